@@ -1,0 +1,57 @@
+// The platform seam: every service of the operating system that the program uses, behind one
+// small interface so that tests can replace a service (a fixed clock, a captured message box,
+// an end of run that returns to the test). The real bodies live in *_posix.cpp / *_win.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quendal {
+
+enum class Icon { kInformation, kExclamation, kCritical };
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// Windows file attribute bits that the program looks at.
+inline constexpr std::uint32_t kAttributeReadOnly = 1;
+inline constexpr std::uint32_t kAttributeVolumeLabel = 8;
+inline constexpr std::uint32_t kAttributeDirectory = 16;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // A modal message box with an OK button. Texts are UTF-8; CR LF is the line break.
+  virtual void ShowMessage(const std::string& text, Icon icon, const std::string& caption) = 0;
+  // Ends the process at once with this exit status.
+  [[noreturn]] virtual void EndProcess(int status) = 0;
+
+  // The folder of the running executable, without a trailing separator.
+  virtual std::string ExecutableFolder() = 0;
+  // The folder separator of the platform: "\" on Windows, "/" on POSIX.
+  virtual char FolderSeparator() = 0;
+
+  virtual LocalTime Now() = 0;
+  virtual std::string ShortDate(const LocalTime& t) = 0;  // the user's short date form
+  virtual std::string TimeText(const LocalTime& t) = 0;   // the user's time form
+  virtual std::string DecimalSeparator() = 0;             // of the user's locale
+
+  // Creates folder with every missing folder above it; false when that failed.
+  virtual bool CreateFolders(const std::string& folder) = 0;
+  // The Windows attribute bits of path, or nothing when the query fails for any reason.
+  virtual std::optional<std::uint32_t> FileAttributes(const std::string& path) = 0;
+  // Deletes the file at path; false when refused (read-only, in use, missing, no access).
+  virtual bool DeleteFile(const std::string& path) = 0;
+};
+
+// The real services of this platform.
+Platform& RealPlatform();
+// The services in use: the real ones unless a test has put others in place.
+Platform& CurrentPlatform();
+// Puts p in place (nullptr: the real ones again). For tests.
+void SetPlatform(Platform* p);
+
+}  // namespace quendal

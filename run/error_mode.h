@@ -1,0 +1,36 @@
+// Continue-on-error mode: a routine is a straight list of steps; a step whose host call fails is
+// skipped, its error number is remembered until the routine clears it, and explicit tests of that
+// number decide what follows.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "host/host_automation.h"
+
+namespace quendal {
+
+class ErrorMode {
+ public:
+  // The value of a step that succeeded; nothing (and the error remembered) when it failed.
+  template <class T>
+  std::optional<T> Take(host::HostResult<T> r) {
+    if (!r.ok()) {
+      error_ = r.error;
+      return std::nullopt;
+    }
+    return std::move(r.value);
+  }
+  // True when the step succeeded; its error remembered when not.
+  bool Ok(host::HResult hr) {
+    if (hr != host::kOk) error_ = hr;
+    return hr == host::kOk;
+  }
+  host::HResult error() const { return error_; }
+  void Clear() { error_ = host::kOk; }
+
+ private:
+  host::HResult error_ = host::kOk;
+};
+
+}  // namespace quendal

@@ -1,0 +1,32 @@
+// The settings records and their loading from Torvane.ini beside the executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quendal {
+
+// Section "Allgemein".
+struct GeneralSettings {
+  std::string outputFolderTemplate;      // "Ausgabe"
+  std::int16_t existingFilePolicy = 0;   // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
+};
+
+// Section "JPG": the settings of output kind 3, the only kind.
+struct KindSettings {
+  std::string nameTemplate;               // "Name"
+  std::string pictureExtension = ".xxx";  // "Endung"
+  double width = 8.0;                     // "Breite"
+  double height = 4.5;                    // "Höhe"
+  double resolution = 100.0;              // "DPI"
+};
+
+// The process-wide records; LoadSettings fills them, nothing writes them back.
+GeneralSettings& TheGeneralSettings();
+KindSettings& TheKindSettings();
+
+// Reads <executable folder><separator>Torvane.ini. A missing file gives the defaults; a value
+// that is no number, or a file that exists but cannot be read, ends the run with a message.
+void LoadSettings();
+
+}  // namespace quendal

@@ -1,0 +1,62 @@
+// A platform for tests: the real file system, a captured message box, a fixed clock and locale,
+// and an end of run that throws back into the test.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quendal::testing {
+
+struct ShownMessage {
+  std::string text;
+  Icon icon;
+  std::string caption;
+};
+
+struct EndRunCalled : std::runtime_error {
+  explicit EndRunCalled(int s) : std::runtime_error("EndRun"), status(s) {}
+  int status;
+};
+
+class TestPlatform : public Platform {
+ public:
+  TestPlatform() { SetPlatform(this); }
+  ~TestPlatform() override { SetPlatform(nullptr); }
+
+  void ShowMessage(const std::string& text, Icon icon, const std::string& caption) override {
+    messages.push_back({text, icon, caption});
+  }
+  [[noreturn]] void EndProcess(int status) override { throw EndRunCalled(status); }
+  std::string ExecutableFolder() override {
+    return executableFolder.empty() ? RealPlatform().ExecutableFolder() : executableFolder;
+  }
+  char FolderSeparator() override { return RealPlatform().FolderSeparator(); }
+  LocalTime Now() override { return now; }
+  std::string ShortDate(const LocalTime& t) override {
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d.%02d.%04d", t.day, t.month, t.year);
+    return b;
+  }
+  std::string TimeText(const LocalTime& t) override {
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return b;
+  }
+  std::string DecimalSeparator() override { return decimalSeparator; }
+  bool CreateFolders(const std::string& folder) override { return RealPlatform().CreateFolders(folder); }
+  std::optional<std::uint32_t> FileAttributes(const std::string& path) override {
+    return RealPlatform().FileAttributes(path);
+  }
+  bool DeleteFile(const std::string& path) override { return RealPlatform().DeleteFile(path); }
+
+  std::vector<ShownMessage> messages;
+  std::string executableFolder;
+  std::string decimalSeparator = ",";
+  LocalTime now{2026, 12, 22, 9, 5, 7};
+};
+
+}  // namespace quendal::testing
