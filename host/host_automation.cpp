@@ -1,0 +1,216 @@
+// Every operation of the automation interface, written once over the dispatch layer. This file
+// is the only one that knows member numbers, interface identifiers and argument types.
+#include "host/host_automation.h"
+
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+namespace quendal::host {
+namespace {
+
+constexpr char kProgId[] = "SolidEdge.Application";
+
+namespace iid {
+constexpr char kApplication[] = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+constexpr char kDocuments[] = "{290D47B0-F718-11CD-8B57-080036181E02}";
+constexpr char kDocument[] = "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+constexpr char kPropertySets[] = "{AED8FE5F-3129-11D1-BC83-0800360E1E02}";
+constexpr char kPropertySet[] = "{AED8FE61-3129-11D1-BC83-0800360E1E02}";
+constexpr char kProperty[] = "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
+constexpr char kWindows[] = "{76118C70-FC09-11CD-8B57-080036181E02}";
+constexpr char kWindow[] = "{E68F7241-C6A7-11CE-A434-0800367E0502}";
+constexpr char kView[] = "{45BAE7F1-B014-11D0-98E4-08003616CE02}";
+constexpr char kCoordinateSystems[] = "{A71C54F3-F998-11D2-BEE5-080036B4D502}";
+}  // namespace iid
+
+namespace member {
+constexpr DispId kItem = 0;
+constexpr DispId kCount = 1;
+constexpr DispId kPropertyName = 1;
+constexpr DispId kPropertyValue = 2;
+constexpr DispId kActiveDocument = 2;
+constexpr DispId kWindowView = 4;
+constexpr DispId kDocumentsOpen = 6;
+constexpr DispId kDocumentClose = 6;
+constexpr DispId kCoordinateSystemsVisible = 7;
+constexpr DispId kFullName = 9;
+constexpr DispId kFileName = 18;
+constexpr DispId kDocuments = 21;
+constexpr DispId kFolder = 23;
+constexpr DispId kSaveAs = 35;
+constexpr DispId kSaveAsImage = 37;
+constexpr DispId kStatusBar = 46;
+constexpr DispId kWindows = 48;
+constexpr DispId kPropertySets = 52;
+constexpr DispId kApplicationFlag = 59;
+constexpr DispId kProbe = 63;
+constexpr DispId kDocumentType = 70;
+constexpr DispId kStartCommand = 79;
+}  // namespace member
+
+HResult Invoke(const HostRef& object, DispId id, InvokeKind kind, std::initializer_list<Value> args,
+               Value& result) {
+  if (!object) return kPointer;
+  const std::vector<Value> list(args);
+  return object->Invoke(id, kind, list, result);
+}
+
+HResult Invoke(const HostRef& object, DispId id, InvokeKind kind, std::initializer_list<Value> args) {
+  Value ignored;
+  return Invoke(object, id, kind, args, ignored);
+}
+
+// Reads an object-valued member and asks the object for the interface the program uses; the
+// reference the member handed out is released once the queried one is held.
+HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* wantedIid,
+                              std::initializer_list<Value> args = {}) {
+  Value raw;
+  if (HResult hr = Invoke(object, id, InvokeKind::kGet, args, raw); hr != kOk) return {hr, nullptr};
+  if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
+  HostRef queried;
+  if (HResult hr = raw.object->Query(wantedIid, queried); hr != kOk) return {hr, nullptr};
+  if (!queried) return {kNoInterface, nullptr};
+  return {kOk, std::move(queried)};
+}
+
+HostResult<std::string> GetText(const HostRef& object, DispId id) {
+  if (!object) return {kPointer, {}};
+  HostResult<std::string> r;
+  r.error = object->GetAsText(id, r.value);
+  if (!r.ok()) r.value.clear();
+  return r;
+}
+
+HostResult<std::int32_t> GetInteger(const HostRef& object, DispId id) {
+  Value v;
+  if (HResult hr = Invoke(object, id, InvokeKind::kGet, {}, v); hr != kOk) return {hr, 0};
+  switch (v.type) {
+    case ValueType::kI2:
+      return {kOk, v.i2};
+    case ValueType::kI4:
+      return {kOk, v.i4};
+    default:
+      return {kTypeMismatch, 0};
+  }
+}
+
+HostResult<std::int16_t> GetCount16(const HostRef& object) {
+  HostResult<std::int32_t> n = GetInteger(object, member::kCount);
+  if (!n.ok()) return {n.error, 0};
+  if (n.value < std::numeric_limits<std::int16_t>::min() || n.value > std::numeric_limits<std::int16_t>::max()) {
+    return {kOverflow, 0};
+  }
+  return {kOk, static_cast<std::int16_t>(n.value)};
+}
+
+}  // namespace
+
+HostResult<HostRef> ConnectApplication() {
+  HostResult<HostRef> r;
+  r.error = ConnectRunningObject(kProgId, iid::kApplication, r.value);
+  if (r.ok() && !r.value) r.error = kUnavailable;
+  if (!r.ok()) r.value.reset();
+  return r;
+}
+
+HResult ProbeApplication(const HostRef& application) {
+  return Invoke(application, member::kProbe, InvokeKind::kGet, {});
+}
+
+HResult SetApplicationFlag(const HostRef& application, bool value) {
+  return Invoke(application, member::kApplicationFlag, InvokeKind::kPut, {Value::Bool(value)});
+}
+
+HostResult<HostRef> GetActiveDocument(const HostRef& application) {
+  return GetObject(application, member::kActiveDocument, iid::kDocument);
+}
+
+HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName) {
+  HostResult<HostRef> documents = GetObject(application, member::kDocuments, iid::kDocuments);
+  if (!documents.ok()) return documents;
+  Value raw;
+  if (HResult hr = Invoke(documents.value, member::kDocumentsOpen, InvokeKind::kCall,
+                          {Value::TextByRef(fullName)}, raw);
+      hr != kOk) {
+    return {hr, nullptr};
+  }
+  if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
+  HostRef document;
+  if (HResult hr = raw.object->Query(iid::kDocument, document); hr != kOk) return {hr, nullptr};
+  return {kOk, std::move(document)};
+}
+
+HResult RunHostCommand(const HostRef& application, std::int32_t command) {
+  return Invoke(application, member::kStartCommand, InvokeKind::kCall, {Value::I4(command)});
+}
+
+HResult SetStatusText(const HostRef& application, const std::string& text) {
+  return Invoke(application, member::kStatusBar, InvokeKind::kPut, {Value::Text(text)});
+}
+
+HostResult<std::string> GetFullName(const HostRef& document) { return GetText(document, member::kFullName); }
+HostResult<std::string> GetFolder(const HostRef& document) { return GetText(document, member::kFolder); }
+HostResult<std::string> GetFileName(const HostRef& document) { return GetText(document, member::kFileName); }
+
+HostResult<std::int32_t> GetDocumentType(const HostRef& document) {
+  return GetInteger(document, member::kDocumentType);
+}
+
+HostResult<HostRef> GetPropertySets(const HostRef& document) {
+  return GetObject(document, member::kPropertySets, iid::kPropertySets);
+}
+
+HostResult<HostRef> GetFirstWindow(const HostRef& document) {
+  HostResult<HostRef> windows = GetObject(document, member::kWindows, iid::kWindows);
+  if (!windows.ok()) return windows;
+  return GetObject(windows.value, member::kItem, iid::kWindow, {Value::I2(1)});
+}
+
+HResult HideCoordinateSystems(const HostRef& document) {
+  if (!document) return kPointer;
+  DispId id = 0;
+  if (HResult hr = document->GetIdOfName("CoordinateSystems", id); hr != kOk) return hr;
+  HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
+  if (!systems.ok()) return systems.error;
+  return Invoke(systems.value, member::kCoordinateSystemsVisible, InvokeKind::kPut, {Value::Bool(false)});
+}
+
+HResult SaveDocumentAs(const HostRef& document, const std::string& fileName) {
+  return Invoke(document, member::kSaveAs, InvokeKind::kCall, {Value::Text(fileName)});
+}
+
+HResult CloseDocument(const HostRef& document) {
+  return Invoke(document, member::kDocumentClose, InvokeKind::kCall, {Value::Bool(false)});
+}
+
+HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
+                      double resolution) {
+  HostResult<HostRef> view = GetObject(window, member::kWindowView, iid::kView);
+  if (!view.ok()) return view.error;
+  return Invoke(view.value, member::kSaveAsImage, InvokeKind::kCall,
+                {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(),
+                 Value::R8(resolution)});
+}
+
+HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets) { return GetCount16(propertySets); }
+
+HostResult<HostRef> GetPropertySet(const HostRef& propertySets, std::int16_t index) {
+  return GetObject(propertySets, member::kItem, iid::kPropertySet, {Value::I2(index)});
+}
+
+HostResult<std::int16_t> GetPropertyCount(const HostRef& propertySet) { return GetCount16(propertySet); }
+
+HostResult<HostRef> GetProperty(const HostRef& propertySet, std::int16_t index) {
+  return GetObject(propertySet, member::kItem, iid::kProperty, {Value::I2(index)});
+}
+
+HostResult<std::string> GetPropertyName(const HostRef& property) {
+  return GetText(property, member::kPropertyName);
+}
+
+HostResult<std::string> GetPropertyValueText(const HostRef& property) {
+  return GetText(property, member::kPropertyValue);
+}
+
+}  // namespace quendal::host

@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "export/export.h"
+#include "host/host_automation.h"
+#include "naming/naming.h"
+#include "naming/text.h"
+#include "platform/platform.h"
+#include "run/error_mode.h"
+#include "run/host_link.h"
+#include "run/run.h"
+#include "settings/settings.h"
+
+namespace quendal {
+namespace {
+
+std::string TwoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", n);
+  return b;
+}
+
+}  // namespace
+
+std::string& TheOutputBase() {
+  static std::string base;
+  return base;
+}
+
+void BuildOutputBase() {
+  ErrorMode mode;
+  Platform& platform = CurrentPlatform();
+  const host::HostRef& document = TheHostLink().processedDocument;
+
+  // 1. A document that was never saved has no folder to name anything after.
+  const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
+  if (!documentFolder || documentFolder->empty()) {
+    ShowMessage("Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt");
+    EndRun();
+  }
+
+  // 2.-4. The output folder, ending in the folder separator.
+  std::string folder = TheGeneralSettings().outputFolderTemplate;
+  if (folder.empty()) {
+    folder = *documentFolder;
+  } else {
+    ReplaceAll(folder, "%{Dateipfad}", *documentFolder);
+    ExpandPropertyPlaceholders(folder);
+  }
+  const char separator = platform.FolderSeparator();
+  if (separator != '\\') std::replace(folder.begin(), folder.end(), '\\', separator);
+  if (folder.empty() || folder.back() != separator) folder += separator;
+
+  // 5. A missing folder is created with its parents; a failure shows when the files are written.
+  if (!FolderExists(folder)) platform.CreateFolders(folder);
+
+  // 6.-8. The document's file name with its extension mangled (".par" -> "_par").
+  std::string extension;
+  if (const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document))) {
+    if (*type >= 0 && *type <= 10) extension = TheDocumentExtensionTable()[static_cast<std::size_t>(*type)];
+  }
+  std::string documentName = mode.Take(host::GetFileName(document)).value_or(std::string());
+  if (!extension.empty()) {
+    std::string mangled = extension;
+    std::replace(mangled.begin(), mangled.end(), '.', '_');
+    ReplaceAll(documentName, extension, mangled);
+  }
+
+  // 9. The base name of the one output kind.
+  std::string name = TheKindSettings().nameTemplate;
+  if (name.empty()) {
+    name = documentName;
+  } else {
+    ReplaceAll(name, "%{Dateiname}", documentName);
+    // One clock reading for both, so a name made at midnight cannot mix two days.
+    const LocalTime now = platform.Now();
+    if (name.find("%{Datum}") != std::string::npos) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
+      ReplaceAll(name, "%{Datum}", date);
+    }
+    ReplaceAll(name, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
+    ExpandPropertyPlaceholders(name);
+  }
+  TheOutputBase() = folder + name;
+}
+
+}  // namespace quendal

@@ -1,0 +1,24 @@
+// The real services of the running platform. The method bodies live in the platform's files
+// (message_box_*.cpp, process_*.cpp, clock_locale_*.cpp, file_system_*.cpp).
+#pragma once
+
+#include "platform/platform.h"
+
+namespace quendal {
+
+class RealPlatformServices final : public Platform {
+ public:
+  void ShowMessage(const std::string& text, Icon icon, const std::string& caption) override;
+  [[noreturn]] void EndProcess(int status) override;
+  std::string ExecutableFolder() override;
+  char FolderSeparator() override;
+  LocalTime Now() override;
+  std::string ShortDate(const LocalTime& t) override;
+  std::string TimeText(const LocalTime& t) override;
+  std::string DecimalSeparator() override;
+  bool CreateFolders(const std::string& folder) override;
+  std::optional<std::uint32_t> FileAttributes(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+};
+
+}  // namespace quendal
