@@ -1,0 +1,33 @@
+// Folder creation, attributes and deletion through the wide Win32 calls, so every path with
+// umlauts or beyond the ANSI code page works.
+#include <windows.h>
+#undef DeleteFile  // the Platform member of that name, not the Win32 macro
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/real_platform.h"
+#include "platform/wide_text_win.h"
+
+namespace quendal {
+
+bool RealPlatformServices::CreateFolders(const std::string& folder) {
+  std::wstring wide = Widen(folder);
+  // A trailing separator names the same folder (the output folder always carries one).
+  while (wide.size() > 1 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
+  if (wide.empty()) return false;
+  const std::filesystem::path path(wide);
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return static_cast<std::uint32_t>(attributes);
+}
+
+bool RealPlatformServices::DeleteFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+
+}  // namespace quendal

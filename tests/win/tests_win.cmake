@@ -1,0 +1,33 @@
+# The Windows tests, built with MinGW and run under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+# Test lists are read when ctest runs (PRE_TEST), so a build needs no Wine.
+#   ctest --test-dir build-win              everything
+#   ctest --test-dir build-win -L wine-e2e  the runs of Quendal.exe against cad-standin.exe
+
+if(TARGET quendal_unit_tests)
+  gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES LABELS wine-unit)
+endif()
+
+# The Windows layer: platform bodies on real files and the COM transport.
+file(GLOB _win_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(quendal_win_tests ${_win_tests})
+target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(quendal_win_tests PRIVATE quendal_core GTest::gtest_main)
+if(TARGET standin_com)
+  target_link_libraries(quendal_win_tests PRIVATE standin_com)
+endif()
+gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win)
+# Wine takes the user locale from LC_ALL.
+foreach(_locale de_DE en_US)
+  add_test(NAME WinUserLocale.${_locale} COMMAND quendal_win_tests --gtest_filter=WinUserLocale.*)
+  set_tests_properties(WinUserLocale.${_locale} PROPERTIES LABELS wine-win ENVIRONMENT "LC_ALL=${_locale}.UTF-8")
+endforeach()
+
+# Quendal.exe must start on a bare Windows: no MinGW runtime DLL among its imports.
+add_test(NAME Quendal.ImportsOnlySystemDlls
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:quendal>
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+set_tests_properties(Quendal.ImportsOnlySystemDlls PROPERTIES LABELS win-build)
+
+include(${CMAKE_CURRENT_LIST_DIR}/e2e/wine_e2e.cmake OPTIONAL)
