@@ -1,0 +1,70 @@
+// A whole naming pass (folder and name templates with property placeholders) against the real
+// cad-standin, on a document of 6 property sets x 50 properties. Reports the time per pass and the
+// host calls per pass.  Run: build/bin/quendal_bench
+#include <benchmark/benchmark.h>
+
+#include "naming/naming.h"
+#include "run/host_link.h"
+#include "run/run.h"
+#include "settings/settings.h"
+#include "support/standin_process.h"
+#include "support/test_platform.h"
+
+namespace quendal::testing {
+namespace {
+
+nlohmann::json LargeDocument(const std::string& fullName) {
+  nlohmann::json sets = nlohmann::json::array();
+  for (int s = 1; s <= 6; ++s) {
+    nlohmann::json props = nlohmann::json::array();
+    for (int p = 1; p <= 50; ++p) {
+      props.push_back({{"name", "S" + std::to_string(s) + "P" + std::to_string(p)}, {"value", "Wert " + std::to_string(p)}});
+    }
+    sets.push_back({{"name", "Satz" + std::to_string(s)}, {"properties", props}});
+  }
+  return OneDocumentScenario(fullName, sets);
+}
+
+struct Shape {
+  const char* folder;
+  const char* name;
+};
+const Shape kShapes[] = {
+    {"%{Dateipfad}\\Bilder", "%{Dateiname}_%{Datum}"},      // no property: no walk
+    {"%{Dateipfad}\\%{S1P1}", "%{Dateiname}_%{S1P2}"},       // early properties
+    {"%{Dateipfad}\\%{S6P50}", "%{Dateiname}_%{S6P49}"},     // the last ones: the whole walk
+};
+
+void NamingPass(benchmark::State& state) {
+  const Shape& shape = kShapes[state.range(0)];
+  TempFolder temp;
+  const std::string document = temp / "Proj/Halter.par";
+  WriteFile(document, "model");
+  StandinProcess host(temp.path(), LargeDocument(document));
+  if (!host.ready()) {
+    state.SkipWithError("cad-standin did not start");
+    return;
+  }
+  UseRuntimeFolder(host.runtimeFolder());
+  TestPlatform platform;
+  AttachHost();
+  TheHostLink().processedDocument = TheHostLink().activeDocument;
+  TheGeneralSettings().outputFolderTemplate = shape.folder;
+  TheKindSettings().nameTemplate = shape.name;
+
+  const std::size_t before = host.Calls().size();
+  for (auto _ : state) {
+    BuildOutputBase();
+    benchmark::DoNotOptimize(TheOutputBase());
+  }
+  const std::size_t calls = host.Calls().size() - before;
+  state.counters["host_calls_per_pass"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(shape.folder) + " | " + shape.name);
+  TheHostLink() = HostLink{};
+}
+BENCHMARK(NamingPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+}  // namespace
+}  // namespace quendal::testing
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quendal and the stand-in CAD host, and runs the export twice on
+# a sample part: the second run shows the existing-file policy (Auto=1: the old picture is deleted
+# and written anew).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/install-deps.sh --native
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=OFF -DQUENDAL_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target quendal cad-standin >/dev/null
+
+demo=${DEMO_DIR:-$root/demo}
+rm -rf "$demo"
+mkdir -p "$demo/Konstruktion" "$demo/Programm" "$demo/runtime"
+chmod 700 "$demo/runtime"
+cp samples/Konstruktion/Halter.par "$demo/Konstruktion/"
+sed "s|@DEMO@|$demo|g" samples/demo-scenario.json >"$demo/scenario.json"
+cp build/bin/quendal "$demo/Programm/"
+cp samples/Torvane.ini "$demo/Programm/"
+
+export XDG_RUNTIME_DIR=$demo/runtime
+locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && export LC_ALL=de_DE.UTF-8
+
+build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
+host=$!
+trap 'kill $host 2>/dev/null || true; wait $host 2>/dev/null || true' EXIT
+for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
+grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+echo "Stand-in CAD host runs with $demo/Konstruktion/Halter.par active (Projekt = P-17)."
+
+picture=$demo/Konstruktion/Bilder/Halter_par_P-17.jpg
+step=$demo/Konstruktion/Bilder/Halter_par_P-17.stp
+status_text() { grep '"member": *46' "$demo/trace.jsonl" | tail -1 | sed 's/.*"value": *"\([^"]*\)".*/\1/' | sed 's/\\r\\n/ | /'; }
+
+run() {
+  set +e
+  (cd "$demo/Programm" && ./quendal)
+  local rc=$?
+  set -e
+  echo "quendal ended with exit status $rc"
+  return $rc
+}
+
+echo
+echo "== First run"
+run
+echo "Picture:   $picture ($(stat -c %s "$picture") bytes)"
+echo "STEP copy: $step ($(stat -c %s "$step") bytes)"
+echo "Status text in the host: $(status_text)"
+djpeg "$picture" >/dev/null && echo "The picture opens as a JPEG ($(djpeg "$picture" | head -c 64 | sed -n 2p | tr -d '\n') pixels)."
+touch -d '2000-01-01 00:00' "$picture"
+
+echo
+echo "== Second run: the picture exists, Auto=1 deletes it before the host writes it again"
+echo "(the old picture is dated $(stat -c %y "$picture" | cut -d. -f1))"
+run
+echo "The picture is now dated $(stat -c %y "$picture" | cut -d. -f1): deleted and written anew."
+echo "Status text in the host: $(status_text)"
+echo
+echo "Output folder $demo/Konstruktion/Bilder:"
+ls -l "$demo/Konstruktion/Bilder"

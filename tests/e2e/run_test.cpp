@@ -1,0 +1,326 @@
+// The real quendal against the real cad-standin: files, messages, exit status and the trace.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <regex>
+
+#include "support/quendal_process.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kTypicalSettings[] =
+    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n"
+    "[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n";
+
+class RunTest : public ::testing::Test {
+ public:
+  RunTest() {
+    document_ = temp_ / "Konstruktion/Halter.par";
+    WriteFile(document_, "model");
+    scenario_ = OneDocumentScenario(document_, {{{"name", "Custom"},
+                                                 {"properties", {{{"name", "Projekt"}, {"value", "P-17"}},
+                                                                 {{"name", "Leer"}, {"value", nullptr}}}}}});
+    fs::create_directories(temp_.path() / "runtime");
+    fs::permissions(temp_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  // Starts the host with the scenario, runs quendal with settings, stops the host.
+  // settings: the text of Torvane.ini, or nothing for no file.
+  QuendalRun Run(std::optional<std::string> settings = std::string(kTypicalSettings), bool withHost = true) {
+    if (withHost) {
+      host_ = std::make_unique<StandinProcess>(temp_.path(), scenario_);
+      EXPECT_TRUE(host_->ready());
+    }
+    QuendalRun run = RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr, temp_.path() / "runtime");
+    EXPECT_FALSE(run.timedOut);
+    if (host_) {
+      host_->Stop();
+      calls_.clear();
+      for (const json& c : host_->Calls()) calls_.push_back(CallSignature(c));
+      if (run.status == 0 || run.status == 2) EXPECT_EQ(Unreleased(), 0) << "references left after a normal end";
+    }
+    return run;
+  }
+
+  int Unreleased() const {
+    for (const json& e : host_->Trace()) {
+      if (e.value("event", "") == "disconnect") return e.value("unreleased", -1);
+    }
+    return -1;
+  }
+
+  bool Called(const std::string& signature) const {
+    return std::find(calls_.begin(), calls_.end(), signature) != calls_.end();
+  }
+
+  std::vector<json> CallsTo(const std::string& object, int member) const {
+    std::vector<json> out;
+    for (const json& c : host_->Calls()) {
+      if (c["object"] == object && c["member"] == member) out.push_back(c);
+    }
+    return out;
+  }
+
+  std::string Bilder(const std::string& name) const { return temp_ / ("Konstruktion/Bilder/" + name); }
+
+  // Every file below the temp folder but the program's own and the host's.
+  std::vector<std::string> WrittenFiles() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(temp_.path())) {
+      const std::string rel = fs::relative(e.path(), temp_.path()).string();
+      if (e.is_regular_file() && rel.rfind("Programm/", 0) != 0 && rel.rfind("runtime", 0) != 0 &&
+          rel != "scenario.json" && rel != "trace.jsonl")
+        files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  static std::string Box(const std::string& icon, const std::string& caption, std::vector<std::string> lines) {
+    std::string s = icon + ": " + caption + "\n";
+    for (const auto& l : lines) s += "  " + l + "\n";
+    return s;
+  }
+
+  TempFolder temp_;
+  std::string document_;
+  json scenario_;
+  std::unique_ptr<StandinProcess> host_;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
+  const QuendalRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+
+  const std::string picture = Bilder("Halter_par_P-17.jpg");
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
+                                                      "Konstruktion/Bilder/Halter_par_P-17.stp",
+                                                      "Konstruktion/Halter.par"}));
+  EXPECT_EQ(ReadFile(picture).substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(ReadFile(Bilder("Halter_par_P-17.stp")).substr(0, 13), "ISO-10303-21;");
+
+  const std::vector<std::string> expected = {
+      "application 63 get()",          // probe
+      "application 59 put(bool)",      // flag
+      "application 2 get()",           // active document
+      "document 52 get()",             // its property sets
+      "document 9 get()",              // its full name
+      "application 21 get()",          // documents
+      "documents 6 call(bstr&)",       // open
+      "document 52 get()",             // the processed document's property sets
+      "document 23 get()",             // folder
+      "document 70 get()",             // type, for the extension
+      "document 18 get()",             // file name
+      "propertySets 1 get()",          // %{Projekt}
+      "propertySets 0 get(i2)",
+      "propertySet 1 get()",
+      "propertySet 0 get(i2)",
+      "property 1 get()",
+      "property 2 get()",
+      "document 70 get()",             // type, for the view preparation
+      "application 79 call(i4)",
+      "application 79 call(i4)",
+      "document CoordinateSystems get()",
+      "coordinateSystems 7 put(bool)",
+      "document 48 get()",
+      "windows 0 get(i2)",
+      "window 4 get()",
+      "view 37 call(bstr,r8,r8,missing,r8)",
+      "document 35 call(bstr)",
+      "application 46 put(bstr)",
+      "document 9 get()",              // processed and active full names: the same, no close
+      "document 9 get()",
+  };
+  EXPECT_EQ(calls_, expected);
+
+  const std::vector<json> commands = CallsTo("application", 79);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0]["args"][0]["value"], 40229);
+  EXPECT_EQ(commands[1]["args"][0]["value"], 40270);
+  const json image = CallsTo("view", 37).at(0);
+  EXPECT_EQ(image["args"][0]["value"], picture);
+  EXPECT_EQ(image["args"][1]["value"], 8.0);
+  EXPECT_EQ(image["args"][2]["value"], 4.5);
+  EXPECT_EQ(image["args"][4]["value"], 100.0);
+  EXPECT_EQ(CallsTo("document", 35).at(0)["args"][0]["value"], Bilder("Halter_par_P-17.stp"));
+  EXPECT_EQ(CallsTo("documents", 6).at(0)["args"][0]["value"], document_);
+  for (const json& c : host_->Calls()) {
+    if (c["object"] == "coordinateSystems" || (c["object"] == "application" && c["member"] == 59))
+      EXPECT_EQ(c["args"][0]["value"], c["object"] == "application");
+  }
+  const std::string status = CallsTo("application", 46).at(0)["args"][0]["value"];
+  EXPECT_TRUE(std::regex_match(status, std::regex("Ausdruck gespeichert: \\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\r\n" +
+                                                  std::regex_replace(picture, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&"))))
+      << status;
+}
+
+TEST_F(RunTest, NoHostRunning) {
+  const QuendalRun run = Run(kTypicalSettings, /*withHost=*/false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages, Box("information", "Mirolt, Hinweis",
+                              {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
+                               "Starten Sie das Makro nochmals!"}));
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+}
+
+TEST_F(RunTest, NoActiveDocument) {
+  scenario_["active"] = nullptr;
+  const QuendalRun run = Run();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages, Box("information", "Mirolt erstellen, Hinweis", {"Kein SE Document aktiv!"}));
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+}
+
+TEST_F(RunTest, RefusedFlagStillReachesTheDocument) {
+  scenario_["faults"] = {{{"object", "application"}, {"member", 59}}};
+  const QuendalRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+  EXPECT_TRUE(fs::exists(Bilder("Halter_par_P-17.jpg")));
+}
+
+struct PolicyCase {
+  const char* label;
+  int policy;
+  bool pictureThere, stepThere, readOnly;
+  bool requested;     // picture and STEP requested
+  int status;
+  bool oldPictureKept;
+};
+
+TEST_F(RunTest, ExistingFilePolicies) {
+  const PolicyCase cases[] = {
+      {"leave out", 2, true, false, false, false, 0, true},
+      {"delete first", 1, true, false, false, true, 0, false},
+      {"neither: same name again", 0, true, false, false, true, 0, false},
+      {"out of range is neither", 99999, true, false, false, true, 0, false},
+      {"only the picture decides", 2, false, true, false, true, 0, false},
+      {"refused deletion", 1, true, false, true, false, 1, true},
+  };
+  for (const PolicyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string picture = Bilder("Halter_par_P-17.jpg"), step = Bilder("Halter_par_P-17.stp");
+    fs::remove(picture), fs::remove(step);
+    if (c.pictureThere) WriteFile(picture, "old");
+    if (c.stepThere) WriteFile(step, "old");
+    if (c.readOnly) fs::permissions(picture, fs::perms::owner_write, fs::perm_options::remove);
+    std::string settings = kTypicalSettings;
+    settings = std::regex_replace(settings, std::regex("Auto=1"), "Auto=" + std::to_string(c.policy));
+
+    const QuendalRun run = Run(settings);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(Called("view 37 call(bstr,r8,r8,missing,r8)"), c.requested);
+    EXPECT_EQ(Called("document 35 call(bstr)"), c.requested);
+    EXPECT_EQ(Called("application 46 put(bstr)"), c.requested);
+    EXPECT_EQ(fs::exists(picture) && ReadFile(picture) == "old", c.oldPictureKept);
+    if (c.readOnly) {
+      EXPECT_EQ(run.messages, Box("exclamation", "Quendal",
+                                  {"Fehler bei Überschreiben Datei", "", picture, "",
+                                   "Datei ev. gerade geöffnet oder scheibgeschützt!"}));
+      fs::permissions(picture, fs::perms::owner_write, fs::perm_options::add);
+    } else {
+      EXPECT_EQ(run.messages, "");
+    }
+  }
+}
+
+TEST_F(RunTest, DrawingGetsNoViewPreparation) {
+  document_ = temp_ / "Konstruktion/Plan.dft";
+  WriteFile(document_, "drawing");
+  scenario_["documents"][0]["fullName"] = document_;
+  scenario_["documents"][0]["type"] = 2;
+  const QuendalRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(Called("application 79 call(i4)"));
+  EXPECT_FALSE(Called("document CoordinateSystems get()"));
+  EXPECT_TRUE(fs::exists(Bilder("Plan_dft_P-17.jpg")));
+  EXPECT_TRUE(fs::exists(Bilder("Plan_dft_P-17.stp")));
+}
+
+TEST_F(RunTest, PassMessagesThatDoNotEndTheRun) {
+  struct Case {
+    const char* label;
+    std::function<void(RunTest&)> arrange;
+    std::vector<std::string> lines;  // the message text, line by line
+    std::vector<std::string> files;
+  };
+  const std::string picture = Bilder("Halter_par_P-17.jpg"), step = Bilder("Halter_par_P-17.stp");
+  const Case cases[] = {
+      {"document file missing", [](RunTest& t) { fs::remove(t.document_); },
+       {"Datei nicht vorhanden: ", document_}, {}},
+      {"open refused",
+       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "documents"}, {"member", 6}}}; },
+       {"Fehler bei Öffnen Datei: ", document_}, {"Konstruktion/Halter.par"}},
+      {"picture refused",
+       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}}; },
+       {"Fehler bei Speichern Datei: ", picture}, {"Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}},
+      {"STEP refused",
+       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "document"}, {"member", 35}}}; },
+       {"Fehler bei Speichern Datei: ", step}, {"Konstruktion/Bilder/Halter_par_P-17.jpg", "Konstruktion/Halter.par"}},
+      {"both refused",
+       [](RunTest& t) {
+         t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}, {{"object", "document"}, {"member", 35}}};
+       },
+       {"Fehler bei Speichern Datei: ", picture, step}, {"Konstruktion/Halter.par"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunTest fresh;  // each case from a clean folder
+    fresh.document_ = fresh.temp_ / "Konstruktion/Halter.par";
+    c.arrange(fresh);
+    const QuendalRun run = fresh.Run();
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> lines = c.lines;
+    for (auto& l : lines) {
+      const std::string oldRoot = temp_.path().string(), newRoot = fresh.temp_.path().string();
+      if (l.rfind(oldRoot, 0) == 0) l = newRoot + l.substr(oldRoot.size());
+    }
+    EXPECT_EQ(run.messages, Box("critical", "Quendal", lines));
+    EXPECT_FALSE(fresh.Called("application 46 put(bstr)"));
+    EXPECT_EQ(fresh.WrittenFiles(), c.files);
+  }
+}
+
+TEST_F(RunTest, MessagesThatEndTheRun) {
+  struct Case {
+    const char* label;
+    std::string settings;
+    bool saved;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"unfilled placeholder", "[JPG]\nName=%{Dateiname}_%{Kunde}_%{Auftrag}\nEndung=.jpg\n", true,
+       Box("exclamation", "FEHLER in Quendal", {"Eigenschaft", "", "Kunde", "", "NICHT in Datei vorhanden!"})},
+      {"unreadable value", "[JPG]\nName=%{Leer}\nEndung=.jpg\n", true,
+       Box("exclamation", "FEHLER in Quendal", {"Eigenschaft", "", "Leer", "", "NICHT in Datei vorhanden!"})},
+      {"never saved", "[JPG]\nEndung=.jpg\n", false, Box("information", "Mirolt", {"Fehler - Datei noch NICHT gespeichert!"})},
+      {"no number", "[JPG]\nEndung=.jpg\nHöhe=abc\n", true,
+       Box("exclamation", "FEHLER in Quendal", {"Ungültiger Zahlenwert in Torvane.ini", "", "[JPG] Höhe = abc"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    scenario_["documents"][0]["saved"] = c.saved;
+    const QuendalRun run = Run(c.settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.messages, c.box);
+    EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+    EXPECT_FALSE(Called("view 37 call(bstr,r8,r8,missing,r8)"));
+  }
+}
+
+TEST_F(RunTest, WithoutSettingsFileTheDefaultsApply) {
+  // The default picture extension ".xxx" is none the host can write: reported, the STEP copy stays.
+  const QuendalRun run = Run(std::nullopt);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, Box("critical", "Quendal", {"Fehler bei Speichern Datei: ", temp_ / "Konstruktion/Halter_par.xxx"}));
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Halter_par.stp"}));
+}
+
+}  // namespace
+}  // namespace quendal::testing

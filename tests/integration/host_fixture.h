@@ -1,0 +1,56 @@
+// The core in this process, attached through the real transport to a real cad-standin.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "naming/naming.h"
+#include "run/host_link.h"
+#include "run/run.h"
+#include "settings/settings.h"
+#include "support/standin_process.h"
+#include "support/test_platform.h"
+
+namespace quendal::testing {
+
+class HostFixture : public ::testing::Test {
+ protected:
+  // Starts the host with scenario and attaches to it; the active document becomes the processed one.
+  void Attach(const nlohmann::json& scenario) {
+    standin_ = std::make_unique<StandinProcess>(temp_.path(), scenario);
+    ASSERT_TRUE(standin_->ready());
+    UseRuntimeFolder(standin_->runtimeFolder());
+    AttachHost();
+    TheHostLink().processedDocument = TheHostLink().activeDocument;
+  }
+
+  void TearDown() override {
+    TheHostLink() = HostLink{};
+    TheOutputBase().clear();
+    TheGeneralSettings() = GeneralSettings{};
+    TheKindSettings() = KindSettings{};
+    standin_.reset();
+  }
+
+  // Creates an (empty) document file below the temp folder and returns its full name.
+  std::string Document(const std::string& relative) {
+    const std::string full = temp_ / relative;
+    WriteFile(full, "model");
+    return full;
+  }
+
+  std::size_t CallCount() const { return standin_->Calls().size(); }
+
+  TempFolder temp_;
+  TestPlatform platform_;
+  std::unique_ptr<StandinProcess> standin_;
+};
+
+inline nlohmann::json Props(std::initializer_list<std::pair<const char*, nlohmann::json>> props) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [name, value] : props) list.push_back({{"name", name}, {"value", value}});
+  return {{{"name", "Custom"}, {"properties", list}}};
+}
+
+}  // namespace quendal::testing

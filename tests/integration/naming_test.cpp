@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "export/export.h"
+#include "host_fixture.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+class OutputBaseTest : public HostFixture {};
+
+struct BaseCase {
+  const char* label;
+  const char* document;  // below the temp folder
+  int type;
+  const char* folderTemplate;
+  const char* nameTemplate;
+  const char* expected;  // below the temp folder
+};
+
+TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
+  const BaseCase cases[] = {
+      {"defaults", "Proj/Halter.par", 1, "", "", "Proj/Halter_par"},
+      {"extension wherever it occurs", "Proj/Dreh.part.par", 1, "", "", "Proj/Dreh_part_par"},
+      {"extension matched with case", "Proj/HALTER.PAR", 1, "", "", "Proj/HALTER.PAR"},
+      {"type 0 keeps the name", "Proj/Halter.par", 0, "", "", "Proj/Halter.par"},
+      {"type 5 keeps the name", "Proj/Halter.par", 5, "", "", "Proj/Halter.par"},
+      {"type out of range", "Proj/Halter.par", 11, "", "", "Proj/Halter.par"},
+      {"drawing", "Proj/Plan.dft", 2, "", "", "Proj/Plan_dft"},
+      {"nested missing folder", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\2026\\A", "", "Proj/Bilder/2026/A/Halter_par"},
+      {"trailing separator kept single", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\", "", "Proj/Bilder/Halter_par"},
+      {"name with date", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Datum}", "Proj/Halter_par_20261222"},
+      {"name with time", "Proj/Halter.par", 1, "", "%{Zeit}-%{Zeit}", "Proj/090507-090507"},
+      {"name with property", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Projekt}", "Proj/Halter_par_P-17"},
+      {"property in folder", "Proj/Halter.par", 1, "%{Dateipfad}/%{Projekt}", "", "Proj/P-17/Halter_par"},
+      {"umlaut folder", "Proj/Halter.par", 1, "%{Dateipfad}/Prüfstand", "", "Proj/Prüfstand/Halter_par"},
+  };
+  for (const BaseCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string document = Document(c.document);
+    Attach(OneDocumentScenario(document, Props({{"Projekt", "P-17"}}), c.type));
+    TheGeneralSettings().outputFolderTemplate = c.folderTemplate;
+    TheKindSettings().nameTemplate = c.nameTemplate;
+
+    BuildOutputBase();
+
+    EXPECT_EQ(TheOutputBase(), temp_ / c.expected);
+    EXPECT_TRUE(FolderExists(fs::path(TheOutputBase()).parent_path().string()));
+    EXPECT_TRUE(platform_.messages.empty());
+    TearDown();
+  }
+}
+
+TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
+  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";
+  TheKindSettings().nameTemplate = "%{Dateiname}_%{Dateiname}_%{Projekt}";
+  BuildOutputBase();
+  std::map<int, int> documentGets;
+  for (const json& call : standin_->Calls()) {
+    if (call["object"] == "document") ++documentGets[call["member"].get<int>()];
+  }
+  EXPECT_EQ(documentGets[23], 1);  // folder
+  EXPECT_EQ(documentGets[18], 1);  // file name
+  EXPECT_EQ(documentGets[70], 1);  // type
+}
+
+TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
+  json scenario = OneDocumentScenario(temp_ / "Neu/Teil1.par", json::array());
+  scenario["documents"][0]["saved"] = false;
+  Attach(scenario);
+  TheGeneralSettings().outputFolderTemplate = temp_ / "Ausgabe";
+  EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Fehler - Datei noch NICHT gespeichert!");
+  EXPECT_EQ(platform_.messages[0].icon, Icon::kInformation);
+  EXPECT_EQ(platform_.messages[0].caption, "Mirolt");
+  EXPECT_FALSE(fs::exists(temp_ / "Ausgabe"));
+}
+
+TEST_F(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
+  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{Datum}";
+  EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Eigenschaft\r\n\r\nDatum\r\n\r\nNICHT in Datei vorhanden!");
+  EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+  EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+}
+
+class PlaceholderTest : public HostFixture {
+ protected:
+  // Expands text against the active document's property sets; "!name" means the run ended with the
+  // missing-property message naming name.
+  std::string Expand(std::string text) {
+    try {
+      ExpandPropertyPlaceholders(text);
+      EXPECT_TRUE(platform_.messages.empty());
+      return text;
+    } catch (const EndRunCalled&) {
+      EXPECT_EQ(platform_.messages.size(), 1u);
+      const std::string& m = platform_.messages.at(0).text;
+      const std::string head = "Eigenschaft\r\n\r\n", tail = "\r\n\r\nNICHT in Datei vorhanden!";
+      EXPECT_EQ(m.substr(0, head.size()), head);
+      EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
+      platform_.messages.clear();
+      return "!" + m.substr(head.size(), m.size() - head.size() - tail.size());
+    }
+  }
+};
+
+TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
+  json sets = json::array(
+      {{{"name", "Summary"},
+        {"properties",
+         {{{"name", "Projekt"}, {"value", "P-17"}},
+          {{"name", "Titel"}, {"value", "Halter 10/20"}},
+          {{"name", "Kette"}, {"value", "%{Ende}"}},
+          {{"name", "Rueck"}, {"value", "%{Projekt}"}},
+          {{"name", "Rueck2"}, {"value", "%{Titel}"}},
+          {{"name", "Leer"}, {"value", nullptr}},
+          {{"name", "Doppelt"}, {"value", nullptr}},
+          {{"name", "Gewicht"}, {"value", 1.25}},
+          {{"name", "Stueck"}, {"value", -4}},
+          {{"name", "Geprueft"}, {"value", true}},
+          {{"name", "Zeichen"}, {"value", "a\\b:c*d?e\"f<g>h|i\tj"}},
+          {{"name", "Punkt"}, {"value", "."}},
+          {{"name", "Punkte"}, {"value", ".."}},
+          {{"name", "DreiPunkte"}, {"value", "..."}}}}},
+       {{"name", "Custom"},
+        {"properties",
+         {{{"name", "Projekt"}, {"value", "zweiter"}},
+          {{"name", "Doppelt"}, {"value", "aus Satz 2"}},
+          {{"name", "Ende"}, {"value", "E"}}}}}});
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"Bauteil_%{Projekt}", "Bauteil_P-17"},
+      {"%{Projekt}%{Projekt}", "P-17P-17"},
+      {"ohne Platzhalter}", "ohne Platzhalter}"},
+      {"%{projekt}", "!projekt"},
+      {"abc%{", "!"},
+      {"%{%{Projekt}", "!"},
+      {"x%{}y", "!"},
+      {"A%{x%{y}", "!x"},
+      {"%{m1}_%{m2}", "!m1"},
+      {"%{Projekt", "!Projekt"},
+      // A value is filled in turn when it names a later property, not an earlier one.
+      {"%{Kette}", "E"},
+      {"%{Rueck2}", "!Titel"},
+      // ...and a later set's property of the same name finds what an earlier value put in.
+      {"%{Rueck}", "zweiter"},
+      // Unreadable values are passed over, the rest is filled and the check still runs.
+      {"%{Leer}_%{Projekt}", "!Leer"},
+      {"%{Doppelt}", "aus Satz 2"},
+      // Values as text, and values that cannot change the shape of a path.
+      {"%{Gewicht}|%{Stueck}|%{Geprueft}", "1,25|-4|-1"},
+      {"%{Titel}", "Halter 10_20"},
+      {"%{Zeichen}", "a_b_c_d_e_f_g_h_i_j"},
+      {"%{Punkt}/%{Punkte}/%{DreiPunkte}", "_/__/..."},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(Expand(text), expected) << text;
+  }
+}
+
+TEST_F(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), json::array()));
+  TheHostLink().propertySets = nullptr;
+  const std::size_t before = CallCount();
+  EXPECT_EQ(Expand("Bilder_2026"), "Bilder_2026");
+  EXPECT_EQ(CallCount(), before);
+}
+
+TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
+  json sets = json::array();
+  for (int s = 1; s <= 3; ++s) {
+    json props = json::array();
+    for (int p = 1; p <= 5; ++p) props.push_back({{"name", "P" + std::to_string(s) + std::to_string(p)}, {"value", "v"}});
+    sets.push_back({{"name", "S" + std::to_string(s)}, {"properties", props}});
+  }
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
+
+  struct Shape {
+    const char* text;
+    std::size_t calls;   // dispatch calls of the expansion
+    std::size_t values;  // of them, value reads
+  };
+  const Shape shapes[] = {
+      // set count, set 1, its count, property 1 and its name, its value: then nothing is left.
+      {"%{P11}", 6, 1},
+      // set count; set 1 with count and 5 × (property, name), 1 value; set 2 likewise up to P22.
+      {"%{P11}%{P22}", 1 + (2 + 5 * 2) + (2 + 2 * 2) + 2, 2},
+      // A missing name walks everything and reads no value.
+      {"%{fehlt}", 1 + 3 * (2 + 5 * 2), 0},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.text);
+    const std::size_t before = CallCount();
+    Expand(s.text);
+    const std::vector<json> calls = standin_->Calls();
+    EXPECT_EQ(calls.size() - before, s.calls);
+    std::size_t values = 0;
+    for (std::size_t k = before; k < calls.size(); ++k) {
+      if (calls[k]["object"] == "property" && calls[k]["member"] == 2) ++values;
+    }
+    EXPECT_EQ(values, s.values);
+  }
+}
+
+}  // namespace
+}  // namespace quendal::testing

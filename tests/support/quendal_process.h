@@ -1,0 +1,95 @@
+// Runs a copy of the real quendal from a folder of its own (with a Torvane.ini beside it), as a
+// designer would start it, and captures what it shows and its exit status.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/standin_process.h"
+
+namespace quendal::testing {
+
+struct QuendalRun {
+  int status = -1;        // exit status; -1 when killed or not started
+  bool timedOut = false;
+  std::string messages;   // standard error: the message boxes
+  std::string output;     // standard output
+};
+
+// Copies the program into folder (with settings as its Torvane.ini unless settings is null) and
+// runs it with the given runtime folder and locale; bounded by timeout.
+inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings, const fs::path& runtime,
+                             const std::string& locale = "de_DE.UTF-8",
+                             std::chrono::seconds timeout = std::chrono::seconds(60)) {
+  fs::create_directories(folder);
+  const fs::path exe = folder / "quendal";
+  std::error_code ec;
+  fs::copy_file(QUENDAL_BIN, exe, fs::copy_options::overwrite_existing, ec);
+  if (settings != nullptr) WriteFile(folder / "Torvane.ini", *settings);
+
+  QuendalRun run;
+  const fs::path errPath = folder / ".stderr", outPath = folder / ".stdout";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, STDIN_FILENO);
+    ::chdir(folder.c_str());
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string(), "LC_ALL=" + locale, "PATH=/usr/bin:/bin",
+                                    "TZ=UTC"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = exe.string();
+    char* argv[] = {path.data(), nullptr};
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int wstatus = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      run.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!run.timedOut && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  run.messages = ReadFile(errPath);
+  run.output = ReadFile(outPath);
+  fs::remove(errPath, ec);
+  fs::remove(outPath, ec);
+  return run;
+}
+
+// A dispatch call of the trace in short form: "object member kind(type,type)".
+inline std::string CallSignature(const nlohmann::json& call) {
+  std::string s = call.value("object", "?") + " ";
+  s += call["member"].is_string() ? call["member"].get<std::string>() : std::to_string(call["member"].get<int>());
+  s += " " + call.value("kind", "?") + "(";
+  bool first = true;
+  for (const auto& a : call.value("args", nlohmann::json::array())) {
+    if (!first) s += ",";
+    first = false;
+    s += a.value("type", "?");
+    if (a.value("byref", false)) s += "&";
+  }
+  return s + ")";
+}
+
+}  // namespace quendal::testing

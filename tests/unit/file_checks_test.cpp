@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "export/export.h"
+#include "support/test_platform.h"
+
+namespace quendal::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileChecksTest : public ::testing::Test {
+ protected:
+  FileChecksTest() : root_(fs::temp_directory_path() / ("quendal-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Ordner");
+    std::ofstream(root_ / "Datei.jpg") << "x";
+    std::ofstream(root_ / "Schreibgeschützt.jpg") << "x";
+    fs::permissions(root_ / "Schreibgeschützt.jpg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  ~FileChecksTest() override {
+    fs::permissions(root_ / "Schreibgeschützt.jpg", fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+  std::string P(const std::string& rel) const { return (root_ / rel).string(); }
+
+  fs::path root_;
+  TestPlatform platform_;
+};
+
+TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
+  struct Case {
+    std::string path;
+    bool folder, file;
+  };
+  const Case cases[] = {
+      {P("Ordner"), true, false},
+      {P("Ordner/"), true, false},  // with a trailing separator
+      {P("Datei.jpg"), false, true},
+      {P("Schreibgeschützt.jpg"), false, true},
+      {P("fehlt.jpg"), false, false},
+      {P("fehlt/Datei.jpg"), false, false},
+      {P("Datei.jpg/darunter"), false, false},
+      {"", false, false},
+      {std::string("a\0b", 3), false, false},
+      {std::string(5000, 'x'), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderExists(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+  }
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
+TEST_F(FileChecksTest, DeletesQuietly) {
+  DeleteOutputFile(P("Datei.jpg"));
+  EXPECT_FALSE(fs::exists(root_ / "Datei.jpg"));
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
+TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
+  // Even as root: the read-only attribute is respected.
+  for (const std::string path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner")}) {
+    platform_.messages.clear();
+    try {
+      DeleteOutputFile(path);
+      ADD_FAILURE() << "no end of run for " << path;
+    } catch (const EndRunCalled& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].text, "Fehler bei Überschreiben Datei\r\n\r\n" + path +
+                                              "\r\n\r\nDatei ev. gerade geöffnet oder scheibgeschützt!");
+    EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+    EXPECT_EQ(platform_.messages[0].caption, "Quendal");
+  }
+  EXPECT_TRUE(fs::exists(root_ / "Schreibgeschützt.jpg"));
+  EXPECT_TRUE(fs::is_directory(root_ / "Ordner"));
+}
+
+}  // namespace
+}  // namespace quendal::testing

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "host/dispatch.h"
+#include "naming/naming.h"
+#include "naming/text.h"
+
+namespace quendal {
+namespace {
+
+TEST(ReplaceAllTest, ReplacesLeftToRightWithoutRescanning) {
+  const struct {
+    const char *text, *find, *by, *expected;
+  } cases[] = {
+      {"Halter.par", ".par", "_par", "Halter_par"},
+      {"Dreh.part.par", ".par", "_par", "Dreh_part_par"},
+      {"HALTER.PAR", ".par", "_par", "HALTER.PAR"},
+      {"aaa", "aa", "a", "aa"},
+      {"%{x}%{x}", "%{x}", "%{x}%{x}", "%{x}%{x}%{x}%{x}"},
+      {"abc", "", "z", "abc"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    ReplaceAll(text, c.find, c.by);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
+TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"P-17", "P-17"},
+      {"Halter 10/20", "Halter 10_20"},
+      {"a\\b/c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+      {".", "_"},
+      {"..", "__"},
+      {"...", "..."},
+      {"../../etc", ".._.._etc"},
+      {std::string("a\0b\x01\x1F\x7F", 6), "a_b___"},
+      {"Prüfstand Ø 20 – Ω", "Prüfstand Ø 20 – Ω"},
+      {"\xC2\x85", "_"},              // a C1 control character
+      {"ok\xFFok\xC3", "ok_ok_"},     // bytes that are not UTF-8
+      {"\xED\xA0\x80", "___"},        // an encoded surrogate
+      {"%{Projekt}", "%{Projekt}"},   // placeholders in values stay fillable
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;
+}
+
+TEST(MissingPlaceholderTest, NamesTheFirstFromTheLeft) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A%{x%{y}", "x"}, {"%{a}%{b}", "a"}, {"abc%{", ""}, {"%{%{", ""}, {"%{}", ""}, {"x%{name", "name"},
+  };
+  for (const auto& [text, name] : cases) {
+    std::string found;
+    EXPECT_TRUE(FindMissingPlaceholder(text, found)) << text;
+    EXPECT_EQ(found, name) << text;
+  }
+  std::string found;
+  EXPECT_FALSE(FindMissingPlaceholder("a}b{c%", found));
+}
+
+TEST(ValueToTextTest, ConvertsAsTheDefaultConversion) {
+  using host::Value;
+  const struct {
+    Value value;
+    const char* separator;
+    const char* text;
+  } cases[] = {
+      {Value::Text("P-17"), ",", "P-17"},
+      {Value::I4(-5), ",", "-5"},
+      {Value::I2(7), ",", "7"},
+      {Value::R8(1.25), ",", "1,25"},
+      {Value::R8(1.25), ".", "1.25"},
+      {Value::R8(0.1 + 0.2), ",", "0,3"},
+      {Value::R8(1e20), ",", "1E+20"},
+      {Value::R8(100), ",", "100"},
+      {Value::Bool(true), ",", "-1"},
+      {Value::Bool(false), ",", "0"},
+      {Value::Empty(), ",", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = "?";
+    EXPECT_EQ(host::ValueToText(c.value, c.separator, text), host::kOk);
+    EXPECT_EQ(text, c.text);
+  }
+  std::string text;
+  EXPECT_EQ(host::ValueToText(Value::Null(), ",", text), host::kTypeMismatch);
+  EXPECT_EQ(host::ValueToText(Value::Missing(), ",", text), host::kTypeMismatch);
+}
+
+}  // namespace
+}  // namespace quendal
