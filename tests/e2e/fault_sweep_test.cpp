@@ -1,0 +1,175 @@
+// Every host call of the typical run made to fail in turn, then the host made to die at each call:
+// the run must end in time with the outcome that step's failure gives, delete nothing but the old
+// picture, write nothing outside the output folder, and never post a success without both files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "support/quendal_process.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kSettings[] =
+    "[Allgemein]\nAusgabe=%{Dateipfad}\\Bilder\nAuto=1\n[JPG]\nName=%{Dateiname}_%{Projekt}\nEndung=.jpg\n";
+
+struct Outcome {
+  int status;
+  std::string message;  // first line of the one message box ("" for none)
+};
+
+struct SweepRun {
+  QuendalRun run;
+  std::vector<json> trace;
+  std::map<std::string, std::string> files;  // relative path -> content, below the temp folder
+  fs::path root;
+};
+
+class FaultSweep : public ::testing::Test {
+ protected:
+  SweepRun RunWith(const json& faults) {
+    TempFolder temp;
+    const std::string document = temp / "Konstruktion/Halter.par";
+    WriteFile(document, "model");
+    WriteFile(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg", "old picture");
+    WriteFile(temp / "Konstruktion/Bilder/Anderes.jpg", "keep");
+    WriteFile(temp / "Konstruktion/Notizen.txt", "keep");
+    json scenario = OneDocumentScenario(document, {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}});
+    scenario["faults"] = faults;
+    SweepRun result;
+    result.root = temp.path();
+    {
+      StandinProcess host(temp.path(), scenario);
+      EXPECT_TRUE(host.ready());
+      const std::string settings = kSettings;
+      result.run = RunQuendal(temp.path() / "Programm", &settings, host.runtimeFolder(), "de_DE.UTF-8",
+                              std::chrono::seconds(30));
+      host.Stop();
+      result.trace = host.Trace();
+    }
+    for (const auto& e : fs::recursive_directory_iterator(temp.path())) {
+      const std::string rel = fs::relative(e.path(), temp.path()).string();
+      if (e.is_regular_file() && rel.rfind("Programm/", 0) != 0 && rel.rfind("runtime", 0) != 0 &&
+          rel != "scenario.json" && rel != "trace.jsonl")
+        result.files[rel] = ReadFile(e.path());
+    }
+    return result;
+  }
+
+  // The invariants that hold whatever failed; returns a description of each violation.
+  static std::vector<std::string> Violations(const SweepRun& r) {
+    const fs::path& root = r.root;
+    std::vector<std::string> v;
+    if (r.run.timedOut) v.push_back("did not end in time");
+    if (r.run.status < 0 || r.run.status > 2) v.push_back("exit status " + std::to_string(r.run.status));
+    const auto keep = [&](const std::string& rel, const std::string& content) {
+      auto it = r.files.find(rel);
+      if (it == r.files.end() || it->second != content) v.push_back(rel + " lost or changed");
+    };
+    keep("Konstruktion/Halter.par", "model");
+    keep("Konstruktion/Bilder/Anderes.jpg", "keep");
+    keep("Konstruktion/Notizen.txt", "keep");
+    for (const auto& [rel, content] : r.files) {
+      if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" && rel.rfind("Konstruktion/Bilder/", 0) != 0)
+        v.push_back("written outside the output folder: " + rel);
+    }
+    for (const json& e : r.trace) {
+      if (e.value("object", "") != "application" || !e.contains("member") || e["member"] != 46 || e.value("error", 1) != 0)
+        continue;
+      // A posted success names the picture; it and the STEP copy beside it must be new files.
+      const std::string status = e["args"][0]["value"];
+      const std::string picture = status.substr(status.find("\r\n") + 2);
+      const std::string rel = fs::relative(picture, root).string();
+      const std::string step = rel.substr(0, rel.rfind('.')) + ".stp";
+      auto it = r.files.find(rel);
+      if (it == r.files.end() || it->second == "old picture" || !r.files.count(step))
+        v.push_back("success posted without both files: " + status);
+    }
+    std::size_t boxes = 0;
+    for (std::size_t p = 0; p < r.run.messages.size(); p = r.run.messages.find('\n', p) + 1) {
+      if (r.run.messages.compare(p, 2, "  ") != 0) ++boxes;
+      if (r.run.messages.find('\n', p) == std::string::npos) break;
+    }
+    if ((r.run.status == 0) != (boxes == 0)) v.push_back("message boxes do not fit exit status: " + r.run.messages);
+    if (boxes > 1) v.push_back("more than one message: " + r.run.messages);
+    return v;
+  }
+
+  static Outcome OutcomeOf(const SweepRun& r) {
+    const std::string& m = r.run.messages;
+    std::string first;
+    const auto start = m.find("\n  ");
+    if (start != std::string::npos) first = m.substr(start + 3, m.find('\n', start + 3) - start - 3);
+    return {r.run.status, first};
+  }
+};
+
+TEST_F(FaultSweep, EveryCallFailingInTurn) {
+  const SweepRun baseline = RunWith(json::array());
+  ASSERT_EQ(baseline.run.status, 0) << baseline.run.messages;
+  std::vector<json> calls;
+  for (const json& e : baseline.trace)
+    if (e.contains("n")) calls.push_back(e);
+
+  // What a failure of each call of the typical run gives.
+  const Outcome normal{0, ""};
+  const Outcome notSaved{1, "Fehler - Datei noch NICHT gespeichert!"};
+  const Outcome missingProperty{1, "Eigenschaft"};
+  const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
+  const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
+  const std::vector<Outcome> expected = {
+      {1, "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das Makro nochmals!"},
+      normal,                                   // flag
+      {1, "Kein SE Document aktiv!"},           // active document
+      normal,                                   // the active document's property sets
+      {2, "Datei nicht vorhanden: "},           // its full name: the empty text goes on
+      notOpened, notOpened,                     // documents, open
+      normal,                                   // the processed document's property sets: the active one's serve
+      notSaved,                                 // folder
+      normal,                                   // type: no extension mangling
+      normal,                                   // file name: empty
+      missingProperty, missingProperty, missingProperty, missingProperty, missingProperty, missingProperty,
+      normal,                                   // type before the view preparation: it runs
+      normal, normal, normal, normal,           // view commands, coordinate systems
+      notWritten, notWritten, notWritten, notWritten,  // windows, window, view, picture
+      notWritten,                               // STEP copy
+      normal,                                   // status text
+      normal, normal,                           // full names before closing: not closed
+  };
+  ASSERT_EQ(calls.size(), expected.size());
+
+  std::size_t violations = 0;
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + CallSignature(calls[k - 1]));
+    const SweepRun r = RunWith({{{"call", k}}});
+    const std::vector<std::string> v = Violations(r);
+    for (const auto& text : v) ADD_FAILURE() << text;
+    const Outcome got = OutcomeOf(r);
+    EXPECT_EQ(got.status, expected[k - 1].status) << r.run.messages;
+    EXPECT_EQ(got.message, expected[k - 1].message);
+    violations += v.size() + (got.status != expected[k - 1].status || got.message != expected[k - 1].message);
+  }
+  std::printf("fault sweep (failing call): %zu runs, %zu violations\n", calls.size(), violations);
+}
+
+TEST_F(FaultSweep, HostDyingAtEachCall) {
+  const SweepRun baseline = RunWith(json::array());
+  std::size_t n = 0;
+  for (const json& e : baseline.trace) n += e.contains("n");
+  ASSERT_GT(n, 0u);
+  std::size_t violations = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    SCOPED_TRACE("host dies at call " + std::to_string(k));
+    const SweepRun r = RunWith({{{"exitAtCall", k}}});
+    const std::vector<std::string> v = Violations(r);
+    for (const auto& text : v) ADD_FAILURE() << text;
+    violations += v.size();
+  }
+  std::printf("fault sweep (dying host): %zu runs, %zu violations\n", n, violations);
+}
+
+}  // namespace
+}  // namespace quendal::testing
