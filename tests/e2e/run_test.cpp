@@ -16,9 +16,10 @@ constexpr char kTypicalSettings[] =
     "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n"
     "[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n";
 
-class RunTest : public ::testing::Test {
+// One run's world: a temp folder with the document, the scenario, the host and what it traced.
+class Scene {
  public:
-  RunTest() {
+  Scene() {
     document_ = temp_ / "Konstruktion/Halter.par";
     WriteFile(document_, "model");
     scenario_ = OneDocumentScenario(document_, {{{"name", "Custom"},
@@ -30,7 +31,7 @@ class RunTest : public ::testing::Test {
 
   // Starts the host with the scenario, runs quendal with settings, stops the host.
   // settings: the text of Torvane.ini, or nothing for no file.
-  QuendalRun Run(std::optional<std::string> settings = std::string(kTypicalSettings), bool withHost = true) {
+  QuendalRun RunProgram(std::optional<std::string> settings = std::string(kTypicalSettings), bool withHost = true) {
     if (withHost) {
       host_ = std::make_unique<StandinProcess>(temp_.path(), scenario_);
       EXPECT_TRUE(host_->ready());
@@ -41,7 +42,9 @@ class RunTest : public ::testing::Test {
       host_->Stop();
       calls_.clear();
       for (const json& c : host_->Calls()) calls_.push_back(CallSignature(c));
-      if (run.status == 0 || run.status == 2) EXPECT_EQ(Unreleased(), 0) << "references left after a normal end";
+      if (run.status == 0 || run.status == 2) {
+        EXPECT_EQ(Unreleased(), 0) << "references left after a normal end";
+      }
     }
     return run;
   }
@@ -93,8 +96,10 @@ class RunTest : public ::testing::Test {
   std::vector<std::string> calls_;
 };
 
+class RunTest : public ::testing::Test, public Scene {};
+
 TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
-  const QuendalRun run = Run();
+  const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "");
 
@@ -151,8 +156,9 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
   EXPECT_EQ(CallsTo("document", 35).at(0)["args"][0]["value"], Bilder("Halter_par_P-17.stp"));
   EXPECT_EQ(CallsTo("documents", 6).at(0)["args"][0]["value"], document_);
   for (const json& c : host_->Calls()) {
-    if (c["object"] == "coordinateSystems" || (c["object"] == "application" && c["member"] == 59))
+    if (c["object"] == "coordinateSystems" || (c["object"] == "application" && c["member"] == 59)) {
       EXPECT_EQ(c["args"][0]["value"], c["object"] == "application");
+    }
   }
   const std::string status = CallsTo("application", 46).at(0)["args"][0]["value"];
   EXPECT_TRUE(std::regex_match(status, std::regex("Ausdruck gespeichert: \\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\r\n" +
@@ -161,7 +167,7 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
 }
 
 TEST_F(RunTest, NoHostRunning) {
-  const QuendalRun run = Run(kTypicalSettings, /*withHost=*/false);
+  const QuendalRun run = RunProgram(kTypicalSettings, /*withHost=*/false);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.messages, Box("information", "Mirolt, Hinweis",
                               {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
@@ -171,7 +177,7 @@ TEST_F(RunTest, NoHostRunning) {
 
 TEST_F(RunTest, NoActiveDocument) {
   scenario_["active"] = nullptr;
-  const QuendalRun run = Run();
+  const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.messages, Box("information", "Mirolt erstellen, Hinweis", {"Kein SE Document aktiv!"}));
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
@@ -179,7 +185,7 @@ TEST_F(RunTest, NoActiveDocument) {
 
 TEST_F(RunTest, RefusedFlagStillReachesTheDocument) {
   scenario_["faults"] = {{{"object", "application"}, {"member", 59}}};
-  const QuendalRun run = Run();
+  const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "");
   EXPECT_TRUE(fs::exists(Bilder("Halter_par_P-17.jpg")));
@@ -213,7 +219,7 @@ TEST_F(RunTest, ExistingFilePolicies) {
     std::string settings = kTypicalSettings;
     settings = std::regex_replace(settings, std::regex("Auto=1"), "Auto=" + std::to_string(c.policy));
 
-    const QuendalRun run = Run(settings);
+    const QuendalRun run = RunProgram(settings);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(Called("view 37 call(bstr,r8,r8,missing,r8)"), c.requested);
     EXPECT_EQ(Called("document 35 call(bstr)"), c.requested);
@@ -235,7 +241,7 @@ TEST_F(RunTest, DrawingGetsNoViewPreparation) {
   WriteFile(document_, "drawing");
   scenario_["documents"][0]["fullName"] = document_;
   scenario_["documents"][0]["type"] = 2;
-  const QuendalRun run = Run();
+  const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(Called("application 79 call(i4)"));
   EXPECT_FALSE(Called("document CoordinateSystems get()"));
@@ -246,35 +252,35 @@ TEST_F(RunTest, DrawingGetsNoViewPreparation) {
 TEST_F(RunTest, PassMessagesThatDoNotEndTheRun) {
   struct Case {
     const char* label;
-    std::function<void(RunTest&)> arrange;
+    std::function<void(Scene&)> arrange;
     std::vector<std::string> lines;  // the message text, line by line
     std::vector<std::string> files;
   };
   const std::string picture = Bilder("Halter_par_P-17.jpg"), step = Bilder("Halter_par_P-17.stp");
   const Case cases[] = {
-      {"document file missing", [](RunTest& t) { fs::remove(t.document_); },
+      {"document file missing", [](Scene& t) { fs::remove(t.document_); },
        {"Datei nicht vorhanden: ", document_}, {}},
       {"open refused",
-       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "documents"}, {"member", 6}}}; },
+       [](Scene& t) { t.scenario_["faults"] = {{{"object", "documents"}, {"member", 6}}}; },
        {"Fehler bei Öffnen Datei: ", document_}, {"Konstruktion/Halter.par"}},
       {"picture refused",
-       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}}; },
+       [](Scene& t) { t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}}; },
        {"Fehler bei Speichern Datei: ", picture}, {"Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}},
       {"STEP refused",
-       [](RunTest& t) { t.scenario_["faults"] = {{{"object", "document"}, {"member", 35}}}; },
+       [](Scene& t) { t.scenario_["faults"] = {{{"object", "document"}, {"member", 35}}}; },
        {"Fehler bei Speichern Datei: ", step}, {"Konstruktion/Bilder/Halter_par_P-17.jpg", "Konstruktion/Halter.par"}},
       {"both refused",
-       [](RunTest& t) {
+       [](Scene& t) {
          t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}, {{"object", "document"}, {"member", 35}}};
        },
        {"Fehler bei Speichern Datei: ", picture, step}, {"Konstruktion/Halter.par"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    RunTest fresh;  // each case from a clean folder
+    Scene fresh;  // each case from a clean folder
     fresh.document_ = fresh.temp_ / "Konstruktion/Halter.par";
     c.arrange(fresh);
-    const QuendalRun run = fresh.Run();
+    const QuendalRun run = fresh.RunProgram();
     EXPECT_EQ(run.status, 2);
     std::vector<std::string> lines = c.lines;
     for (auto& l : lines) {
@@ -306,7 +312,7 @@ TEST_F(RunTest, MessagesThatEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     scenario_["documents"][0]["saved"] = c.saved;
-    const QuendalRun run = Run(c.settings);
+    const QuendalRun run = RunProgram(c.settings);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.messages, c.box);
     EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
@@ -316,7 +322,7 @@ TEST_F(RunTest, MessagesThatEndTheRun) {
 
 TEST_F(RunTest, WithoutSettingsFileTheDefaultsApply) {
   // The default picture extension ".xxx" is none the host can write: reported, the STEP copy stays.
-  const QuendalRun run = Run(std::nullopt);
+  const QuendalRun run = RunProgram(std::nullopt);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages, Box("critical", "Quendal", {"Fehler bei Speichern Datei: ", temp_ / "Konstruktion/Halter_par.xxx"}));
   EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Halter_par.stp"}));

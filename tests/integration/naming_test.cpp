@@ -100,7 +100,7 @@ class PlaceholderTest : public HostFixture {
       return text;
     } catch (const EndRunCalled&) {
       EXPECT_EQ(platform_.messages.size(), 1u);
-      const std::string& m = platform_.messages.at(0).text;
+      const std::string m = platform_.messages.at(0).text;
       const std::string head = "Eigenschaft\r\n\r\n", tail = "\r\n\r\nNICHT in Datei vorhanden!";
       EXPECT_EQ(m.substr(0, head.size()), head);
       EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
@@ -141,7 +141,8 @@ TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
       {"ohne Platzhalter}", "ohne Platzhalter}"},
       {"%{projekt}", "!projekt"},
       {"abc%{", "!"},
-      {"%{%{Projekt}", "!"},
+      {"%{%{fehlt}", "!"},
+      {"%{%{Projekt}", "!P-17"},  // the inner one is filled first
       {"x%{}y", "!"},
       {"A%{x%{y}", "!x"},
       {"%{m1}_%{m2}", "!m1"},

@@ -63,7 +63,7 @@ TEST_F(FileChecksTest, DeletesQuietly) {
 
 TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
   // Even as root: the read-only attribute is respected.
-  for (const std::string path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner")}) {
+  for (const std::string& path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner")}) {
     platform_.messages.clear();
     try {
       DeleteOutputFile(path);
