@@ -5,8 +5,9 @@
 #   scripts/install-deps.sh --native   only what the Linux build and its demo need
 set -euo pipefail
 
-native=(cmake g++ make pkg-config nlohmann-json3-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs locales)
-full=("${native[@]}" googletest libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64 wine64 clang-14 libclang-rt-14-dev)
+native=(cmake g++ make pkg-config nlohmann-json3-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs locales
+        googletest libgtest-dev libbenchmark-dev)
+full=("${native[@]}" g++-mingw-w64-x86-64 wine64 clang-14 libclang-rt-14-dev)
 
 want=("${full[@]}")
 [ "${1:-}" = "--native" ] && want=("${native[@]}")

@@ -9,7 +9,7 @@ jobs=$(nproc)
 bash scripts/install-deps.sh
 
 echo "== Linux build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=ON -DQUENDAL_BENCH=ON -DQUENDAL_SANITIZE=OFF >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
