@@ -1,0 +1,334 @@
+#include "settings/profile_reader.h"
+
+#include <algorithm>
+
+namespace quendal {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Windows-1252 from 0x80 to 0x9F; the five unassigned positions stay C1 controls, as the
+// system's own conversion has them.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+// A bad sequence becomes one U+FFFD. Overlong forms, surrogates and values above U+10FFFF are
+// recognised after the second byte, and those two bytes then count as one bad sequence: this is
+// how the system's conversion splits them, so the replacement characters come out the same.
+std::u16string DecodeUtf8(std::string_view bytes, bool* had_error) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      cp = lead & 0x07;
+    }
+    size_t next = i + 1;
+    bool good = length != 0;
+    for (int k = 1; good && k < length; ++k) {
+      if (next >= n || (static_cast<unsigned char>(bytes[next]) & 0xC0) != 0x80) {
+        good = false;
+        break;
+      }
+      cp = (cp << 6) | (static_cast<unsigned char>(bytes[next]) & 0x3F);
+      ++next;
+      if (k == 1 && length == 3 && (cp < 0x20 || (cp >= 0x360 && cp <= 0x37F))) good = false;
+      if (k == 1 && length == 4 && (cp < 0x10 || cp > 0x10F)) good = false;
+    }
+    if (good) {
+      AppendCodePoint(out, cp);
+    } else {
+      out.push_back(kReplacement);
+      *had_error = true;
+    }
+    i = next;
+  }
+  return out;
+}
+
+std::u16string DecodeCp1252(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+  }
+  return out;
+}
+
+// A trailing odd byte is no character and is dropped.
+std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned char first = static_cast<unsigned char>(bytes[i]);
+    const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+    out.push_back(static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first));
+  }
+  return out;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A surrogate without its partner, which UTF-8 cannot carry, becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      cp = kReplacement;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view text) {
+  bool had_error = false;
+  return DecodeUtf8(text, &had_error);
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The service hands names and values on as C strings.
+std::u16string_view CutAtNul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
+
+char16_t UpperCase(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - 0x20;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  switch (c) {
+    case 0xFF:
+      return 0x178;  // ÿ Ÿ
+    case 0x153:
+      return 0x152;  // œ Œ
+    case 0x161:
+      return 0x160;  // š Š
+    case 0x17E:
+      return 0x17D;  // ž Ž
+    default:
+      return c;
+  }
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return UpperCase(x) == UpperCase(y);
+         });
+}
+
+void AddLine(Profile& profile, std::u16string_view line) {
+  line = Trim(line);
+  if (line.empty()) return;
+  if (line.front() == u'[') {
+    const size_t close = line.rfind(u']');
+    if (close == std::u16string_view::npos) return;
+    profile.sections.push_back({std::u16string(CutAtNul(Trim(line.substr(1, close - 1)))), {}});
+    return;
+  }
+  ProfileEntry entry;
+  const size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) {
+    entry.key = CutAtNul(line);
+  } else {
+    entry.key = CutAtNul(Trim(line.substr(0, equals)));
+    entry.value = std::u16string(CutAtNul(Trim(line.substr(equals + 1))));
+  }
+  profile.sections.back().entries.push_back(std::move(entry));
+}
+
+// The value of the key, or nothing when the key is missing or has no "=".
+const std::u16string* FindValue(const Profile& profile, std::string_view section, std::string_view key) {
+  const std::u16string section_name = FromUtf8(section);
+  const std::u16string key_name = FromUtf8(key);
+  const std::u16string_view wanted_section = Trim(CutAtNul(section_name));
+  const std::u16string_view wanted_key = Trim(CutAtNul(key_name));
+  for (const ProfileSection& s : profile.sections) {
+    const bool match =
+        s.name ? !s.name->empty() && SameName(*s.name, wanted_section) : wanted_section.empty();
+    if (!match) continue;
+    for (const ProfileEntry& e : s.entries) {
+      if (SameName(e.key, wanted_key)) return e.value ? &*e.value : nullptr;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Copies text into a buffer of buffer_size characters as the service does: one pair of matching
+// quotes around it removed, the rest cut to fit before the terminating NUL. When the closing quote
+// itself would not fit, the service still drops the last character it copied, so such a value
+// comes out one character shorter than an unquoted one; we do the same.
+std::u16string CopyToBuffer(std::u16string_view text, int buffer_size) {
+  if (buffer_size <= 0) return {};
+  char16_t quote = 0;
+  if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front()) {
+    quote = text.front();
+    text.remove_prefix(1);
+  }
+  const size_t room = static_cast<size_t>(buffer_size) - 1;
+  std::u16string out(text.substr(0, room));
+  if (quote && static_cast<size_t>(buffer_size) >= text.size() && !out.empty()) out.pop_back();
+  // Never leave half a surrogate pair at the cut.
+  if (out.size() < text.size() && !out.empty() && IsHighSurrogate(out.back()) &&
+      IsLowSurrogate(text[out.size()])) {
+    out.pop_back();
+  }
+  return out;
+}
+
+std::u16string ReadText(const Profile& profile, std::string_view section, std::string_view key,
+                        std::string_view default_value, int buffer_size) {
+  if (const std::u16string* value = FindValue(profile, section, key))
+    return CopyToBuffer(*value, buffer_size);
+  const std::u16string def16 = FromUtf8(default_value);
+  std::u16string_view def = CutAtNul(def16);
+  // The service drops the default's trailing spaces, down to its first character.
+  while (def.size() > 1 && def.back() == u' ') def.remove_suffix(1);
+  return CopyToBuffer(def, buffer_size);
+}
+
+int DigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+  return 99;
+}
+
+struct IntReading {
+  std::uint32_t wrapped = 0;  // as the service returns it
+  std::int64_t exact = 0;
+};
+
+// Nothing when the value is missing or empty: the caller's default then.
+std::optional<IntReading> ReadInt(const Profile& profile, std::string_view section, std::string_view key) {
+  // The service reads the value into a buffer of 30 characters first.
+  const std::u16string text = ReadText(profile, section, key, {}, 30);
+  if (text.empty()) return std::nullopt;
+  std::u16string_view s = text;
+  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == u'+' || s.front() == u'-')) {
+    negative = s.front() == u'-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() >= 2 && s[0] == u'0') {
+    if (s[1] == u'b') base = 2;
+    if (s[1] == u'o') base = 8;
+    if (s[1] == u'x') base = 16;
+    if (base != 10) s.remove_prefix(2);
+  }
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;  // far beyond any 32-bit value
+  std::uint32_t wrapped = 0;
+  std::uint64_t magnitude = 0;
+  for (char16_t c : s) {
+    const int digit = DigitValue(c);
+    if (digit >= base) break;
+    wrapped = wrapped * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    magnitude = magnitude >= kLimit / 16
+                    ? kLimit
+                    : magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+  }
+  IntReading reading;
+  reading.wrapped = negative ? 0u - wrapped : wrapped;
+  reading.exact = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return reading;
+}
+
+}  // namespace
+
+std::u16string DecodeProfileText(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return FromUtf8(bytes.substr(3));
+  if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  bool had_error = false;
+  std::u16string text = DecodeUtf8(bytes, &had_error);
+  return had_error ? DecodeCp1252(bytes) : text;
+}
+
+Profile ParseProfile(std::string_view bytes) {
+  const std::u16string text = DecodeProfileText(bytes);
+  Profile profile;
+  profile.sections.push_back({std::nullopt, {}});
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    AddLine(profile, std::u16string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+  return profile;
+}
+
+std::string ReadProfileString(const Profile& profile, std::string_view section, std::string_view key,
+                              std::string_view default_value, int buffer_size) {
+  return ToUtf8(ReadText(profile, section, key, default_value, buffer_size));
+}
+
+std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
+                            std::int32_t default_value) {
+  const std::optional<IntReading> reading = ReadInt(profile, section, key);
+  return reading ? static_cast<std::int32_t>(reading->wrapped) : default_value;
+}
+
+std::int64_t ReadProfileIntUnwrapped(const Profile& profile, std::string_view section, std::string_view key,
+                                     std::int64_t default_value) {
+  const std::optional<IntReading> reading = ReadInt(profile, section, key);
+  return reading ? reading->exact : default_value;
+}
+
+}  // namespace quendal

@@ -1,0 +1,293 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "run/run.h"
+#include "support/test_platform.h"
+
+namespace quendal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temp folder that plays the executable's folder; its name has an umlaut so that the path
+// is carried as UTF-8 all the way.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              fs::path(u8"quendal-einstellungen-ä-" +
+                       std::u8string(reinterpret_cast<const char8_t*>(Unique().c_str())));
+    fs::create_directories(folder_);
+    platform_.executableFolder = FolderText();
+    TheGeneralSettings() = GeneralSettings{};
+    TheKindSettings() = KindSettings{};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(folder_ / "Torvane.ini", fs::perms::owner_all, ec);
+    fs::remove_all(folder_, ec);
+  }
+
+  static std::string Unique() {
+    std::random_device random;
+    return std::to_string(getpid()) + "-" + std::to_string(random());
+  }
+  std::string FolderText() const {
+    const std::u8string s = folder_.u8string();
+    return std::string(s.begin(), s.end());
+  }
+  void WriteSettings(const std::string& bytes) {
+    std::ofstream(folder_ / "Torvane.ini", std::ios::binary) << bytes;
+  }
+  // Runs LoadSettings; true when it ended the run.
+  bool Load() {
+    try {
+      LoadSettings();
+      return false;
+    } catch (const testing::EndRunCalled& end) {
+      EXPECT_EQ(end.status, kExitEndRun);
+      return true;
+    }
+  }
+
+  fs::path folder_;
+  testing::TestPlatform platform_;
+};
+
+struct Expected {
+  std::string outputFolderTemplate;
+  std::int16_t existingFilePolicy = 0;
+  std::string nameTemplate;
+  std::string pictureExtension = ".xxx";
+  double width = 8.0;
+  double height = 4.5;
+  double resolution = 100.0;
+};
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> file;  // none: no settings file
+  const char* decimalSeparator;
+  Expected expected;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsLoadTest : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoadTest, FillsTheRecords) {
+  const LoadCase& c = GetParam();
+  if (c.file) WriteSettings(*c.file);
+  platform_.decimalSeparator = c.decimalSeparator;
+
+  ASSERT_FALSE(Load());
+
+  EXPECT_TRUE(platform_.messages.empty());
+  const GeneralSettings& general = TheGeneralSettings();
+  const KindSettings& kind = TheKindSettings();
+  EXPECT_EQ(general.outputFolderTemplate, c.expected.outputFolderTemplate);
+  EXPECT_EQ(general.existingFilePolicy, c.expected.existingFilePolicy);
+  EXPECT_EQ(kind.nameTemplate, c.expected.nameTemplate);
+  EXPECT_EQ(kind.pictureExtension, c.expected.pictureExtension);
+  EXPECT_DOUBLE_EQ(kind.width, c.expected.width);
+  EXPECT_DOUBLE_EQ(kind.height, c.expected.height);
+  EXPECT_DOUBLE_EQ(kind.resolution, c.expected.resolution);
+}
+
+Expected WithPolicy(std::int16_t policy) {
+  Expected e;
+  e.existingFilePolicy = policy;
+  return e;
+}
+
+Expected WithWidth(double width) {
+  Expected e;
+  e.width = width;
+  return e;
+}
+
+LoadCase AutoCase(const char* name, const char* value, std::int16_t policy) {
+  return {name, std::string("[Allgemein]\r\nAuto=") + value + "\r\n", ",", WithPolicy(policy)};
+}
+
+LoadCase WidthCase(const char* name, const char* value, const char* separator, double width) {
+  return {name, std::string("[JPG]\r\nBreite=") + value + "\r\n", separator, WithWidth(width)};
+}
+
+const std::string kTypical =
+    "; Quendal\r\n"
+    "[Allgemein]\r\n"
+    "Ausgabe=%{Dateipfad}\\Bilder\r\n"
+    "Auto=1\r\n"
+    "\r\n"
+    "[JPG]\r\n"
+    "Name=%{Dateiname}_%{Projekt}\r\n"
+    "Endung=.jpg\r\n"
+    "Breite=12,5\r\n"
+    "H\xF6he=7\r\n"
+    "DPI=300\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLoadTest,
+    ::testing::Values(
+        LoadCase{"NoFile", std::nullopt, ",", {}}, LoadCase{"EmptyFile", "", ",", {}},
+        LoadCase{"Typical",
+                 kTypical,
+                 ",",
+                 {"%{Dateipfad}\\Bilder", 1, "%{Dateiname}_%{Projekt}", ".jpg", 12.5, 7, 300}},
+        LoadCase{"OtherCase",
+                 "[allgemein]\nAUSGABE=x\n[jpg]\nbreite=3\nH\xD6HE=2\nendung=.png\n",
+                 ",",
+                 {"x", 0, "", ".png", 3, 2, 100}},
+        LoadCase{"QuotesAndBlanks",
+                 "[Allgemein]\n  Ausgabe =  \" C:\\Bilder \"  \n[JPG]\nName='a'\nEndung=\"'\n",
+                 ",",
+                 {" C:\\Bilder ", 0, "a", "\"'", 8, 4.5, 100}},
+        LoadCase{"Comments",
+                 "[Allgemein]\n;Auto=1\n;Ausgabe=C:\\Alt\n[JPG]\nName=a ; b\n",
+                 ",",
+                 {"", 0, "a ; b", ".xxx", 8, 4.5, 100}},
+        LoadCase{"DuplicateSectionsAndKeys",
+                 "[JPG]\nName=erst\nName=zweit\n[Allgemein]\nAuto=2\n[JPG]\nEndung=.png\nName=dritt\n",
+                 ",",
+                 {"", 2, "erst", ".xxx", 8, 4.5, 100}},
+        LoadCase{"LongValueCutTo254",
+                 "[Allgemein]\nAusgabe=" + std::string(254, 'a') + std::string(46, 'b') + "\n",
+                 ",",
+                 {std::string(254, 'a'), 0, "", ".xxx", 8, 4.5, 100}},
+        LoadCase{"EmptyValuesAreNotDefaults",
+                 "[Allgemein]\nAusgabe=\n[JPG]\nName=\nEndung=\n",
+                 ",",
+                 {"", 0, "", "", 8, 4.5, 100}},
+        LoadCase{"KeyWithoutEqualsTakesTheDefault", "[JPG]\nEndung\nBreite\n", ",", {}},
+        LoadCase{"Cp1252Umlauts",
+                 "[Allgemein]\nAusgabe=C:\\M\xFC"
+                 "ller\\Gr\xF6\xDF"
+                 "e\n[JPG]\nH\xF6he=6\n",
+                 ",",
+                 {"C:\\Müller\\Größe", 0, "", ".xxx", 8, 6, 100}},
+        LoadCase{"Utf8WithBom",
+                 "\xEF\xBB\xBF[Allgemein]\nAusgabe=C:\\Müller\n[JPG]\nHöhe=6\n",
+                 ",",
+                 {"C:\\Müller", 0, "", ".xxx", 8, 6, 100}},
+        LoadCase{"Utf8WithoutBom",
+                 "[Allgemein]\nAusgabe=C:\\Müller €\n[JPG]\nHÖHE=6\n",
+                 ",",
+                 {"C:\\Müller €", 0, "", ".xxx", 8, 6, 100}},
+        LoadCase{"PointLocale",
+                 "[JPG]\nBreite=12.5\nHöhe=4.5\nDPI=1e2\n",
+                 ".",
+                 {"", 0, "", ".xxx", 12.5, 4.5, 100}},
+        LoadCase{"CommaLocaleDefaults", "[JPG]\nName=x\n", ",", {"", 0, "x", ".xxx", 8, 4.5, 100}},
+        AutoCase("AutoOne", "1", 1), AutoCase("AutoTwo", "2", 2), AutoCase("AutoThree", "3", 3),
+        AutoCase("AutoLetters", "ja", 0), AutoCase("AutoEmpty", "", 0),
+        AutoCase("AutoLeadingNumber", " 2 Stück", 2), AutoCase("AutoPlus", "+1", 1),
+        AutoCase("AutoNegative", "-1", -1), AutoCase("AutoHex", "0x2", 2),
+        AutoCase("AutoMax", "32767", 32767), AutoCase("AutoMin", "-32768", -32768),
+        AutoCase("AutoJustAboveMax", "32768", 0), AutoCase("AutoJustBelowMin", "-32769", 0),
+        AutoCase("AutoWouldNarrowToTwo", "65538", 0), AutoCase("AutoWouldNarrowToOne", "-65535", 0),
+        AutoCase("AutoWouldWrapTo32BitTwo", "4294967298", 0), AutoCase("AutoHuge", "99999999999999999999", 0),
+        LoadCase{"AutoMissing", "[Allgemein]\nAusgabe=x\n", ",", {"x", 0, "", ".xxx", 8, 4.5, 100}},
+        WidthCase("NumberWithBlanksInQuotes", "\" 7 \"", ",", 7), WidthCase("NumberNegative", "-3", ",", -3),
+        WidthCase("NumberPlus", "+3", ",", 3), WidthCase("NumberOnlyFraction", ",5", ",", 0.5),
+        WidthCase("NumberTrailingSeparator", "5,", ",", 5), WidthCase("NumberExponent", "1,5e2", ",", 150),
+        WidthCase("NumberNegativeExponent", "25E-1", ",", 2.5),
+        WidthCase("NumberLeadingZeros", "007", ",", 7),
+        LoadCase{"NumberOtherSeparator",
+                 "[JPG]\nBreite=2·5\nHöhe=4·5\n",
+                 "·",
+                 {"", 0, "", ".xxx", 2.5, 4.5, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadNumberCase {
+  const char* name;
+  std::string file;
+  const char* decimalSeparator;
+  std::string shownValue;  // "[JPG] ..." as the message names it
+};
+
+void PrintTo(const BadNumberCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsBadNumberTest : public SettingsTest, public ::testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(SettingsBadNumberTest, EndsTheRunWithTheValue) {
+  const BadNumberCase& c = GetParam();
+  WriteSettings(c.file);
+  platform_.decimalSeparator = c.decimalSeparator;
+
+  ASSERT_TRUE(Load());
+
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Ungültiger Zahlenwert in Torvane.ini\r\n\r\n" + c.shownValue);
+  EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+  EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsBadNumberTest,
+    ::testing::Values(
+        BadNumberCase{"Letters", "[JPG]\nH\xF6he=abc\n", ",", "[JPG] Höhe = abc"},
+        BadNumberCase{"Empty", "[JPG]\nBreite=\n", ",", "[JPG] Breite = "},
+        BadNumberCase{"DefaultUnderPointLocale", "[JPG]\nBreite=8\n", ".", "[JPG] Höhe = 4,5"},
+        BadNumberCase{"PointUnderCommaLocale", "[JPG]\nDPI=4.5\n", ",", "[JPG] DPI = 4.5"},
+        BadNumberCase{"Grouping", "[JPG]\nBreite=1.000,5\n", ",", "[JPG] Breite = 1.000,5"},
+        BadNumberCase{"TwoSeparators", "[JPG]\nBreite=1,5,5\n", ",", "[JPG] Breite = 1,5,5"},
+        BadNumberCase{"Unit", "[JPG]\nH\xF6he = 4,5 mm\n", ",", "[JPG] Höhe = 4,5 mm"},
+        BadNumberCase{"SeparatorAlone", "[JPG]\nBreite=,\n", ",", "[JPG] Breite = ,"},
+        BadNumberCase{"ExponentWithoutDigits", "[JPG]\nBreite=1e\n", ",", "[JPG] Breite = 1e"},
+        BadNumberCase{"Infinity", "[JPG]\nBreite=inf\n", ",", "[JPG] Breite = inf"},
+        BadNumberCase{"NotANumber", "[JPG]\nBreite=nan\n", ",", "[JPG] Breite = nan"},
+        BadNumberCase{"TooLarge", "[JPG]\nDPI=1e999\n", ",", "[JPG] DPI = 1e999"},
+        BadNumberCase{"BlankInsideTheNumber", "[JPG]\nBreite=1 000\n", ",", "[JPG] Breite = 1 000"},
+        BadNumberCase{"CommaUnderOtherSeparator", "[JPG]\nBreite=2,5\n", "·", "[JPG] Breite = 2,5"},
+        BadNumberCase{"Umlauts", "[JPG]\nBreite=f\xFCnf\n", ",", "[JPG] Breite = fünf"},
+        BadNumberCase{"FirstBadNumberOnly", "[JPG]\nBreite=x\nH\xF6he=y\n", ",", "[JPG] Breite = x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FolderNamedLikeTheFileCannotBeRead) {
+  fs::create_directory(folder_ / "Torvane.ini");
+
+  ASSERT_TRUE(Load());
+
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text,
+            "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() + "/Torvane.ini");
+  EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+  EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+}
+
+TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteSettings("[Allgemein]\nAuto=1\n");
+  fs::permissions(folder_ / "Torvane.ini", fs::perms::none);
+
+  ASSERT_TRUE(Load());
+
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text,
+            "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() + "/Torvane.ini");
+}
+
+TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
+  WriteSettings("[Allgemein]\nAuto=2\nAusgabe=x\n[JPG]\nBreite=3\n");
+  ASSERT_FALSE(Load());
+  fs::remove(folder_ / "Torvane.ini");
+
+  ASSERT_FALSE(Load());
+
+  EXPECT_EQ(TheGeneralSettings().existingFilePolicy, 0);
+  EXPECT_EQ(TheGeneralSettings().outputFolderTemplate, "");
+  EXPECT_DOUBLE_EQ(TheKindSettings().width, 8);
+}
+
+}  // namespace
+}  // namespace quendal
