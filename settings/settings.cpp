@@ -30,8 +30,9 @@ FileRead ReadWholeFile(const std::string& path_text, std::string* bytes) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return FileRead::kMissing;
-  // A folder opens for reading on POSIX and only fails at the first read; tell it apart here.
-  if (ec || std::filesystem::is_directory(status)) return FileRead::kUnreadable;
+  // Only a plain file is read: a folder opens on POSIX and fails at the first read, a named pipe
+  // would block the run.
+  if (ec || !std::filesystem::is_regular_file(status)) return FileRead::kUnreadable;
   std::ifstream in(path, std::ios::binary);
   if (!in) return FileRead::kUnreadable;
   char chunk[1 << 16];
