@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,7 +38,7 @@ class SettingsTest : public ::testing::Test {
 
   static std::string Unique() {
     std::random_device random;
-    return std::to_string(getpid()) + "-" + std::to_string(random());
+    return std::to_string(random()) + "-" + std::to_string(random());
   }
   std::string FolderText() const {
     const std::u8string s = folder_.u8string();
@@ -259,22 +258,23 @@ TEST_F(SettingsTest, FolderNamedLikeTheFileCannotBeRead) {
   ASSERT_TRUE(Load());
 
   ASSERT_EQ(platform_.messages.size(), 1u);
-  EXPECT_EQ(platform_.messages[0].text,
-            "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() + "/Torvane.ini");
+  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
+                                            platform_.FolderSeparator() + "Torvane.ini");
   EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
   EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
 }
 
 TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   WriteSettings("[Allgemein]\nAuto=1\n");
   fs::permissions(folder_ / "Torvane.ini", fs::perms::none);
+  if (std::ifstream(folder_ / "Torvane.ini"))
+    GTEST_SKIP() << "this user reads a file without read permission";
 
   ASSERT_TRUE(Load());
 
   ASSERT_EQ(platform_.messages.size(), 1u);
-  EXPECT_EQ(platform_.messages[0].text,
-            "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() + "/Torvane.ini");
+  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
+                                            platform_.FolderSeparator() + "Torvane.ini");
 }
 
 TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
