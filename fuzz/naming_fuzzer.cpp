@@ -20,8 +20,8 @@
 namespace quendal {
 namespace {
 
-using host::HResult;
 using host::HostRef;
+using host::HResult;
 using host::InvokeKind;
 using host::Value;
 
@@ -115,9 +115,12 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
 
 std::int32_t Count(FuzzedDataProvider& in, std::size_t actual) {
   switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: return in.ConsumeIntegral<std::int32_t>();
-    case 1: return in.ConsumeIntegralInRange<std::int32_t>(-3, 40000);
-    default: return static_cast<std::int32_t>(actual);
+    case 0:
+      return in.ConsumeIntegral<std::int32_t>();
+    case 1:
+      return in.ConsumeIntegralInRange<std::int32_t>(-3, 40000);
+    default:
+      return static_cast<std::int32_t>(actual);
   }
 }
 
@@ -177,13 +180,18 @@ std::string MissingName(const std::string& text) {
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = s[i];
-    std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t len = c < 0x80                 ? 1
+                      : c >= 0xC2 && c <= 0xDF ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
     if (len == 0 || i + len > s.size()) return false;
     for (std::size_t k = 1; k < len; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
     }
     const unsigned char d = len > 1 ? s[i + 1] : 0;
-    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
+        (c == 0xF4 && d > 0x8F))
       return false;
     i += len;
   }
@@ -193,7 +201,8 @@ bool ValidUtf8(std::string_view s) {
 std::size_t CountPathCharacters(const std::string& s) {
   std::size_t n = 0;
   for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+    if (c < 0x20 || c == 0x7F ||
+        std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
       ++n;
   }
   return n;

@@ -77,7 +77,8 @@ struct Sandbox {
   std::string Confine(const std::string& name) const {
     std::string ext;
     const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && name.size() - dot <= 6 && name.find_first_of(std::string("/\0", 2), dot) == std::string::npos)
+    if (dot != std::string::npos && name.size() - dot <= 6 &&
+        name.find_first_of(std::string("/\0", 2), dot) == std::string::npos)
       ext = name.substr(dot);
     const bool missing = !name.empty() && (static_cast<unsigned char>(name[0]) & 1) != 0;
     return (folder / (missing ? "fehlt/out" : "out")).string() + ext;
@@ -139,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       wire::Reply reply;
       if (wire::DecodeReply(payload, reply, error)) {
         std::string encoded;
-        Check(wire::EncodeReply(reply, encoded) && encoded == payload, "decoded reply encodes to the same bytes");
+        Check(wire::EncodeReply(reply, encoded) && encoded == payload,
+              "decoded reply encodes to the same bytes");
       } else {
         Check(!error.empty(), "a refused reply says why");
       }
@@ -151,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         continue;
       }
       std::string encoded;
-      Check(wire::EncodeRequest(request, encoded) && encoded == payload, "decoded request encodes to the same bytes");
+      Check(wire::EncodeRequest(request, encoded) && encoded == payload,
+            "decoded request encodes to the same bytes");
       wire::Request again;
       Check(wire::DecodeRequest(encoded, again, error) && SameRequest(again, request), "request round trip");
 
