@@ -1,3 +1,4 @@
+cmake_policy(SET CMP0057 NEW)
 # Fails when EXE imports a DLL that does not come with Windows (libstdc++, libgcc, winpthread...).
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
