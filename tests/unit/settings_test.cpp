@@ -264,6 +264,21 @@ TEST_F(SettingsTest, FolderNamedLikeTheFileCannotBeRead) {
   EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
 }
 
+// A device (or a named pipe) would block or never end the run; only a plain file is read.
+TEST_F(SettingsTest, DeviceCannotBeRead) {
+  std::error_code ec;
+  fs::create_symlink("/dev/null", folder_ / "Torvane.ini", ec);
+  if (ec || !fs::is_character_file(fs::status(folder_ / "Torvane.ini", ec))) {
+    GTEST_SKIP() << "no device to link to here";
+  }
+
+  ASSERT_TRUE(Load());
+
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
+                                            platform_.FolderSeparator() + "Torvane.ini");
+}
+
 TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
   WriteSettings("[Allgemein]\nAuto=1\n");
   fs::permissions(folder_ / "Torvane.ini", fs::perms::none);
