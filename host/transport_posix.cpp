@@ -1,0 +1,277 @@
+// The POSIX transport: host objects live in the cad-standin process, reached over the Unix
+// socket it registers in the per-user running-objects folder. All objects of one attachment
+// share one connection; each HostObject stands for one reference the host handed out and
+// releases it when destroyed. Once the connection is lost, every call fails at once.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/dispatch.h"
+#include "host/wire.h"
+#include "platform/platform.h"
+
+namespace quendal::host {
+namespace {
+
+// A host that stops answering must not hang the program forever.
+constexpr int kReplyTimeoutSeconds = 120;
+
+std::string RunningObjectsFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return std::string(runtime) + "/running-objects";
+  return "/tmp/running-objects-" + std::to_string(geteuid());
+}
+
+class Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  ~Connection() { Lose(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool Lost() const { return fd_ < 0; }
+
+  // Sends one request and waits for its reply. Any failure of the stream (the host gone, no
+  // answer in time, a reply that does not decode) loses the connection for good.
+  HResult Call(const wire::Request& request, wire::Reply& reply) {
+    if (fd_ < 0) return kDisconnected;
+    std::string payload;
+    if (!wire::EncodeRequest(request, payload)) return kFail;  // nothing was sent
+    if (!SendAll(wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload) ||
+        !ReceiveFrame(payload)) {
+      Lose();
+      return kDisconnected;
+    }
+    std::string why;
+    if (!wire::DecodeReply(payload, reply, why)) {
+      Lose();
+      return kDisconnected;
+    }
+    return kOk;
+  }
+
+ private:
+  void Lose() {
+    if (fd_ >= 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+
+  bool SendAll(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Fails on end of stream, an error or the receive timeout (EAGAIN).
+  bool ReceiveExactly(char* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = recv(fd_, data + got, size - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool ReceiveFrame(std::string& payload) {
+    std::uint8_t header[wire::kFrameHeaderSize];
+    if (!ReceiveExactly(reinterpret_cast<char*>(header), sizeof header)) return false;
+    std::uint32_t size = 0;
+    if (!wire::ParseFrameHeader(std::span<const std::uint8_t, wire::kFrameHeaderSize>(header), size))
+      return false;
+    payload.assign(size, '\0');
+    return ReceiveExactly(payload.data(), size);
+  }
+
+  int fd_;
+};
+
+class RemoteObject final : public HostObject {
+ public:
+  RemoteObject(std::shared_ptr<Connection> connection, wire::ObjectId id)
+      : connection_(std::move(connection)), id_(id) {}
+
+  ~RemoteObject() override {
+    if (connection_->Lost()) return;
+    wire::Request request;
+    request.type = wire::RequestType::kRelease;
+    request.object = id_;
+    wire::Reply ignored;
+    connection_->Call(request, ignored);
+  }
+
+  HResult Invoke(DispId member, InvokeKind kind, std::span<const Value> args, Value& result) override {
+    result = Value::Empty();
+    wire::Request request;
+    request.type = wire::RequestType::kInvoke;
+    request.object = id_;
+    request.member = member;
+    request.kind = kind;
+    request.args.reserve(args.size());
+    for (const Value& arg : args) {
+      wire::Value w;
+      if (!ToWire(arg, w)) return kTypeMismatch;
+      request.args.push_back(std::move(w));
+    }
+    wire::Reply reply;
+    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+    // Taken even on failure, so that a reference the host handed out anyway gets released.
+    Value value = FromWire(reply.value);
+    if (reply.error != kOk) return reply.error;
+    result = std::move(value);
+    return kOk;
+  }
+
+  HResult GetAsText(DispId member, std::string& text) override {
+    Value value;
+    if (HResult hr = Invoke(member, InvokeKind::kGet, {}, value); hr != kOk) return hr;
+    return ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
+  }
+
+  HResult GetIdOfName(const std::string& name, DispId& id) override {
+    wire::Request request;
+    request.type = wire::RequestType::kLookUp;
+    request.object = id_;
+    request.text = name;
+    wire::Reply reply;
+    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+    if (reply.error != kOk) return reply.error;
+    if (reply.value.type != ValueType::kI4) return kTypeMismatch;
+    id = reply.value.i4;
+    return kOk;
+  }
+
+  HResult Query(const std::string& iid, HostRef& out) override {
+    out.reset();
+    wire::Request request;
+    request.type = wire::RequestType::kQuery;
+    request.object = id_;
+    request.text = iid;
+    wire::Reply reply;
+    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+    Value value = FromWire(reply.value);
+    if (reply.error != kOk) return reply.error;
+    if (value.type != ValueType::kObject) return kNoInterface;
+    out = std::move(value.object);
+    return kOk;
+  }
+
+ private:
+  // Only references of this same connection can travel as arguments.
+  bool ToWire(const Value& v, wire::Value& w) const {
+    w.type = v.type;
+    w.byRef = v.byRef;
+    w.boolean = v.boolean;
+    w.i2 = v.i2;
+    w.i4 = v.i4;
+    w.r8 = v.r8;
+    w.text = v.text;
+    if (v.type == ValueType::kObject) {
+      const auto* remote = dynamic_cast<const RemoteObject*>(v.object.get());
+      if (!remote || remote->connection_ != connection_) return false;
+      w.object = remote->id_;
+    }
+    return true;
+  }
+
+  Value FromWire(const wire::Value& w) const {
+    Value v;
+    v.type = w.type;
+    v.byRef = w.byRef;
+    v.boolean = w.boolean;
+    v.i2 = w.i2;
+    v.i4 = w.i4;
+    v.r8 = w.r8;
+    v.text = w.text;
+    if (w.type == ValueType::kObject) v.object = std::make_shared<RemoteObject>(connection_, w.object);
+    return v;
+  }
+
+  std::shared_ptr<Connection> connection_;
+  wire::ObjectId id_;
+};
+
+// A folder that anyone else could have put a socket into is not trusted.
+bool FolderIsPrivate(const std::string& folder, HResult& refusal) {
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0) {
+    refusal = kUnavailable;  // nobody ever registered here
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    refusal = kAccessDenied;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HResult ConnectRunningObject(const std::string& progId, const std::string& iid, HostRef& out) {
+  out.reset();
+  if (progId.empty() || progId == "." || progId == ".." || progId.find('/') != std::string::npos) {
+    return kUnavailable;
+  }
+  const std::string folder = RunningObjectsFolder();
+  HResult refusal = kOk;
+  if (!FolderIsPrivate(folder, refusal)) return refusal;
+
+  const std::string path = folder + "/" + progId;
+  sockaddr_un address;
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return kUnavailable;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return kUnavailable;
+  // Owned from here on: the connection closes the socket on every way out.
+  auto connection = std::make_shared<Connection>(fd);
+  int rc;
+  do {
+    rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return kUnavailable;  // no socket, or a stale one nobody listens on
+
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
+    return kAccessDenied;
+  }
+  const timeval timeout{kReplyTimeoutSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+
+  wire::Request request;
+  request.type = wire::RequestType::kConnect;
+  request.text = iid;
+  wire::Reply reply;
+  if (HResult hr = connection->Call(request, reply); hr != kOk) return hr;
+  if (reply.value.type == ValueType::kObject) {
+    HostRef application = std::make_shared<RemoteObject>(connection, reply.value.object);
+    if (reply.error == kOk) out = std::move(application);
+  }
+  if (reply.error != kOk) return reply.error;
+  return out ? kOk : kNoInterface;
+}
+
+TransportSession::TransportSession() = default;
+TransportSession::~TransportSession() = default;
+
+}  // namespace quendal::host

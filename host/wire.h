@@ -1,0 +1,156 @@
+// The message protocol between the stand-in host client (host/transport_posix.cpp) and
+// cad-standin. Every message is a frame: a 32-bit little-endian payload length, then the payload.
+// The client sends one request and waits for its reply; there is nothing else on the stream.
+//
+// Request payloads start with a type byte:
+//   connect  u8 protocol version, str iid       -> reply value: object (the application)
+//   query    u32 object, str iid                -> reply value: object
+//   invoke   u32 object, i32 member, u8 kind, u16 count, value... (natural order) -> reply value
+//   lookUp   u32 object, str name               -> reply value: i4 member number
+//   release  u32 object                         -> reply value: empty
+// A reply payload is the type byte 0x80, the i32 error number, and one value.
+// A value is a type byte, a flags byte (bit 0: by reference) and the type's payload:
+// bool u8 0|1, i2 16-bit, i4 32-bit, r8 IEEE double bits, bstr/str u32 length + bytes,
+// object u32 id (never 0); empty, null and missing carry nothing. All integers little-endian.
+//
+// This file is portable and free of I/O; both ends do their own socket work around it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dispatch.h"
+
+namespace quendal::host::wire {
+
+inline constexpr std::uint8_t kProtocolVersion = 1;
+// Larger frames are refused before anything is allocated for them.
+inline constexpr std::uint32_t kMaxFrame = 1u << 20;
+inline constexpr std::size_t kFrameHeaderSize = 4;
+
+// The host's name for one counted reference it handed out; 0 is never used.
+using ObjectId = std::uint32_t;
+
+// A dispatch value as it travels: like host::Value, with the remote object's id in place of a
+// local reference.
+struct Value {
+  ValueType type = ValueType::kEmpty;
+  bool byRef = false;
+  bool boolean = false;
+  std::int16_t i2 = 0;
+  std::int32_t i4 = 0;
+  double r8 = 0.0;
+  std::string text;
+  ObjectId object = 0;
+
+  static Value Empty() { return {}; }
+  static Value Null() {
+    Value v;
+    v.type = ValueType::kNull;
+    return v;
+  }
+  static Value Bool(bool b) {
+    Value v;
+    v.type = ValueType::kBool;
+    v.boolean = b;
+    return v;
+  }
+  static Value I2(std::int16_t n) {
+    Value v;
+    v.type = ValueType::kI2;
+    v.i2 = n;
+    return v;
+  }
+  static Value I4(std::int32_t n) {
+    Value v;
+    v.type = ValueType::kI4;
+    v.i4 = n;
+    return v;
+  }
+  static Value R8(double d) {
+    Value v;
+    v.type = ValueType::kR8;
+    v.r8 = d;
+    return v;
+  }
+  static Value Text(std::string s) {
+    Value v;
+    v.type = ValueType::kBstr;
+    v.text = std::move(s);
+    return v;
+  }
+  static Value Object(ObjectId id) {
+    Value v;
+    v.type = ValueType::kObject;
+    v.object = id;
+    return v;
+  }
+  static Value Missing() {
+    Value v;
+    v.type = ValueType::kMissing;
+    return v;
+  }
+};
+
+bool operator==(const Value& a, const Value& b);
+
+enum class RequestType : std::uint8_t { kConnect = 1, kQuery = 2, kInvoke = 3, kLookUp = 4, kRelease = 5 };
+inline constexpr std::uint8_t kReplyType = 0x80;
+
+struct Request {
+  RequestType type = RequestType::kConnect;
+  ObjectId object = 0;                 // query, invoke, lookUp, release
+  std::string text;                    // connect, query: the interface id; lookUp: the member name
+  DispId member = 0;                   // invoke
+  InvokeKind kind = InvokeKind::kGet;  // invoke
+  std::vector<Value> args;             // invoke
+};
+
+struct Reply {
+  HResult error = kOk;
+  Value value;
+};
+
+// Payloads (without the length prefix). Encoding fails only for a message that cannot be
+// represented (an object value with id 0, more than 65535 arguments, a text over kMaxFrame, or a
+// payload over kMaxFrame); the out parameter is then unchanged.
+bool EncodeRequest(const Request& request, std::string& payload);
+bool EncodeReply(const Reply& reply, std::string& payload);
+
+// Decoding accepts exactly one well-formed message filling the whole payload; anything else
+// fails with a short description in error. It never reads outside payload.
+bool DecodeRequest(std::string_view payload, Request& request, std::string& error);
+bool DecodeReply(std::string_view payload, Reply& reply, std::string& error);
+
+// Framing.
+std::string FrameHeader(std::uint32_t payloadSize);
+// The payload length announced by a frame header; false when it exceeds kMaxFrame.
+bool ParseFrameHeader(std::span<const std::uint8_t, kFrameHeaderSize> header, std::uint32_t& payloadSize);
+
+// Collects frames from a byte stream that arrives in arbitrary pieces.
+class FrameReader {
+ public:
+  // Appends received bytes. Bytes past a broken header are ignored.
+  void Append(std::string_view bytes);
+  // Takes the next complete payload, if any. Returns false when none is complete yet or the
+  // stream is broken (see Broken()).
+  bool Next(std::string& payload);
+  // An announced frame larger than kMaxFrame: the stream cannot be resynchronised.
+  bool Broken() const { return broken_; }
+  // Bytes received that do not yet make a complete frame.
+  bool HasPartial() const { return !buffer_.empty(); }
+
+ private:
+  std::string buffer_;
+  bool broken_ = false;
+};
+
+// Names used in diagnostics and in the host's trace.
+const char* ValueTypeName(ValueType type);    // "bstr", "i2", ..., "object"
+const char* InvokeKindName(InvokeKind kind);  // "get", "put", "call"
+
+}  // namespace quendal::host::wire

@@ -1,0 +1,574 @@
+#include "standin/object_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "standin/paths.h"
+#include "standin/picture_writer.h"
+#include "standin/step_writer.h"
+
+namespace quendal::standin {
+namespace {
+
+using host::ValueType;
+using host::wire::Value;
+using Args = std::span<const Value>;
+
+constexpr char kIDispatch[] = "{00020400-0000-0000-C000-000000000046}";
+constexpr char kIUnknown[] = "{00000000-0000-0000-C000-000000000046}";
+
+const char* InterfaceOf(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::kApplication:
+      return "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+    case ObjectKind::kDocuments:
+      return "{290D47B0-F718-11CD-8B57-080036181E02}";
+    case ObjectKind::kDocument:
+      return "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+    case ObjectKind::kPropertySets:
+      return "{AED8FE5F-3129-11D1-BC83-0800360E1E02}";
+    case ObjectKind::kPropertySet:
+      return "{AED8FE61-3129-11D1-BC83-0800360E1E02}";
+    case ObjectKind::kProperty:
+      return "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
+    case ObjectKind::kWindows:
+      return "{76118C70-FC09-11CD-8B57-080036181E02}";
+    case ObjectKind::kWindow:
+      return "{E68F7241-C6A7-11CE-A434-0800367E0502}";
+    case ObjectKind::kView:
+      return "{45BAE7F1-B014-11D0-98E4-08003616CE02}";
+    case ObjectKind::kCoordinateSystems:
+      return "{A71C54F3-F998-11D2-BEE5-080036B4D502}";
+  }
+  return "";
+}
+
+// Interface ids and member names compare without regard to ASCII letter case, as COM does.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Members reached by look-up; only the document has one.
+struct NamedMember {
+  ObjectKind kind;
+  const char* name;
+  DispId id;
+};
+constexpr NamedMember kNamedMembers[] = {
+    {ObjectKind::kDocument, "CoordinateSystems", kCoordinateSystemsMember},
+};
+
+const NamedMember* NamedMemberById(ObjectKind kind, DispId id) {
+  for (const NamedMember& m : kNamedMembers) {
+    if (m.kind == kind && m.id == id) return &m;
+  }
+  return nullptr;
+}
+
+const NamedMember* NamedMemberByName(ObjectKind kind, std::string_view name) {
+  for (const NamedMember& m : kNamedMembers) {
+    if (m.kind == kind && SameIgnoringCase(m.name, name)) return &m;
+  }
+  return nullptr;
+}
+
+TraceEvent ValueEvent(const Value& v) {
+  TraceEvent e;
+  e["type"] = host::wire::ValueTypeName(v.type);
+  switch (v.type) {
+    case ValueType::kBool:
+      e["value"] = v.boolean;
+      break;
+    case ValueType::kI2:
+      e["value"] = v.i2;
+      break;
+    case ValueType::kI4:
+      e["value"] = v.i4;
+      break;
+    case ValueType::kR8:
+      e["value"] = v.r8;
+      break;
+    case ValueType::kBstr:
+      e["value"] = v.text;
+      break;
+    case ValueType::kObject:
+      e["value"] = v.object;
+      break;
+    case ValueType::kEmpty:
+    case ValueType::kNull:
+    case ValueType::kMissing:
+      break;
+  }
+  if (v.byRef) e["byref"] = true;
+  return e;
+}
+
+// Argument checks in the manner of a real host's type coercion: text must be text, a flag must be
+// a boolean, numbers may come in any of the numeric types. By-reference arguments are accepted.
+bool IsText(const Value& v) { return v.type == ValueType::kBstr; }
+bool IsBool(const Value& v) { return v.type == ValueType::kBool; }
+bool IsInteger(const Value& v, std::int32_t& n) {
+  if (v.type == ValueType::kI2) {
+    n = v.i2;
+    return true;
+  }
+  if (v.type == ValueType::kI4) {
+    n = v.i4;
+    return true;
+  }
+  return false;
+}
+bool IsNumber(const Value& v, double& d) {
+  std::int32_t n;
+  if (IsInteger(v, n)) {
+    d = n;
+    return true;
+  }
+  if (v.type == ValueType::kR8) {
+    d = v.r8;
+    return true;
+  }
+  return false;
+}
+
+Reply Ok(Value v = Value::Empty()) { return {host::kOk, std::move(v), false}; }
+Reply Error(HResult e) { return {e, Value::Empty(), false}; }
+
+// A get with no arguments, a put with exactly one, a call with count: anything else is a
+// mismatch of the member's form.
+std::optional<HResult> CheckCount(Args args, std::size_t count) {
+  if (args.size() != count) return kBadParamCount;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics)
+    : active_(scenario.active),
+      faults_(std::move(scenario.faults)),
+      trace_(trace),
+      diagnostics_(diagnostics) {
+  for (DocumentSpec& spec : scenario.documents) {
+    DocumentState state;
+    state.open = spec.open;
+    state.spec = std::move(spec);
+    documents_.push_back(std::move(state));
+  }
+}
+
+Value ObjectModel::NewReference(const Node& node) {
+  const ObjectId id = nextId_++;
+  handles_[id] = node;
+  return Value::Object(id);
+}
+
+Reply ObjectModel::Fail(HResult error, const std::string& why) {
+  if (diagnostics_) *diagnostics_ << "cad-standin: " << why << '\n' << std::flush;
+  return Error(error);
+}
+
+void ObjectModel::Trace(const TraceEvent& event) {
+  if (trace_) trace_->Write(event);
+}
+
+TraceEvent ObjectModel::EventFor(const Node& node) const {
+  TraceEvent e;
+  e["object"] = KindName(node.kind);
+  if (node.document >= 0) e["document"] = documents_[node.document].spec.fullName;
+  return e;
+}
+
+bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
+  if (fault.object != node.kind) return false;
+  if (fault.document) {
+    if (node.document < 0 || documents_[node.document].spec.fullName != *fault.document) return false;
+  }
+  return true;
+}
+
+std::optional<HResult> ObjectModel::InjectedFault(const Node& node, DispId member, InvokeKind kind) const {
+  for (const Fault& f : faults_) {
+    if (f.type == Fault::Type::kCall && f.call == calls_) return f.error;
+  }
+  for (const Fault& f : faults_) {
+    if (f.type != Fault::Type::kMember || !FaultApplies(f, node)) continue;
+    if (f.kind && *f.kind != kind) continue;
+    if (f.memberNumber) {
+      if (*f.memberNumber != member) continue;
+    } else {
+      const NamedMember* named = NamedMemberById(node.kind, member);
+      if (!named || !SameIgnoringCase(named->name, f.memberName)) continue;
+    }
+    return f.error;
+  }
+  return std::nullopt;
+}
+
+Reply ObjectModel::ConnectApplication(const std::string& iid) {
+  return QueryNode(Node{ObjectKind::kApplication}, iid);
+}
+
+Reply ObjectModel::Query(ObjectId object, const std::string& iid) {
+  const auto it = handles_.find(object);
+  if (it == handles_.end()) return Error(host::kDisconnected);
+  return QueryNode(it->second, iid);
+}
+
+// The object's own interface, IDispatch and IUnknown are answered with a new reference.
+Reply ObjectModel::QueryNode(const Node& node, const std::string& iid) {
+  TraceEvent e = EventFor(node);
+  e["qi"] = iid;
+  Reply r;
+  if (const Fault* f = QueryFault(node)) {
+    r = Error(f->error);
+  } else if (SameIgnoringCase(iid, InterfaceOf(node.kind)) || SameIgnoringCase(iid, kIDispatch) ||
+             SameIgnoringCase(iid, kIUnknown)) {
+    r = Ok(NewReference(node));
+  } else {
+    r = Error(host::kNoInterface);
+  }
+  e["error"] = r.error;
+  Trace(e);
+  return r;
+}
+
+const Fault* ObjectModel::QueryFault(const Node& node) const {
+  for (const Fault& f : faults_) {
+    if (f.type == Fault::Type::kQuery && FaultApplies(f, node)) return &f;
+  }
+  return nullptr;
+}
+
+Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
+  const auto it = handles_.find(object);
+  if (it == handles_.end()) return Error(host::kDisconnected);
+  const Node node = it->second;
+  TraceEvent e = EventFor(node);
+  e["lookup"] = name;
+  const NamedMember* m = NamedMemberByName(node.kind, name);
+  const Reply r = m ? Ok(Value::I4(m->id)) : Error(host::kUnknownName);
+  e["error"] = r.error;
+  Trace(e);
+  return r;
+}
+
+Reply ObjectModel::Release(ObjectId object) {
+  const auto it = handles_.find(object);
+  if (it == handles_.end()) return Error(host::kDisconnected);
+  TraceEvent e = EventFor(it->second);
+  e["release"] = true;
+  handles_.erase(it);
+  Trace(e);
+  return Ok();
+}
+
+void ObjectModel::Disconnect() {
+  TraceEvent e;
+  e["event"] = "disconnect";
+  e["unreleased"] = handles_.size();
+  handles_.clear();
+  Trace(e);
+}
+
+Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args args) {
+  const auto it = handles_.find(object);
+  if (it == handles_.end()) return Error(host::kDisconnected);
+  const Node node = it->second;
+  ++calls_;
+  for (const Fault& f : faults_) {
+    if (f.type == Fault::Type::kExitAtCall && f.call == calls_) {
+      Reply r;
+      r.exitHost = true;
+      return r;
+    }
+  }
+
+  TraceEvent e;
+  e["n"] = calls_;
+  e["object"] = KindName(node.kind);
+  if (node.document >= 0) e["document"] = documents_[node.document].spec.fullName;
+  if (const NamedMember* named = NamedMemberById(node.kind, member)) {
+    e["member"] = named->name;
+  } else {
+    e["member"] = member;
+  }
+  e["kind"] = host::wire::InvokeKindName(kind);
+  e["args"] = TraceEvent::array();
+  for (const Value& a : args) e["args"].push_back(ValueEvent(a));
+
+  Reply r;
+  if (std::optional<HResult> injected = InjectedFault(node, member, kind)) {
+    r = Error(*injected);
+  } else {
+    r = Dispatch(node, member, kind, args);
+  }
+  e["error"] = r.error;
+  Trace(e);
+  return r;
+}
+
+Reply ObjectModel::Handle(const host::wire::Request& request) {
+  using host::wire::RequestType;
+  switch (request.type) {
+    case RequestType::kConnect:
+      return ConnectApplication(request.text);
+    case RequestType::kQuery:
+      return Query(request.object, request.text);
+    case RequestType::kInvoke:
+      return Invoke(request.object, request.member, request.kind, request.args);
+    case RequestType::kLookUp:
+      return LookUp(request.object, request.text);
+    case RequestType::kRelease:
+      return Release(request.object);
+  }
+  return Error(host::kFail);
+}
+
+Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Args args) {
+  using K = InvokeKind;
+  auto is = [&](DispId m, K k) { return member == m && kind == k; };
+  auto index = [&](std::size_t count, std::int32_t& i) -> std::optional<HResult> {
+    if (auto bad = CheckCount(args, 1)) return bad;
+    if (!IsInteger(args[0], i)) return host::kTypeMismatch;
+    if (i < 1 || static_cast<std::size_t>(i) > count) return host::kBadIndex;
+    return std::nullopt;
+  };
+
+  switch (node.kind) {
+    case ObjectKind::kApplication:
+      return Application(member, kind, args);
+    case ObjectKind::kDocuments:
+      return Documents(member, kind, args);
+    case ObjectKind::kDocument:
+      return Document(node, member, kind, args);
+
+    case ObjectKind::kPropertySets: {
+      const DocumentState& d = documents_[node.document];
+      if (is(1, K::kGet)) {
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(Value::I4(d.spec.count.value_or(static_cast<std::int32_t>(d.spec.propertySets.size()))));
+      }
+      if (is(0, K::kGet)) {
+        std::int32_t i;
+        if (auto bad = index(d.spec.propertySets.size(), i)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kPropertySet, node.document, i - 1}));
+      }
+      break;
+    }
+    case ObjectKind::kPropertySet: {
+      const PropertySetSpec& s = documents_[node.document].spec.propertySets[node.set];
+      if (is(1, K::kGet)) {
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(Value::I4(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
+      }
+      if (is(0, K::kGet)) {
+        std::int32_t i;
+        if (auto bad = index(s.properties.size(), i)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kProperty, node.document, node.set, i - 1}));
+      }
+      break;
+    }
+    case ObjectKind::kProperty: {
+      const PropertySpec& p = documents_[node.document].spec.propertySets[node.set].properties[node.property];
+      if (is(1, K::kGet) || is(2, K::kGet)) {
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(member == 1 ? Value::Text(p.name) : p.value);
+      }
+      break;
+    }
+    case ObjectKind::kWindows:
+      if (is(0, K::kGet)) {
+        std::int32_t i;
+        if (auto bad = index(1, i)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kWindow, node.document}));
+      }
+      break;
+    case ObjectKind::kWindow:
+      if (is(4, K::kGet)) {
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kView, node.document}));
+      }
+      break;
+    case ObjectKind::kView:
+      if (is(37, K::kCall)) return SaveViewImage(args);
+      break;
+    case ObjectKind::kCoordinateSystems:
+      if (is(7, K::kPut)) {
+        if (auto bad = CheckCount(args, 1)) return Error(*bad);
+        if (!IsBool(args[0])) return Error(host::kTypeMismatch);
+        documents_[node.document].coordinateSystemsVisible = args[0].boolean;
+        return Ok();
+      }
+      break;
+  }
+  return Error(kMemberNotFound);
+}
+
+Reply ObjectModel::Application(DispId member, InvokeKind kind, Args args) {
+  using K = InvokeKind;
+  if (member == 63 && kind == K::kGet) {
+    if (auto bad = CheckCount(args, 0)) return Error(*bad);
+    return Ok(Value::Bool(true));
+  }
+  if (member == 59 && kind == K::kPut) {
+    if (auto bad = CheckCount(args, 1)) return Error(*bad);
+    if (!IsBool(args[0])) return Error(host::kTypeMismatch);
+    flag_ = args[0].boolean;
+    return Ok();
+  }
+  if (member == 2 && kind == K::kGet) {
+    if (auto bad = CheckCount(args, 0)) return Error(*bad);
+    if (!active_) return Fail(host::kException, "application 2: no document is active");
+    return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
+  }
+  if (member == 21 && kind == K::kGet) {
+    if (auto bad = CheckCount(args, 0)) return Error(*bad);
+    return Ok(NewReference({ObjectKind::kDocuments}));
+  }
+  if (member == 79 && kind == K::kCall) {
+    if (auto bad = CheckCount(args, 1)) return Error(*bad);
+    std::int32_t command;
+    if (!IsInteger(args[0], command)) return Error(host::kTypeMismatch);
+    commands_.push_back(command);
+    return Ok();
+  }
+  if (member == 46 && kind == K::kPut) {
+    if (auto bad = CheckCount(args, 1)) return Error(*bad);
+    if (!IsText(args[0])) return Error(host::kTypeMismatch);
+    statusText_ = args[0].text;
+    return Ok();
+  }
+  return Error(kMemberNotFound);
+}
+
+Reply ObjectModel::Documents(DispId member, InvokeKind kind, Args args) {
+  if (member != 6 || kind != InvokeKind::kCall) return Error(kMemberNotFound);
+  if (auto bad = CheckCount(args, 1)) return Error(*bad);
+  if (!IsText(args[0])) return Error(host::kTypeMismatch);
+  const std::string& name = args[0].text;
+  auto answersTo = [&](const DocumentSpec& spec) {
+    return spec.fullName == name ||
+           std::find(spec.aliases.begin(), spec.aliases.end(), name) != spec.aliases.end();
+  };
+  for (std::size_t i = 0; i < documents_.size(); ++i) {
+    if (documents_[i].open && answersTo(documents_[i].spec)) {
+      return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
+    }
+  }
+  for (std::size_t i = 0; i < documents_.size(); ++i) {
+    if (!documents_[i].open && answersTo(documents_[i].spec) && IsRegularFile(name)) {
+      documents_[i].open = true;
+      return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
+    }
+  }
+  return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
+}
+
+Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Args args) {
+  using K = InvokeKind;
+  DocumentState& d = documents_[node.document];
+  auto text = [&](std::string value) {
+    if (auto bad = CheckCount(args, 0)) return Error(*bad);
+    return Ok(Value::Text(std::move(value)));
+  };
+  if (kind == K::kGet) {
+    switch (member) {
+      case 9:
+        return text(d.spec.fullName);
+      case 23:
+        return text(d.spec.saved ? FolderPart(d.spec.fullName) : std::string());
+      case 18:
+        return text(LastComponent(d.spec.fullName));
+      case 70:
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(Value::I4(d.spec.type));
+      case 52:
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kPropertySets, node.document}));
+      case 48:
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kWindows, node.document}));
+      case kCoordinateSystemsMember:
+        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+        return Ok(NewReference({ObjectKind::kCoordinateSystems, node.document}));
+    }
+  }
+  if (kind == K::kCall && member == 35) return SaveAs(d, args);
+  if (kind == K::kCall && member == 6) {
+    if (auto bad = CheckCount(args, 1)) return Error(*bad);
+    if (!IsBool(args[0])) return Error(host::kTypeMismatch);
+    if (!d.open) return Fail(host::kException, "document 6: " + d.spec.fullName + " is not open");
+    d.open = false;
+    if (active_ && *active_ == static_cast<std::size_t>(node.document)) active_.reset();
+    return Ok();
+  }
+  return Error(kMemberNotFound);
+}
+
+Reply ObjectModel::SaveViewImage(Args args) {
+  if (auto bad = CheckCount(args, 5)) return Error(*bad);
+  double width, height, resolution;
+  if (!IsText(args[0]) || !IsNumber(args[1], width) || !IsNumber(args[2], height) ||
+      args[3].type != ValueType::kMissing || !IsNumber(args[4], resolution)) {
+    return Error(host::kTypeMismatch);
+  }
+  const std::string& name = args[0].text;
+  const std::optional<PictureFormat> format = PictureFormatOf(name);
+  if (!format) return Fail(host::kException, "view 37: no picture format for \"" + name + "\"");
+  const double w = std::round(width * resolution), h = std::round(height * resolution);
+  // Written so that NaN fails too.
+  if (!(w >= 1 && w <= kMaxPictureSide && h >= 1 && h <= kMaxPictureSide)) {
+    return Fail(host::kException, "view 37: picture size out of range for \"" + name + "\"");
+  }
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kException, "view 37: the folder of \"" + name + "\" does not exist");
+  }
+  std::string why;
+  const bool written = WriteFileReplacing(
+      name,
+      [&](const std::filesystem::path& temp, std::string& error) {
+        return WritePicture(temp, *format, static_cast<int>(w), static_cast<int>(h), error);
+      },
+      why);
+  if (!written) return Fail(host::kException, "view 37: \"" + name + "\": " + why);
+  return Ok();
+}
+
+Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
+  if (auto bad = CheckCount(args, 1)) return Error(*bad);
+  if (!IsText(args[0])) return Error(host::kTypeMismatch);
+  const std::string& name = args[0].text;
+  const std::string ext = LowerExtension(name);
+  if (ext != ".stp" && ext != ".step") {
+    return Fail(host::kException, "document 35: no export format for \"" + name + "\"");
+  }
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+  }
+  const std::string content = StepFileText(LastComponent(document.spec.fullName),
+                                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_);
+  std::string why;
+  const bool written = WriteFileReplacing(
+      name,
+      [&](const std::filesystem::path& temp, std::string& error) {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) {
+          error = "write failed";
+          return false;
+        }
+        return true;
+      },
+      why);
+  if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+  return Ok();
+}
+
+}  // namespace quendal::standin

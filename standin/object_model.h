@@ -1,0 +1,114 @@
+// The stand-in CAD application's objects, independent of how calls reach them. A transport
+// (the Unix socket server, or a COM face) turns each incoming call into one of the methods below
+// and sends the Reply back. Every reference handed out gets its own ObjectId; releasing it ends
+// that reference, and a client's disconnect drops whatever it still held.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/wire.h"
+#include "standin/scenario.h"
+#include "standin/trace.h"
+
+namespace quendal::standin {
+
+using host::wire::ObjectId;
+
+// Error numbers the host answers with besides those of host/dispatch.h.
+inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
+inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   // DISP_E_BADPARAMCOUNT
+
+// The member number that the look-up of "CoordinateSystems" on a document yields.
+inline constexpr DispId kCoordinateSystemsMember = 1001;
+
+struct Reply {
+  HResult error = host::kOk;
+  host::wire::Value value;
+  // An {"exitAtCall": N} fault: the transport ends the process without replying.
+  bool exitHost = false;
+};
+
+class ObjectModel {
+ public:
+  // trace and diagnostics may be null. Diagnostics get one line for each call that fails for a
+  // reason worth telling a person (a picture that cannot be written, ...).
+  ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics = nullptr);
+
+  // The running application object, asked for interface iid.
+  Reply ConnectApplication(const std::string& iid);
+  Reply Query(ObjectId object, const std::string& iid);
+  // args in natural order.
+  Reply Invoke(ObjectId object, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  // The member number for a name (an i4 value).
+  Reply LookUp(ObjectId object, const std::string& name);
+  Reply Release(ObjectId object);
+  // The client went away: whatever it still holds is dropped.
+  void Disconnect();
+
+  // One decoded request, routed to the method above.
+  Reply Handle(const host::wire::Request& request);
+
+  // The time stamp written into STEP files; the current time unless set (for tests).
+  void SetStepTimeStamp(std::string stamp) { stepTimeStamp_ = std::move(stamp); }
+
+  // What the host has seen, for tests and diagnostics.
+  std::int64_t CallCount() const { return calls_; }
+  std::size_t HeldReferences() const { return handles_.size(); }
+  const std::optional<std::string>& StatusText() const { return statusText_; }
+  const std::vector<std::int32_t>& Commands() const { return commands_; }
+  bool IsOpen(std::size_t document) const { return documents_.at(document).open; }
+  std::optional<bool> CoordinateSystemsVisible(std::size_t document) const {
+    return documents_.at(document).coordinateSystemsVisible;
+  }
+
+ private:
+  struct Node {
+    ObjectKind kind = ObjectKind::kApplication;
+    int document = -1;
+    int set = -1;
+    int property = -1;
+  };
+  struct DocumentState {
+    DocumentSpec spec;
+    bool open = true;
+    std::optional<bool> coordinateSystemsVisible;
+  };
+
+  Reply Dispatch(const Node& node, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  Reply Application(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  Reply Documents(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  Reply Document(const Node& node, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  Reply SaveViewImage(std::span<const host::wire::Value> args);
+  Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
+
+  Reply QueryNode(const Node& node, const std::string& iid);
+  const Fault* QueryFault(const Node& node) const;
+  host::wire::Value NewReference(const Node& node);
+  Reply Fail(HResult error, const std::string& why);
+  std::optional<HResult> InjectedFault(const Node& node, DispId member, InvokeKind kind) const;
+  bool FaultApplies(const Fault& fault, const Node& node) const;
+  TraceEvent EventFor(const Node& node) const;
+  void Trace(const TraceEvent& event);
+
+  std::vector<DocumentState> documents_;
+  std::optional<std::size_t> active_;
+  std::vector<Fault> faults_;
+  TraceWriter* trace_;
+  std::ostream* diagnostics_;
+
+  std::map<ObjectId, Node> handles_;
+  ObjectId nextId_ = 1;
+  std::int64_t calls_ = 0;
+  bool flag_ = false;
+  std::optional<std::string> statusText_;
+  std::vector<std::int32_t> commands_;
+  std::string stepTimeStamp_;
+};
+
+}  // namespace quendal::standin

@@ -1,0 +1,88 @@
+#include "standin/paths.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace quendal::standin {
+namespace fs = std::filesystem;
+
+fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+namespace {
+std::size_t LastSeparator(const std::string& s) { return s.find_last_of("/\\"); }
+}  // namespace
+
+std::string LastComponent(const std::string& fullName) {
+  const std::size_t pos = LastSeparator(fullName);
+  return pos == std::string::npos ? fullName : fullName.substr(pos + 1);
+}
+
+std::string FolderPart(const std::string& fullName) {
+  const std::size_t pos = LastSeparator(fullName);
+  return pos == std::string::npos ? std::string() : fullName.substr(0, pos);
+}
+
+std::string LowerExtension(const std::string& fileName) {
+  const std::string name = LastComponent(fileName);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string ext = name.substr(dot);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::error_code ec;
+  const fs::path p = PathFromUtf8(path);
+  if (!fs::is_regular_file(p, ec)) return false;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  text = std::move(buffer).str();
+  return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(PathFromUtf8(path), ec);
+}
+
+bool ParentFolderExists(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  std::error_code ec;
+  const fs::path parent = PathFromUtf8(fileName).parent_path();
+  if (parent.empty()) return true;
+  return fs::is_directory(parent, ec);
+}
+
+bool WriteFileReplacing(const std::string& fileName,
+                        const std::function<bool(const fs::path& temp, std::string& error)>& write,
+                        std::string& error) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  const fs::path target = PathFromUtf8(fileName);
+  fs::path temp = target;
+  temp += PathFromUtf8(".standin-" + std::to_string(salt) + "-" + std::to_string(counter++) + ".tmp");
+
+  std::error_code ec;
+  if (!write(temp, error)) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = "cannot replace the file: " + ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quendal::standin

@@ -1,0 +1,33 @@
+// File-name helpers of the stand-in host, portable through std::filesystem. Names are UTF-8.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quendal::standin {
+
+// Builds a path from UTF-8 text (never through a narrow code page).
+std::filesystem::path PathFromUtf8(const std::string& text);
+
+// The part after the last '/' or '\'; the whole text when there is none.
+std::string LastComponent(const std::string& fullName);
+// The part before the last '/' or '\' (without it); empty when there is none.
+std::string FolderPart(const std::string& fullName);
+// The extension of the last component in lower case ASCII, with its dot (".jpg"); empty if none.
+std::string LowerExtension(const std::string& fileName);
+
+bool ReadWholeFile(const std::string& path, std::string& text);
+bool IsRegularFile(const std::string& path);
+// Whether the folder that would hold fileName exists (the current folder for a bare name).
+bool ParentFolderExists(const std::string& fileName);
+
+// Writes a file through a temporary name beside it and a rename, so that the target is either
+// the complete new file or untouched. write gets the temporary file's path and reports success;
+// error says what failed.
+bool WriteFileReplacing(
+    const std::string& fileName,
+    const std::function<bool(const std::filesystem::path& temp, std::string& error)>& write,
+    std::string& error);
+
+}  // namespace quendal::standin

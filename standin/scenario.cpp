@@ -1,0 +1,365 @@
+#include "standin/scenario.h"
+
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "standin/paths.h"
+
+namespace quendal::standin {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kKindNames[] = {"application", "documents",        "document", "propertySets",
+                                      "propertySet", "property",         "windows",  "window",
+                                      "view",        "coordinateSystems"};
+
+// Reads one scenario; the first problem found ends it with a message naming its place.
+class Parser {
+ public:
+  bool Run(const json& root, Scenario& out) {
+    if (!root.is_object()) return Fail("", "the scenario must be a JSON object");
+    Scenario s;
+    if (const json* docs = Member(root, "documents")) {
+      if (!docs->is_array()) return Fail("documents", "must be an array");
+      for (std::size_t i = 0; i < docs->size(); ++i) {
+        DocumentSpec d;
+        if (!ReadDocument((*docs)[i], "documents[" + std::to_string(i) + "]", d)) return false;
+        s.documents.push_back(std::move(d));
+      }
+    }
+    if (const json* active = Member(root, "active"); active && !active->is_null()) {
+      std::int64_t index;
+      if (!Integer(*active, "active", index)) return false;
+      if (index < 0 || static_cast<std::uint64_t>(index) >= s.documents.size()) {
+        return Fail("active", "index " + std::to_string(index) + " is out of range (" +
+                                  std::to_string(s.documents.size()) + " documents)");
+      }
+      if (!s.documents[index].open) return Fail("active", "the active document must be open");
+      s.active = static_cast<std::size_t>(index);
+    }
+    if (const json* faults = Member(root, "faults")) {
+      if (!faults->is_array()) return Fail("faults", "must be an array");
+      for (std::size_t i = 0; i < faults->size(); ++i) {
+        Fault f;
+        if (!ReadFault((*faults)[i], "faults[" + std::to_string(i) + "]", f)) return false;
+        s.faults.push_back(std::move(f));
+      }
+    }
+    out = std::move(s);
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool ReadDocument(const json& j, const std::string& where, DocumentSpec& d) {
+    if (!j.is_object()) return Fail(where, "must be an object");
+    const json* name = Member(j, "fullName");
+    if (!name) return Fail(where, "\"fullName\" is missing");
+    if (!Text(*name, where + ".fullName", d.fullName)) return false;
+    if (d.fullName.empty()) return Fail(where + ".fullName", "must not be empty");
+    if (const json* aliases = Member(j, "aliases")) {
+      if (!aliases->is_array()) return Fail(where + ".aliases", "must be an array");
+      for (std::size_t i = 0; i < aliases->size(); ++i) {
+        const std::string at = where + ".aliases[" + std::to_string(i) + "]";
+        std::string alias;
+        if (!Text((*aliases)[i], at, alias)) return false;
+        if (alias.empty()) return Fail(at, "must not be empty");
+        d.aliases.push_back(std::move(alias));
+      }
+    }
+    if (const json* t = Member(j, "type")) {
+      if (!Int32(*t, where + ".type", d.type)) return false;
+    }
+    if (const json* b = Member(j, "saved")) {
+      if (!Bool(*b, where + ".saved", d.saved)) return false;
+    }
+    if (const json* b = Member(j, "open")) {
+      if (!Bool(*b, where + ".open", d.open)) return false;
+    }
+    if (const json* c = Member(j, "count")) {
+      std::int32_t n;
+      if (!Int32(*c, where + ".count", n)) return false;
+      d.count = n;
+    }
+    if (const json* sets = Member(j, "propertySets")) {
+      if (!sets->is_array()) return Fail(where + ".propertySets", "must be an array");
+      for (std::size_t i = 0; i < sets->size(); ++i) {
+        PropertySetSpec ps;
+        if (!ReadPropertySet((*sets)[i], where + ".propertySets[" + std::to_string(i) + "]", ps))
+          return false;
+        d.propertySets.push_back(std::move(ps));
+      }
+    }
+    return true;
+  }
+
+  bool ReadPropertySet(const json& j, const std::string& where, PropertySetSpec& ps) {
+    if (!j.is_object()) return Fail(where, "must be an object");
+    if (const json* n = Member(j, "name")) {
+      if (!Text(*n, where + ".name", ps.name)) return false;
+    }
+    if (const json* c = Member(j, "count")) {
+      std::int32_t n;
+      if (!Int32(*c, where + ".count", n)) return false;
+      ps.count = n;
+    }
+    if (const json* props = Member(j, "properties")) {
+      if (!props->is_array()) return Fail(where + ".properties", "must be an array");
+      for (std::size_t i = 0; i < props->size(); ++i) {
+        PropertySpec p;
+        if (!ReadProperty((*props)[i], where + ".properties[" + std::to_string(i) + "]", p)) return false;
+        ps.properties.push_back(std::move(p));
+      }
+    }
+    return true;
+  }
+
+  bool ReadProperty(const json& j, const std::string& where, PropertySpec& p) {
+    if (!j.is_object()) return Fail(where, "must be an object");
+    const json* name = Member(j, "name");
+    if (!name) return Fail(where, "\"name\" is missing");
+    if (!Text(*name, where + ".name", p.name)) return false;
+    const json* v = Member(j, "value");
+    if (!v) {
+      p.value = host::wire::Value::Empty();
+      return true;
+    }
+    return ReadValue(*v, where + ".value", p.value);
+  }
+
+  bool ReadValue(const json& v, const std::string& where, host::wire::Value& out) {
+    using host::wire::Value;
+    switch (v.type()) {
+      case json::value_t::string:
+        out = Value::Text(v.get<std::string>());
+        return true;
+      case json::value_t::boolean:
+        out = Value::Bool(v.get<bool>());
+        return true;
+      case json::value_t::null:
+        out = Value::Null();
+        return true;
+      case json::value_t::number_float:
+        out = Value::R8(v.get<double>());
+        return true;
+      case json::value_t::number_integer:
+      case json::value_t::number_unsigned: {
+        std::int32_t n;
+        if (!Int32(v, where, n)) return false;
+        out = Value::I4(n);
+        return true;
+      }
+      case json::value_t::object: {
+        const json* hex = Member(v, "bytes");
+        if (!hex || v.size() != 1) {
+          return Fail(where, "an object value must be {\"bytes\": \"<hex>\"}");
+        }
+        std::string text;
+        if (!Text(*hex, where + ".bytes", text)) return false;
+        std::string bytes;
+        if (!HexBytes(text, bytes)) return Fail(where + ".bytes", "must be an even number of hex digits");
+        out = Value::Text(std::move(bytes));
+        return true;
+      }
+      default:
+        return Fail(where, "must be a string, number, boolean, null or {\"bytes\": \"<hex>\"}");
+    }
+  }
+
+  bool ReadFault(const json& j, const std::string& where, Fault& f) {
+    if (!j.is_object()) return Fail(where, "must be an object");
+    if (const json* n = Member(j, "exitAtCall")) {
+      f.type = Fault::Type::kExitAtCall;
+      return CallNumber(*n, where + ".exitAtCall", f.call);
+    }
+    if (const json* n = Member(j, "call")) {
+      f.type = Fault::Type::kCall;
+      return CallNumber(*n, where + ".call", f.call) && ErrorNumber(j, where, f.error);
+    }
+    const json* object = Member(j, "object");
+    if (!object) {
+      return Fail(where, "unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\"");
+    }
+    std::string kindName;
+    if (!Text(*object, where + ".object", kindName)) return false;
+    std::optional<ObjectKind> kind = KindFromName(kindName);
+    if (!kind) return Fail(where + ".object", "unknown object kind \"" + kindName + "\"");
+    f.object = *kind;
+    if (const json* doc = Member(j, "document")) {
+      std::string name;
+      if (!Text(*doc, where + ".document", name)) return false;
+      f.document = std::move(name);
+    }
+    if (const json* qi = Member(j, "qi")) {
+      bool on;
+      if (!Bool(*qi, where + ".qi", on)) return false;
+      if (!on) return Fail(where + ".qi", "must be true");
+      f.type = Fault::Type::kQuery;
+      f.error = host::kNoInterface;
+      return ErrorNumber(j, where, f.error);
+    }
+    const json* member = Member(j, "member");
+    if (!member) return Fail(where, "unknown fault kind: an \"object\" fault needs \"member\" or \"qi\"");
+    f.type = Fault::Type::kMember;
+    if (member->is_string()) {
+      f.memberName = member->get<std::string>();
+      if (f.memberName.empty()) return Fail(where + ".member", "must not be empty");
+    } else {
+      std::int32_t n;
+      if (!Int32(*member, where + ".member", n)) return false;
+      f.memberNumber = n;
+    }
+    if (const json* k = Member(j, "kind")) {
+      std::string name;
+      if (!Text(*k, where + ".kind", name)) return false;
+      if (name == "get") {
+        f.kind = InvokeKind::kGet;
+      } else if (name == "put") {
+        f.kind = InvokeKind::kPut;
+      } else if (name == "call") {
+        f.kind = InvokeKind::kCall;
+      } else {
+        return Fail(where + ".kind", "must be \"get\", \"put\" or \"call\"");
+      }
+    }
+    return ErrorNumber(j, where, f.error);
+  }
+
+  // "error" is optional; it may be written signed (-2147352567) or as the unsigned HRESULT
+  // (2147614729).
+  bool ErrorNumber(const json& j, const std::string& where, HResult& error) {
+    const json* e = Member(j, "error");
+    if (!e) return true;
+    std::int64_t n;
+    if (!Integer(*e, where + ".error", n)) return false;
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::uint32_t>::max()) {
+      return Fail(where + ".error", "is not a 32-bit error number");
+    }
+    if (n == 0) return Fail(where + ".error", "must not be 0 (0 is success)");
+    error = static_cast<HResult>(static_cast<std::uint32_t>(n));
+    return true;
+  }
+
+  bool CallNumber(const json& j, const std::string& where, std::int64_t& n) {
+    if (!Integer(j, where, n)) return false;
+    if (n < 1) return Fail(where, "must be 1 or more (calls are counted from 1)");
+    return true;
+  }
+
+  static const json* Member(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  }
+
+  bool Text(const json& j, const std::string& where, std::string& out) {
+    if (!j.is_string()) return Fail(where, "must be a string");
+    out = j.get<std::string>();
+    return true;
+  }
+
+  bool Bool(const json& j, const std::string& where, bool& out) {
+    if (!j.is_boolean()) return Fail(where, "must be true or false");
+    out = j.get<bool>();
+    return true;
+  }
+
+  bool Integer(const json& j, const std::string& where, std::int64_t& out) {
+    if (j.is_number_unsigned()) {
+      const std::uint64_t u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return Fail(where, "is out of range");
+      }
+      out = static_cast<std::int64_t>(u);
+      return true;
+    }
+    if (j.is_number_integer()) {
+      out = j.get<std::int64_t>();
+      return true;
+    }
+    return Fail(where, "must be an integer");
+  }
+
+  bool Int32(const json& j, const std::string& where, std::int32_t& out) {
+    std::int64_t n;
+    if (!Integer(j, where, n)) return false;
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
+      return Fail(where, "is out of the 32-bit integer range");
+    }
+    out = static_cast<std::int32_t>(n);
+    return true;
+  }
+
+  static bool HexBytes(const std::string& hex, std::string& out) {
+    if (hex.size() % 2 != 0) return false;
+    auto digit = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+      const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+      if (hi < 0 || lo < 0) return false;
+      out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+  }
+
+  bool Fail(const std::string& where, const std::string& what) {
+    error_ = where.empty() ? what : where + ": " + what;
+    return false;
+  }
+
+  std::string error_;
+};
+
+}  // namespace
+
+const char* KindName(ObjectKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<ObjectKind> KindFromName(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kKindNames); ++i) {
+    if (name == kKindNames[i]) return static_cast<ObjectKind>(i);
+  }
+  return std::nullopt;
+}
+
+bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::exception& e) {
+    // Drop nlohmann's "[json.exception.parse_error.101] " prefix; the rest names line and column.
+    std::string what = e.what();
+    if (const auto pos = what.find("] "); what.rfind("[json.exception", 0) == 0 && pos != std::string::npos) {
+      what.erase(0, pos + 2);
+    }
+    error = "invalid JSON: " + what;
+    return false;
+  }
+  Parser parser;
+  if (!parser.Run(root, scenario)) {
+    error = parser.error();
+    return false;
+  }
+  return true;
+}
+
+bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (!ParseScenario(text, scenario, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quendal::standin

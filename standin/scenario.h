@@ -1,0 +1,84 @@
+// The scenario file: the documents the stand-in host has, which one is active, and the faults it
+// is told to produce. See standin/README.md for the format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dispatch.h"
+#include "host/wire.h"
+
+namespace quendal::standin {
+
+using host::DispId;
+using host::HResult;
+using host::InvokeKind;
+
+enum class ObjectKind : std::uint8_t {
+  kApplication,
+  kDocuments,
+  kDocument,
+  kPropertySets,
+  kPropertySet,
+  kProperty,
+  kWindows,
+  kWindow,
+  kView,
+  kCoordinateSystems,
+};
+
+// The scenario's name of a kind ("application", "propertySets", ...).
+const char* KindName(ObjectKind kind);
+std::optional<ObjectKind> KindFromName(std::string_view name);
+
+struct PropertySpec {
+  std::string name;
+  host::wire::Value value;
+};
+
+struct PropertySetSpec {
+  std::string name;
+  std::vector<PropertySpec> properties;
+  std::optional<std::int32_t> count;  // reported instead of the list length
+};
+
+struct DocumentSpec {
+  std::string fullName;
+  // Other names the document can be opened by (as a Windows host finds one file under names
+  // differing in letter case); it still reports fullName.
+  std::vector<std::string> aliases;
+  std::int32_t type = 1;
+  bool saved = true;
+  bool open = true;
+  std::vector<PropertySetSpec> propertySets;
+  std::optional<std::int32_t> count;  // reported instead of the number of property sets
+};
+
+struct Fault {
+  enum class Type { kMember, kQuery, kCall, kExitAtCall };
+  Type type = Type::kMember;
+  ObjectKind object = ObjectKind::kApplication;  // kMember, kQuery
+  std::optional<DispId> memberNumber;            // kMember: by number ...
+  std::string memberName;                        // ... or by the name it is looked up with
+  std::optional<std::string> document;           // kMember, kQuery: only objects of this document
+  std::optional<InvokeKind> kind;                // kMember: only this kind of call
+  HResult error = host::kException;              // kMember, kQuery (E_NOINTERFACE), kCall
+  std::int64_t call = 0;                         // kCall, kExitAtCall: the 1-based call number
+};
+
+struct Scenario {
+  std::vector<DocumentSpec> documents;
+  std::optional<std::size_t> active;
+  std::vector<Fault> faults;
+};
+
+// Parses scenario text. On failure error says where and what, e.g.
+// "documents[0]: \"fullName\" is missing".
+bool ParseScenario(std::string_view json, Scenario& scenario, std::string& error);
+// Reads and parses a scenario file; error starts with the file's name.
+bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error);
+
+}  // namespace quendal::standin

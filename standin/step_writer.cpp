@@ -1,0 +1,114 @@
+#include "standin/step_writer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace quendal::standin {
+namespace {
+
+// Decodes UTF-8 strictly (no overlongs, no surrogates, nothing past U+10FFFF).
+std::vector<char32_t> CodePoints(const std::string& s) {
+  std::vector<char32_t> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int length = 0;
+    char32_t cp = 0, min = 0;
+    if (b0 < 0x80) {
+      length = 1, cp = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      length = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      length = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      length = 4, cp = b0 & 0x07, min = 0x10000;
+    }
+    bool ok = length > 0 && i + length <= s.size();
+    for (int k = 1; ok && k < length; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) {
+        ok = false;
+      } else {
+        cp = (cp << 6) | (b & 0x3F);
+      }
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.push_back(cp);
+      i += length;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string StepString(const std::string& utf8) {
+  std::string out = "'";
+  enum { kPlain, kWide2, kWide4 } mode = kPlain;
+  char hex[16];
+  for (char32_t cp : CodePoints(utf8)) {
+    if (cp >= 0x20 && cp <= 0x7E) {
+      if (mode != kPlain) out += "\\X0\\";
+      mode = kPlain;
+      if (cp == '\'') {
+        out += "''";
+      } else if (cp == '\\') {
+        out += "\\\\";
+      } else {
+        out += static_cast<char>(cp);
+      }
+    } else if (cp <= 0xFFFF) {
+      if (mode == kWide4) out += "\\X0\\";
+      if (mode != kWide2) out += "\\X2\\";
+      mode = kWide2;
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
+      out += hex;
+    } else {
+      if (mode == kWide2) out += "\\X0\\";
+      if (mode != kWide4) out += "\\X4\\";
+      mode = kWide4;
+      std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(cp));
+      out += hex;
+    }
+  }
+  if (mode != kPlain) out += "\\X0\\";
+  out += "'";
+  return out;
+}
+
+std::string StepFileText(const std::string& documentName, const std::string& timeStamp) {
+  std::string t;
+  t += "ISO-10303-21;\n";
+  t += "HEADER;\n";
+  t += "FILE_DESCRIPTION((" + StepString("STEP copy of " + documentName) + "),'2;1');\n";
+  t += "FILE_NAME(" + StepString(documentName) + "," + StepString(timeStamp) +
+       ",(''),(''),'cad-standin','cad-standin','');\n";
+  t += "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n";
+  t += "ENDSEC;\n";
+  t += "DATA;\n";
+  t += "ENDSEC;\n";
+  t += "END-ISO-10303-21;\n";
+  return t;
+}
+
+std::string StepTimeStampNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> time{now - day};
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return buffer;
+}
+
+}  // namespace quendal::standin

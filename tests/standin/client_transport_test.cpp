@@ -1,0 +1,348 @@
+// The POSIX client transport (host/transport_posix.cpp) against the real cad-standin. Linked
+// without the rest of the core: the one platform service it uses is provided below.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include "host/dispatch.h"
+#include "host_process.h"
+#include "platform/platform.h"
+
+namespace quendal {
+namespace {
+
+// Only the decimal separator is asked for (by GetAsText).
+class SeparatorPlatform final : public Platform {
+ public:
+  std::string separator = ",";
+  void ShowMessage(const std::string&, Icon, const std::string&) override {}
+  [[noreturn]] void EndProcess(int) override { std::abort(); }
+  std::string ExecutableFolder() override { return {}; }
+  char FolderSeparator() override { return '/'; }
+  LocalTime Now() override { return {}; }
+  std::string ShortDate(const LocalTime&) override { return {}; }
+  std::string TimeText(const LocalTime&) override { return {}; }
+  std::string DecimalSeparator() override { return separator; }
+  bool CreateFolders(const std::string&) override { return false; }
+  std::optional<std::uint32_t> FileAttributes(const std::string&) override { return std::nullopt; }
+  bool DeleteFile(const std::string&) override { return false; }
+};
+
+SeparatorPlatform& ThePlatform() {
+  static SeparatorPlatform platform;
+  return platform;
+}
+
+}  // namespace
+
+Platform& CurrentPlatform() { return ThePlatform(); }
+
+}  // namespace quendal
+
+namespace quendal::standin::testing {
+namespace {
+
+using host::HostRef;
+using host::ValueType;
+using nlohmann::json;
+namespace h = quendal::host;
+
+constexpr char kProgId[] = "SolidEdge.Application";
+constexpr char kApplicationIid[] = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+constexpr char kDocumentIid[] = "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+
+// Points this process at a runtime folder for the length of a test.
+class RuntimeFolder {
+ public:
+  explicit RuntimeFolder(const fs::path& folder) { setenv("XDG_RUNTIME_DIR", folder.c_str(), 1); }
+  ~RuntimeFolder() { unsetenv("XDG_RUNTIME_DIR"); }
+};
+
+json Halter() {
+  return {{"documents",
+           {{{"fullName", "/abs/Halter.par"},
+             {"propertySets",
+              {{{"name", "Custom"},
+                {"properties",
+                 {{{"name", "Gewicht"}, {"value", 1.25}},
+                  {{"name", "Geprueft"}, {"value", true}},
+                  {{"name", "Leer"}, {"value", nullptr}},
+                  {{"name", "Roh"}, {"value", {{"bytes", "c3a4ff"}}}}}}}}}}}},
+          {"active", 0}};
+}
+
+// A started host and this process pointed at it.
+class Attached {
+ public:
+  explicit Attached(const json& scenario, std::vector<std::string> extra = {})
+      : files_(scenario),
+        runtime_(files_.runtime()),
+        process_(files_.Args(std::move(extra)), files_.runtime()) {
+    ready_ = process_.WaitReady();
+  }
+  bool ready() const { return ready_; }
+  HostFiles& files() { return files_; }
+  HostProcess& process() { return process_; }
+
+ private:
+  HostFiles files_;
+  RuntimeFolder runtime_;
+  HostProcess process_;
+  bool ready_ = false;
+};
+
+HostRef Get(const HostRef& object, h::DispId member, std::vector<h::Value> args = {}) {
+  h::Value v;
+  EXPECT_EQ(object->Invoke(member, h::InvokeKind::kGet, args, v), h::kOk) << member;
+  EXPECT_EQ(v.type, ValueType::kObject);
+  return v.object;
+}
+
+TEST(ClientTransportTest, NotRunningIsUnavailable) {
+  TempDir dir;
+  RuntimeFolder runtime(dir.path());
+  HostRef app;
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // no folder
+  fs::create_directory(dir.path() / "running-objects");
+  chmod((dir.path() / "running-objects").c_str(), 0700);
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // no socket
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = (dir.path() / "running-objects" / kProgId).string();
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(fd);
+  }
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // nobody listens
+  for (const char* bad : {"", ".", "..", "../running-objects/SolidEdge.Application"}) {
+    EXPECT_EQ(h::ConnectRunningObject(bad, kApplicationIid, app), h::kUnavailable) << bad;
+  }
+  EXPECT_FALSE(app);
+}
+
+TEST(ClientTransportTest, RefusesAFolderOthersCouldUse) {
+  Attached host(Halter());
+  ASSERT_TRUE(host.ready());
+  const std::string folder = host.files().folder().string();
+  HostRef app;
+  chmod(folder.c_str(), 0701);
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+  chmod(folder.c_str(), 0700);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
+    EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+  }
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  app.reset();
+  EXPECT_EQ(host.process().Stop(), 0);
+  // Neither refused attempt reached the host.
+  EXPECT_EQ(host.files().Trace().size(), 3u);  // query, release, disconnect
+}
+
+// Listens on the socket name as another user, as a foreign host squatting there would.
+TEST(ClientTransportTest, RefusesAHostOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  TempDir dir;
+  RuntimeFolder runtime(dir.path());
+  const fs::path folder = dir.path() / "running-objects";
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0700);
+  const std::string path = (folder / kProgId).string();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
+      _exit(10);
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
+    if (syscall(SYS_capset, &header, data) != 0) _exit(11);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0) _exit(12);
+    chmod(path.c_str(), 0666);
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    const int client = accept(fd, nullptr, nullptr);
+    char c;
+    // Whatever the client sends would be seen here; it must send nothing.
+    _exit(client >= 0 && recv(client, &c, 1, 0) == 0 ? 0 : 1);
+  }
+  close(ready[1]);
+  char c = 0;
+  const bool listening = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!listening) {
+    int status;
+    waitpid(pid, &status, 0);
+    GTEST_SKIP() << "cannot change user here";
+  }
+  HostRef app;
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+  EXPECT_FALSE(app);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
+  Attached host(Halter());
+  ASSERT_TRUE(host.ready());
+  {
+    HostRef app;
+    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    const HostRef raw = Get(app, 2);
+    HostRef doc;
+    ASSERT_EQ(raw->Query(kDocumentIid, doc), h::kOk);
+    ASSERT_TRUE(doc);
+    std::string text;
+    EXPECT_EQ(doc->GetAsText(9, text), h::kOk);
+    EXPECT_EQ(text, "/abs/Halter.par");
+
+    h::DispId id = 0;
+    EXPECT_EQ(doc->GetIdOfName("CoordinateSystems", id), h::kOk);
+    EXPECT_EQ(id, 1001);
+    EXPECT_EQ(doc->GetIdOfName("Nichts", id), h::kUnknownName);
+    HostRef none;
+    EXPECT_EQ(doc->Query("{00000000-0000-0000-0000-000000000000}", none), h::kNoInterface);
+    EXPECT_FALSE(none);
+
+    const h::Value args[] = {h::Value::TextByRef("Bild.jpg"), h::Value::I2(1), h::Value::Missing(),
+                             h::Value::Object(raw)};
+    h::Value result = h::Value::I4(5);
+    EXPECT_EQ(app->Invoke(99, h::InvokeKind::kCall, args, result), static_cast<h::HResult>(0x80020003));
+    EXPECT_EQ(result.type, ValueType::kEmpty);
+  }
+  EXPECT_EQ(host.process().Stop(), 0);
+  const std::vector<json> trace = host.files().Trace();
+  std::vector<json> expected = {
+      json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
+      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0})"),
+      json::parse(R"({"object": "document", "document": "/abs/Halter.par",
+                      "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0})"),
+      json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
+                      "args": [], "error": 0})"),
+      json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "CoordinateSystems",
+                      "error": 0})"),
+      json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "Nichts",
+                      "error": -2147352570})"),
+      json::parse(R"({"object": "document", "document": "/abs/Halter.par",
+                      "qi": "{00000000-0000-0000-0000-000000000000}", "error": -2147467262})"),
+      json::parse(R"({"n": 3, "object": "application", "member": 99, "kind": "call",
+                      "args": [{"type": "bstr", "value": "Bild.jpg", "byref": true}, {"type": "i2", "value": 1},
+                               {"type": "missing"}, {"type": "object", "value": 2}], "error": -2147352573})"),
+  };
+  ASSERT_EQ(trace.size(), expected.size() + 4);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trace[i], expected[i]) << i;
+  // The references go back as the locals end: doc, raw, app; then the connection closes.
+  EXPECT_EQ(trace[expected.size()]["release"], true);
+  EXPECT_EQ(trace[expected.size()]["object"], "document");
+  EXPECT_EQ(trace[expected.size() + 1]["object"], "document");
+  EXPECT_EQ(trace[expected.size() + 2]["object"], "application");
+  EXPECT_EQ(trace.back(), json::parse(R"({"event": "disconnect", "unreleased": 0})"));
+}
+
+TEST(ClientTransportTest, ValuesAsTextUseThePlatformsDecimalSeparator) {
+  Attached host(Halter());
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  const HostRef set = Get(Get(Get(app, 2), 52), 0, {h::Value::I2(1)});
+  struct Case {
+    std::int16_t index;
+    h::HResult error;
+    std::string text;
+  };
+  for (const std::string separator : {",", "."}) {
+    ThePlatform().separator = separator;
+    for (const Case& c : {Case{1, h::kOk, "1" + separator + "25"}, Case{2, h::kOk, "-1"},
+                          Case{3, h::kTypeMismatch, "unchanged"}, Case{4, h::kOk, "\xc3\xa4\xff"}}) {
+      std::string text = "unchanged";
+      EXPECT_EQ(Get(set, 0, {h::Value::I2(c.index)})->GetAsText(2, text), c.error) << c.index;
+      EXPECT_EQ(text, c.text) << c.index;
+    }
+  }
+  ThePlatform().separator = ",";
+}
+
+TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {
+  Attached host(json{{"faults", json::parse(R"([{"object": "document", "qi": true}])")}});
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kDocumentIid, app), h::kNoInterface);
+  EXPECT_FALSE(app);
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  app.reset();
+  EXPECT_EQ(host.process().Stop(), 0);
+  const std::vector<json> trace = host.files().Trace();
+  ASSERT_EQ(trace.size(), 5u);
+  EXPECT_EQ(trace[0]["error"], h::kNoInterface);
+  EXPECT_EQ(trace[1], json::parse(R"({"event": "disconnect", "unreleased": 0})"));
+}
+
+TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
+  Attached host({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
+                 {"active", 0},
+                 {"faults", json::parse(R"([{"exitAtCall": 3}])")}});
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  const HostRef doc = Get(app, 2);
+  std::string text;
+  EXPECT_EQ(doc->GetAsText(9, text), h::kOk);
+  EXPECT_EQ(doc->GetAsText(18, text), h::kDisconnected);  // call 3: the host is gone
+  EXPECT_EQ(host.process().Wait(), 3);
+
+  h::Value v;
+  EXPECT_EQ(app->Invoke(63, h::InvokeKind::kGet, {}, v), h::kDisconnected);
+  h::DispId id;
+  EXPECT_EQ(doc->GetIdOfName("CoordinateSystems", id), h::kDisconnected);
+  HostRef queried;
+  EXPECT_EQ(doc->Query(kDocumentIid, queried), h::kDisconnected);
+  EXPECT_FALSE(queried);
+  // A new host may come up; the old references do not reach it.
+  HostProcess second({host.files().scenarioPath()}, host.files().runtime());
+  ASSERT_TRUE(second.WaitReady());
+  EXPECT_EQ(app->Invoke(63, h::InvokeKind::kGet, {}, v), h::kDisconnected);
+  HostRef fresh;
+  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, fresh), h::kOk);
+}
+
+// Stands for a reference that did not come from this transport.
+class LocalObject final : public h::HostObject {
+ public:
+  h::HResult Invoke(h::DispId, h::InvokeKind, std::span<const h::Value>, h::Value&) override {
+    return h::kOk;
+  }
+  h::HResult GetAsText(h::DispId, std::string&) override { return h::kOk; }
+  h::HResult GetIdOfName(const std::string&, h::DispId&) override { return h::kOk; }
+  h::HResult Query(const std::string&, HostRef&) override { return h::kOk; }
+};
+
+TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
+  Attached host(Halter());
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  for (const HostRef& object : {HostRef(), HostRef(std::make_shared<LocalObject>())}) {
+    const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
+    h::Value result;
+    EXPECT_EQ(app->Invoke(46, h::InvokeKind::kPut, args, result), h::kTypeMismatch);
+  }
+  EXPECT_EQ(host.files().Trace().size(), 1u);  // nothing was sent for either
+}
+
+}  // namespace
+}  // namespace quendal::standin::testing

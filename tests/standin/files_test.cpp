@@ -1,0 +1,303 @@
+// The files the host writes on request: pictures of the view and STEP copies.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <limits>
+
+#include "standin/picture_writer.h"
+#include "standin/step_writer.h"
+#include "standin_test_support.h"
+
+namespace quendal::standin::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const { return &rgb[3 * (static_cast<std::size_t>(y) * width + x)]; }
+};
+
+bool ReadBmp(const std::string& path, Image& image) {
+  const std::string b = ReadFile(path);
+  auto le = [&](std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + i])) << (8 * i);
+    return v;
+  };
+  if (b.size() < 54 || b.substr(0, 2) != "BM" || le(28, 2) != 24 || le(30, 4) != 0) return false;
+  image.width = static_cast<int>(le(18, 4));
+  image.height = static_cast<int>(le(22, 4));
+  const std::size_t stride = (3 * static_cast<std::size_t>(image.width) + 3) & ~std::size_t{3};
+  if (le(2, 4) != b.size() || b.size() != le(10, 4) + stride * image.height) return false;
+  image.rgb.resize(3 * static_cast<std::size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t row = le(10, 4) + stride * (image.height - 1 - y);
+    for (int x = 0; x < image.width; ++x) {
+      for (int c = 0; c < 3; ++c) image.rgb[3 * (y * image.width + x) + c] = b[row + 3 * x + (2 - c)];
+    }
+  }
+  return true;
+}
+
+bool ReadPng(const std::string& path, Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  const bool ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return ok;
+}
+
+struct JpegErrorJump {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+bool ReadJpeg(const std::string& path, Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<std::uint8_t> row;
+  jpeg_decompress_struct info{};
+  JpegErrorJump e;
+  info.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = [](j_common_ptr i) {
+    std::longjmp(reinterpret_cast<JpegErrorJump*>(i->err)->jump, 1);
+  };
+  if (setjmp(e.jump)) {
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  image.width = static_cast<int>(info.output_width);
+  image.height = static_cast<int>(info.output_height);
+  image.rgb.resize(3 * static_cast<std::size_t>(image.width) * image.height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW out = &image.rgb[3 * static_cast<std::size_t>(info.output_scanline) * image.width];
+    jpeg_read_scanlines(&info, &out, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return true;
+}
+
+bool ReadPicture(const std::string& path, Image& image) {
+  switch (*PictureFormatOf(path)) {
+    case PictureFormat::kBmp:
+      return ReadBmp(path, image);
+    case PictureFormat::kPng:
+      return ReadPng(path, image);
+    case PictureFormat::kJpeg:
+      return ReadJpeg(path, image);
+  }
+  return false;
+}
+
+// JPEG is lossy; the others must match exactly.
+void ExpectColour(const std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance,
+                  const std::string& where) {
+  EXPECT_NEAR(pixel[0], r, tolerance) << where;
+  EXPECT_NEAR(pixel[1], g, tolerance) << where;
+  EXPECT_NEAR(pixel[2], b, tolerance) << where;
+}
+
+json OneDocument(const std::string& fullName) {
+  return {{"documents", {{{"fullName", fullName}}}}, {"active", 0}};
+}
+
+struct PictureCase {
+  std::string name;
+  double width, height, resolution;
+  int pixelsWide, pixelsHigh;
+};
+
+class PictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureTest, WritesTheFormatOfTheExtensionInTheRoundedSize) {
+  const PictureCase& c = GetParam();
+  TempDir dir;
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const std::string name = dir / c.name;
+  Reply r = f.Call(f.ActiveView(), 37,
+                   {Value::Text(name), Value::R8(c.width), Value::R8(c.height), Value::Missing(),
+                    Value::R8(c.resolution)});
+  ASSERT_EQ(r.error, host::kOk) << f.Diagnostics();
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{c.name});  // no temporary left behind
+
+  Image image;
+  ASSERT_TRUE(ReadPicture(name, image)) << name;
+  EXPECT_EQ(image.width, c.pixelsWide);
+  EXPECT_EQ(image.height, c.pixelsHigh);
+  if (image.width >= 16 && image.height >= 16) {
+    const int tolerance = *PictureFormatOf(name) == PictureFormat::kJpeg ? 12 : 0;
+    ExpectColour(image.At(image.width / 2, image.height / 2), kRectangleRgb[0], kRectangleRgb[1],
+                 kRectangleRgb[2], tolerance, "centre");
+    ExpectColour(image.At(0, 0), 0x40, 0x40, 0x40, tolerance, "top left");
+    ExpectColour(image.At(image.width - 1, image.height - 1), 0xE0, 0xE0, 0xE0, tolerance, "bottom right");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PictureTest,
+                         ::testing::Values(PictureCase{"Halter_par.jpg", 8.0, 4.5, 10.0, 80, 45},
+                                           PictureCase{"Halter.JPEG", 2.0, 2.0, 16.0, 32, 32},
+                                           // Halves round away from zero: 12.5 -> 13, 4.5 -> 5.
+                                           PictureCase{"Halter.png", 2.5, 1.25, 10.0, 25, 13},
+                                           PictureCase{"H.Bmp", 3.0, 3.0, 1.5, 5, 5},
+                                           PictureCase{"Breit.bmp", 61.0, 17.0, 1.0, 61, 17},
+                                           PictureCase{"Punkt.png", 0.005, 0.005, 100.0, 1, 1},
+                                           PictureCase{"Grenze.png", 100.0, 0.01, 100.0, 10000, 1}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return n;
+                         });
+
+TEST(PictureFailureTest, WritesNothingWhenRefused) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  WriteFile(dir.path() / "Datei", "x");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string what, name;
+    double width, height, resolution;
+  };
+  const std::vector<Case> cases = {
+      {"another extension", dir / "sub/Bild.gif", 1, 1, 10},
+      {"no extension", dir / "sub/Bild", 1, 1, 10},
+      {"extension only in the folder", dir / "sub/Bild.jpg/x", 1, 1, 10},
+      {"missing folder", dir / "fehlt/Bild.jpg", 1, 1, 10},
+      {"folder is a file", dir / "Datei/Bild.jpg", 1, 1, 10},
+      {"under one pixel wide", dir / "sub/Bild.jpg", 0.004, 1, 100},
+      {"under one pixel high", dir / "sub/Bild.jpg", 1, 0.0049, 100},
+      {"negative", dir / "sub/Bild.jpg", -1, 1, 100},
+      {"zero resolution", dir / "sub/Bild.png", 1, 1, 0},
+      {"over 10000 wide", dir / "sub/Bild.png", 100.01, 1, 100},
+      {"over 10000 high", dir / "sub/Bild.bmp", 1, 10001, 1},
+      {"not a number", dir / "sub/Bild.png", nan, 1, 10},
+      {"infinite", dir / "sub/Bild.png", 1, 1, std::numeric_limits<double>::infinity()},
+  };
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId view = f.ActiveView();
+  for (const Case& c : cases) {
+    Reply r = f.Call(view, 37,
+                     {Value::Text(c.name), Value::R8(c.width), Value::R8(c.height), Value::Missing(),
+                      Value::R8(c.resolution)});
+    EXPECT_EQ(r.error, host::kException) << c.what;
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Datei", "sub"}));
+  EXPECT_TRUE(Listing(dir.path() / "sub").empty());
+  EXPECT_NE(
+      f.Diagnostics().find("view 37: the folder of \"" + (dir / "fehlt/Bild.jpg") + "\" does not exist"),
+      std::string::npos)
+      << f.Diagnostics();
+}
+
+TEST(PictureFailureTest, ReplacesAnExistingFileOnlyWhenWritten) {
+  TempDir dir;
+  const std::string name = dir / "Bild.png";
+  WriteFile(name, "old");
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId view = f.ActiveView();
+  EXPECT_EQ(
+      f.Call(view, 37, {Value::Text(name), Value::R8(0.001), Value::R8(1), Value::Missing(), Value::R8(1)})
+          .error,
+      host::kException);
+  EXPECT_EQ(ReadFile(name), "old");
+  EXPECT_EQ(
+      f.Call(view, 37, {Value::Text(name), Value::R8(2), Value::R8(3), Value::Missing(), Value::R8(1)}).error,
+      host::kOk);
+  Image image;
+  ASSERT_TRUE(ReadPng(name, image));
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 3);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Bild.png"});
+}
+
+TEST(PictureFailureTest, ATargetThatIsAFolderStaysAndNothingIsLeft) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "Bild.bmp");
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  EXPECT_EQ(
+      f.Call(f.ActiveView(), 37,
+             {Value::Text(dir / "Bild.bmp"), Value::R8(2), Value::R8(2), Value::Missing(), Value::R8(1)})
+          .error,
+      host::kException);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Bild.bmp"});
+  EXPECT_TRUE(fs::is_directory(dir.path() / "Bild.bmp"));
+}
+
+TEST(StepTest, WritesAnExchangeFileNamingTheDocument) {
+  TempDir dir;
+  ModelFixture f(OneDocument("/abs/Konstruktion/Halter.par"));
+  const ObjectId doc = f.ActiveDocument();
+  const std::string name = dir / "Halter_par_P-17.stp";
+  WriteFile(name, "old");
+  ASSERT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kOk);
+  EXPECT_EQ(ReadFile(name),
+            "ISO-10303-21;\n"
+            "HEADER;\n"
+            "FILE_DESCRIPTION(('STEP copy of Halter.par'),'2;1');\n"
+            "FILE_NAME('Halter.par','2024-05-01T12:00:00',(''),(''),'cad-standin','cad-standin','');\n"
+            "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
+            "ENDSEC;\n"
+            "DATA;\n"
+            "ENDSEC;\n"
+            "END-ISO-10303-21;\n");
+  EXPECT_EQ(f.Call(doc, 35, {Value::Text(dir / "Kopie.STEP")}).error, host::kOk);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Halter_par_P-17.stp", "Kopie.STEP"}));
+}
+
+TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
+  TempDir dir;
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId doc = f.ActiveDocument();
+  for (const std::string& name :
+       {dir / "Kopie.igs", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp"}) {
+    EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kException) << name;
+  }
+  EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
+TEST(StepTest, StringsAreEncodedForTheExchangeFile) {
+  EXPECT_EQ(StepString("Halter.par"), "'Halter.par'");
+  EXPECT_EQ(StepString("O'Brien\\Teil"), "'O''Brien\\\\Teil'");
+  EXPECT_EQ(StepString("Prüfteil.par"), "'Pr\\X2\\00FC\\X0\\fteil.par'");
+  EXPECT_EQ(StepString("äö"), "'\\X2\\00E400F6\\X0\\'");
+  EXPECT_EQ(StepString("a\xF0\x9F\x98\x80"
+                       "b"),
+            "'a\\X4\\0001F600\\X0\\b'");
+  EXPECT_EQ(StepString("ä\xF0\x9F\x98\x80"), "'\\X2\\00E4\\X0\\\\X4\\0001F600\\X0\\'");
+  EXPECT_EQ(StepString("a\xFF"
+                       "b\xC3"),
+            "'a\\X2\\FFFD\\X0\\b\\X2\\FFFD\\X0\\'");
+  EXPECT_EQ(StepString("\xC0\x80"), "'\\X2\\FFFDFFFD\\X0\\'");  // overlong NUL
+  EXPECT_EQ(StepString("tab\there"), "'tab\\X2\\0009\\X0\\here'");
+}
+
+TEST(StepTest, TimeStampHasTheIsoForm) {
+  const std::string stamp = StepTimeStampNow();
+  ASSERT_EQ(stamp.size(), 19u) << stamp;
+  for (std::size_t i : {4u, 7u}) EXPECT_EQ(stamp[i], '-');
+  EXPECT_EQ(stamp[10], 'T');
+  for (std::size_t i : {13u, 16u}) EXPECT_EQ(stamp[i], ':');
+}
+
+}  // namespace
+}  // namespace quendal::standin::testing

@@ -1,0 +1,480 @@
+#include "standin/object_model.h"
+
+#include <gtest/gtest.h>
+
+#include "standin_test_support.h"
+
+namespace quendal::standin::testing {
+namespace {
+
+using host::ValueType;
+using nlohmann::json;
+
+constexpr char kDocumentIid[] = "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+
+json Document(const std::string& fullName, json extra = json::object()) {
+  json d = {{"fullName", fullName}};
+  d.update(extra);
+  return d;
+}
+
+json HalterScenario() {
+  return {{"documents",
+           {Document("/abs/Konstruktion/Halter.par",
+                     {{"propertySets",
+                       {{{"name", "Custom"},
+                         {"properties",
+                          {{{"name", "Projekt"}, {"value", "P-17"}},
+                           {{"name", "Gewicht"}, {"value", 1.25}},
+                           {{"name", "Stueck"}, {"value", 4}},
+                           {{"name", "Geprueft"}, {"value", true}},
+                           {{"name", "Leer"}, {"value", nullptr}}}}},
+                        {{"name", "Summary"}, {"properties", json::array()}}}}})}},
+          {"active", 0}};
+}
+
+TEST(ObjectModelTest, TraceOfAnAttachmentReadsAsDocumented) {
+  ModelFixture f(HalterScenario());
+  ObjectModel& m = f.model();
+  const ObjectId app = f.Connect();
+  f.Get(app, 63);
+  f.Call(app, 79, {Value::I4(40229)});
+  const ObjectId doc = f.GetObject(app, 2);
+  Reply q = m.Query(doc, kDocumentIid);
+  ASSERT_EQ(q.error, host::kOk);
+  EXPECT_NE(q.value.object, doc);  // a new counted reference
+  Reply id = m.LookUp(q.value.object, "CoordinateSystems");
+  ASSERT_EQ(id.error, host::kOk);
+  const ObjectId systems = f.GetObject(q.value.object, id.value.i4);
+  f.Put(systems, 7, Value::Bool(false));
+  m.Release(systems);
+  m.Release(doc);
+  m.Disconnect();
+
+  EXPECT_EQ(f.TraceText(),
+            R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0}
+{"n": 1, "object": "application", "member": 63, "kind": "get", "args": [], "error": 0}
+{"n": 2, "object": "application", "member": 79, "kind": "call", "args": [{"type": "i4", "value": 40229}], "error": 0}
+{"n": 3, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0}
+{"object": "document", "document": "/abs/Konstruktion/Halter.par", "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0}
+{"object": "document", "document": "/abs/Konstruktion/Halter.par", "lookup": "CoordinateSystems", "error": 0}
+{"n": 4, "object": "document", "document": "/abs/Konstruktion/Halter.par", "member": "CoordinateSystems", "kind": "get", "args": [], "error": 0}
+{"n": 5, "object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "member": 7, "kind": "put", "args": [{"type": "bool", "value": false}], "error": 0}
+{"object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "release": true}
+{"object": "document", "document": "/abs/Konstruktion/Halter.par", "release": true}
+{"event": "disconnect", "unreleased": 2}
+)");
+  EXPECT_EQ(m.CoordinateSystemsVisible(0), false);
+  EXPECT_EQ(m.Commands(), std::vector<std::int32_t>{40229});
+  EXPECT_EQ(m.HeldReferences(), 0u);
+}
+
+TEST(ObjectModelTest, TraceRecordsArgumentsAsTheyCame) {
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  f.Call(app, 99,
+         {Value::I2(-3), Value::R8(8.0), Value::Bool(true), Value::Missing(), Value::Empty(), Value::Null(),
+          TextByRef("Hällo"), Value::Text(std::string("\xff", 1))});
+  const json args = f.Events().back()["args"];
+  EXPECT_EQ(args, json::parse(R"([{"type": "i2", "value": -3}, {"type": "r8", "value": 8.0},
+      {"type": "bool", "value": true}, {"type": "missing"}, {"type": "empty"}, {"type": "null"},
+      {"type": "bstr", "value": "Hällo", "byref": true}, {"type": "bstr", "value": "\ufffd"}])"));
+  EXPECT_EQ(f.Events().back()["error"], kMemberNotFound);
+}
+
+TEST(ObjectModelTest, DocumentAnswersItsNames) {
+  ModelFixture f({{"documents",
+                   {Document("/abs/Konstruktion/Halter.par", {{"type", 3}}),
+                    Document("/abs/Neu/Teil1.par", {{"saved", false}}), Document("Lose.par")}},
+                  {"active", 0}});
+  const ObjectId app = f.Connect();
+  const ObjectId documents = f.GetObject(app, 21);
+  struct Case {
+    std::string fullName, folder, fileName;
+  };
+  for (const Case& c : {Case{"/abs/Konstruktion/Halter.par", "/abs/Konstruktion", "Halter.par"},
+                        Case{"/abs/Neu/Teil1.par", "", "Teil1.par"}, Case{"Lose.par", "", "Lose.par"}}) {
+    Reply open = f.Call(documents, 6, {TextByRef(c.fullName)});
+    ASSERT_EQ(open.error, host::kOk) << c.fullName;
+    const ObjectId doc = open.value.object;
+    EXPECT_EQ(f.Get(doc, 9).value, Value::Text(c.fullName));
+    EXPECT_EQ(f.Get(doc, 23).value, Value::Text(c.folder)) << c.fullName;
+    EXPECT_EQ(f.Get(doc, 18).value, Value::Text(c.fileName));
+  }
+  EXPECT_EQ(f.Get(f.GetObject(app, 2), 70).value, Value::I4(3));
+}
+
+TEST(ObjectModelTest, PropertyTraversal) {
+  ModelFixture f(HalterScenario());
+  const ObjectId sets = f.GetObject(f.ActiveDocument(), 52);
+  EXPECT_EQ(f.Get(sets, 1).value, Value::I4(2));
+  const ObjectId custom = f.GetObject(sets, 0, {Value::I2(1)});
+  EXPECT_EQ(f.Get(custom, 1).value, Value::I4(5));
+  const std::vector<std::pair<std::string, Value>> expected = {{"Projekt", Value::Text("P-17")},
+                                                               {"Gewicht", Value::R8(1.25)},
+                                                               {"Stueck", Value::I4(4)},
+                                                               {"Geprueft", Value::Bool(true)},
+                                                               {"Leer", Value::Null()}};
+  for (std::size_t j = 0; j < expected.size(); ++j) {
+    const ObjectId p = f.GetObject(custom, 0, {Value::I2(static_cast<std::int16_t>(j + 1))});
+    EXPECT_EQ(f.Get(p, 1).value, Value::Text(expected[j].first));
+    EXPECT_EQ(f.Get(p, 2).value, expected[j].second) << expected[j].first;
+  }
+  // A 32-bit index is taken as well; indices count from 1 and stop at the count.
+  EXPECT_EQ(f.Get(sets, 0, {Value::I4(2)}).error, host::kOk);
+  EXPECT_EQ(f.Get(sets, 0, {Value::I2(0)}).error, host::kBadIndex);
+  EXPECT_EQ(f.Get(sets, 0, {Value::I2(3)}).error, host::kBadIndex);
+  EXPECT_EQ(f.Get(custom, 0, {Value::I2(6)}).error, host::kBadIndex);
+  EXPECT_EQ(f.Get(custom, 0, {Value::I2(-1)}).error, host::kBadIndex);
+}
+
+TEST(ObjectModelTest, CountMayDifferFromTheList) {
+  ModelFixture f(
+      {{"documents",
+        {Document("/a/B.par",
+                  {{"count", 70000},
+                   {"propertySets", {{{"count", 3}, {"properties", {{{"name", "Nur"}, {"value", 1}}}}}}}})}},
+       {"active", 0}});
+  const ObjectId sets = f.GetObject(f.ActiveDocument(), 52);
+  EXPECT_EQ(f.Get(sets, 1).value, Value::I4(70000));
+  const ObjectId set = f.GetObject(sets, 0, {Value::I2(1)});
+  EXPECT_EQ(f.Get(set, 1).value, Value::I4(3));
+  // The items are still only those listed.
+  EXPECT_EQ(f.Get(set, 0, {Value::I2(2)}).error, host::kBadIndex);
+  EXPECT_EQ(f.Get(sets, 0, {Value::I2(2)}).error, host::kBadIndex);
+}
+
+TEST(ObjectModelTest, WindowViewAndStatusText) {
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  const ObjectId windows = f.GetObject(f.GetObject(app, 2), 48);
+  EXPECT_EQ(f.Get(windows, 0, {Value::I2(2)}).error, host::kBadIndex);
+  const ObjectId window = f.GetObject(windows, 0, {Value::I2(1)});
+  f.GetObject(window, 4);
+  EXPECT_EQ(f.Events().back()["object"], "window");
+  EXPECT_EQ(f.Events().back()["document"], "/abs/Konstruktion/Halter.par");
+
+  EXPECT_EQ(f.Put(app, 59, Value::Bool(true)).error, host::kOk);
+  EXPECT_FALSE(f.model().StatusText());
+  EXPECT_EQ(f.Put(app, 46, Value::Text("Ausdruck gespeichert: 01.05.2024")).error, host::kOk);
+  EXPECT_EQ(f.model().StatusText(), "Ausdruck gespeichert: 01.05.2024");
+}
+
+struct ArgumentCase {
+  const char* what;
+  DispId member;
+  InvokeKind kind;
+  std::vector<Value> args;
+  HResult error;
+};
+
+TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
+  const std::vector<ArgumentCase> cases = {
+      {"unknown member", 64, InvokeKind::kGet, {}, kMemberNotFound},
+      {"probe as a call", 63, InvokeKind::kCall, {}, kMemberNotFound},
+      {"probe with an argument", 63, InvokeKind::kGet, {Value::I4(1)}, kBadParamCount},
+      {"flag as text", 59, InvokeKind::kPut, {Value::Text("true")}, host::kTypeMismatch},
+      {"flag as get", 59, InvokeKind::kGet, {}, kMemberNotFound},
+      {"flag by reference",
+       59,
+       InvokeKind::kPut,
+       {[] {
+         Value v = Value::Bool(true);
+         v.byRef = true;
+         return v;
+       }()},
+       host::kOk},
+      {"command as text", 79, InvokeKind::kCall, {Value::Text("40229")}, host::kTypeMismatch},
+      {"command as 16-bit", 79, InvokeKind::kCall, {Value::I2(7)}, host::kOk},
+      {"command as double", 79, InvokeKind::kCall, {Value::R8(40229)}, host::kTypeMismatch},
+      {"command without number", 79, InvokeKind::kCall, {}, kBadParamCount},
+      {"status as number", 46, InvokeKind::kPut, {Value::I4(1)}, host::kTypeMismatch},
+      {"status as get", 46, InvokeKind::kGet, {}, kMemberNotFound},
+  };
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  for (const ArgumentCase& c : cases) {
+    EXPECT_EQ(f.model().Invoke(app, c.member, c.kind, c.args).error, c.error) << c.what;
+  }
+}
+
+TEST(ObjectModelTest, ChecksDocumentMembers) {
+  TempDir dir;
+  const std::string stp = dir / "x.stp";
+  const std::vector<ArgumentCase> cases = {
+      {"full name with an argument", 9, InvokeKind::kGet, {Value::I2(1)}, kBadParamCount},
+      {"save as without name", 35, InvokeKind::kCall, {}, kBadParamCount},
+      {"save as with a number", 35, InvokeKind::kCall, {Value::I4(1)}, host::kTypeMismatch},
+      {"save as two names", 35, InvokeKind::kCall, {Value::Text(stp), Value::Text(stp)}, kBadParamCount},
+      {"close with text", 6, InvokeKind::kCall, {Value::Text("false")}, host::kTypeMismatch},
+      {"close as get", 6, InvokeKind::kGet, {}, kMemberNotFound},
+      {"coordinate systems as put",
+       kCoordinateSystemsMember,
+       InvokeKind::kPut,
+       {Value::Bool(false)},
+       kMemberNotFound},
+  };
+  ModelFixture f(HalterScenario());
+  const ObjectId doc = f.ActiveDocument();
+  for (const ArgumentCase& c : cases) {
+    EXPECT_EQ(f.model().Invoke(doc, c.member, c.kind, c.args).error, c.error) << c.what;
+  }
+  EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
+TEST(ObjectModelTest, ChecksPictureArguments) {
+  TempDir dir;
+  const Value name = Value::Text(dir / "Bild.png");
+  const std::vector<ArgumentCase> cases = {
+      {"fourth given",
+       37,
+       InvokeKind::kCall,
+       {name, Value::R8(1), Value::R8(1), Value::R8(0), Value::R8(10)},
+       host::kTypeMismatch},
+      {"fourth left out",
+       37,
+       InvokeKind::kCall,
+       {name, Value::R8(1), Value::R8(1), Value::R8(10)},
+       kBadParamCount},
+      {"name as number",
+       37,
+       InvokeKind::kCall,
+       {Value::I4(1), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)},
+       host::kTypeMismatch},
+      {"width as text",
+       37,
+       InvokeKind::kCall,
+       {name, Value::Text("1"), Value::R8(1), Value::Missing(), Value::R8(10)},
+       host::kTypeMismatch},
+      {"resolution as bool",
+       37,
+       InvokeKind::kCall,
+       {name, Value::R8(1), Value::R8(1), Value::Missing(), Value::Bool(true)},
+       host::kTypeMismatch},
+      {"as get", 37, InvokeKind::kGet, {}, kMemberNotFound},
+  };
+  ModelFixture f(HalterScenario());
+  const ObjectId view = f.ActiveView();
+  for (const ArgumentCase& c : cases) {
+    EXPECT_EQ(f.model().Invoke(view, c.member, c.kind, c.args).error, c.error) << c.what;
+  }
+  EXPECT_TRUE(Listing(dir.path()).empty());
+  // Numbers may come as integers.
+  EXPECT_EQ(f.Call(view, 37, {name, Value::I4(2), Value::I2(1), Value::Missing(), Value::I4(3)}).error,
+            host::kOk);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Bild.png"});
+}
+
+TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
+  TempDir dir;
+  const std::string onDisk = dir / "Platte.par";
+  WriteFile(onDisk, "model");
+  ModelFixture f({{"documents",
+                   {Document("/abs/Halter.par"), Document(onDisk, {{"open", false}}),
+                    Document(dir / "Fehlt.par", {{"open", false}})}},
+                  {"active", 0}});
+  const ObjectId documents = f.GetObject(f.Connect(), 21);
+
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.par")}).error, host::kOk);  // open, no file needed
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/halter.par")}).error,
+            host::kException);  // exact name only
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(dir / "Fehlt.par")}).error, host::kException);
+  EXPECT_FALSE(f.model().IsOpen(1));
+  Reply opened = f.Call(documents, 6, {TextByRef(onDisk)});
+  ASSERT_EQ(opened.error, host::kOk);
+  EXPECT_TRUE(f.model().IsOpen(1));
+  EXPECT_EQ(f.Get(opened.value.object, 9).value, Value::Text(onDisk));
+
+  // Closing, without saving or with: the document is no longer open, and closing again fails.
+  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kOk);
+  EXPECT_FALSE(f.model().IsOpen(1));
+  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kException);
+  // Its file still exists, so it can be opened again.
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(onDisk)}).error, host::kOk);
+  EXPECT_TRUE(f.model().IsOpen(1));
+  EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).error, host::kTypeMismatch);
+}
+
+TEST(ObjectModelTest, OpensByAliasAndReportsTheFullName) {
+  TempDir dir;
+  const std::string closed = dir / "Zu.par", closedAlias = dir / "ZU.PAR";
+  WriteFile(closedAlias, "model");
+  ModelFixture f({{"documents",
+                   {Document("/abs/Halter.par", {{"aliases", {"/abs/HALTER.PAR", "/abs/halter.par"}}}),
+                    Document(closed, {{"open", false}, {"aliases", {closedAlias}}})}},
+                  {"active", 0}});
+  const ObjectId documents = f.GetObject(f.Connect(), 21);
+  Reply byAlias = f.Call(documents, 6, {Value::Text("/abs/halter.par")});
+  ASSERT_EQ(byAlias.error, host::kOk);
+  EXPECT_EQ(f.Get(byAlias.value.object, 9).value, Value::Text("/abs/Halter.par"));
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.PAR")}).error, host::kException);
+  // A closed document opens by the name given when that file exists.
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(closed)}).error, host::kException);
+  Reply reopened = f.Call(documents, 6, {Value::Text(closedAlias)});
+  ASSERT_EQ(reopened.error, host::kOk);
+  EXPECT_EQ(f.Get(reopened.value.object, 9).value, Value::Text(closed));
+}
+
+TEST(ObjectModelTest, NoActiveDocument) {
+  ModelFixture f(json{{"documents", {Document("/abs/Halter.par")}}});
+  const ObjectId app = f.Connect();
+  EXPECT_EQ(f.Get(app, 2).error, host::kException);
+  EXPECT_EQ(f.Get(app, 63).error, host::kOk);
+}
+
+TEST(ObjectModelTest, ClosingTheActiveDocumentLeavesNoneActive) {
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  EXPECT_EQ(f.Call(f.GetObject(app, 2), 6, {Value::Bool(false)}).error, host::kOk);
+  EXPECT_EQ(f.Get(app, 2).error, host::kException);
+}
+
+TEST(ObjectModelTest, InterfaceQueries) {
+  ModelFixture f(HalterScenario());
+  ObjectModel& m = f.model();
+  EXPECT_EQ(m.ConnectApplication(kDocumentIid).error, host::kNoInterface);
+  const ObjectId app = f.Connect();
+  const ObjectId doc = f.GetObject(app, 2);
+  for (const char* iid :
+       {kDocumentIid, "{206144cb-e939-4cdc-a41d-4954ad3b0e4b}", "{00020400-0000-0000-C000-000000000046}",
+        "{00000000-0000-0000-C000-000000000046}"}) {
+    EXPECT_EQ(m.Query(doc, iid).error, host::kOk) << iid;
+  }
+  EXPECT_EQ(m.Query(doc, "{DED89DB0-45B6-11CE-B307-0800363A1E02}").error, host::kNoInterface);
+  EXPECT_EQ(m.Query(doc, "").error, host::kNoInterface);
+  // app, doc and the four successful queries.
+  EXPECT_EQ(m.HeldReferences(), 6u);
+  const json last = f.Events().back();
+  EXPECT_EQ(last["qi"], "");
+  EXPECT_EQ(last["error"], host::kNoInterface);
+}
+
+TEST(ObjectModelTest, ReferencesAreCountedPerHandOut) {
+  ModelFixture f(HalterScenario());
+  ObjectModel& m = f.model();
+  const ObjectId app = f.Connect();
+  const ObjectId doc1 = f.GetObject(app, 2);
+  const ObjectId doc2 = f.GetObject(app, 2);
+  EXPECT_NE(doc1, doc2);
+  EXPECT_EQ(m.Release(doc1).error, host::kOk);
+  // A released reference is gone; so is one that never existed. Neither counts as a call.
+  EXPECT_EQ(m.Release(doc1).error, host::kDisconnected);
+  EXPECT_EQ(f.Get(doc1, 9).error, host::kDisconnected);
+  EXPECT_EQ(m.Query(doc1, kDocumentIid).error, host::kDisconnected);
+  EXPECT_EQ(m.LookUp(999, "CoordinateSystems").error, host::kDisconnected);
+  EXPECT_EQ(m.CallCount(), 2);
+  EXPECT_EQ(f.Get(doc2, 9).value, Value::Text("/abs/Konstruktion/Halter.par"));
+  m.Disconnect();
+  EXPECT_EQ(f.Events().back(), json::parse(R"({"event": "disconnect", "unreleased": 2})"));
+  // A new client starts with nothing held; the call count goes on.
+  EXPECT_EQ(f.Get(app, 63).error, host::kDisconnected);
+  f.Connect();
+  m.Disconnect();
+  EXPECT_EQ(f.Events().back()["unreleased"], 1);
+  EXPECT_EQ(m.CallCount(), 3);
+}
+
+TEST(ObjectModelTest, LookUpIsByNameWithoutRegardToCase) {
+  ModelFixture f(HalterScenario());
+  ObjectModel& m = f.model();
+  const ObjectId app = f.Connect();
+  const ObjectId doc = f.GetObject(app, 2);
+  Reply id = m.LookUp(doc, "coordinatesystems");
+  EXPECT_EQ(id.error, host::kOk);
+  EXPECT_EQ(id.value, Value::I4(kCoordinateSystemsMember));
+  EXPECT_EQ(m.LookUp(doc, "FullName").error, host::kUnknownName);
+  EXPECT_EQ(m.LookUp(app, "CoordinateSystems").error, host::kUnknownName);
+  EXPECT_EQ(f.Events().back(), json::parse(R"({"object": "application", "lookup": "CoordinateSystems",
+                                               "error": -2147352570})"));
+}
+
+TEST(ObjectModelTest, MemberFaults) {
+  ModelFixture f({{"documents", {Document("/a/Eins.par"), Document("/a/Zwei.par")}},
+                  {"active", 0},
+                  {"faults", json::parse(R"([
+                      {"object": "document", "member": 23, "document": "/a/Zwei.par"},
+                      {"object": "document", "member": 18, "kind": "put", "error": -2147467259},
+                      {"object": "application", "member": 46, "error": 2147942405},
+                      {"object": "document", "member": "coordinateSystems", "error": -2147467259},
+                      {"object": "property", "member": 99}])")}});
+  const ObjectId app = f.Connect();
+  const ObjectId documents = f.GetObject(app, 21);
+  const ObjectId eins = f.Call(documents, 6, {Value::Text("/a/Eins.par")}).value.object;
+  const ObjectId zwei = f.Call(documents, 6, {Value::Text("/a/Zwei.par")}).value.object;
+
+  EXPECT_EQ(f.Get(eins, 23).error, host::kOk);
+  EXPECT_EQ(f.Get(zwei, 23).error, host::kException);
+  EXPECT_EQ(f.Get(zwei, 18).error, host::kOk);                      // the fault is for put only
+  EXPECT_EQ(f.Put(zwei, 18, Value::Text("x")).error, host::kFail);  // otherwise not a member at all
+  // The fault wins over the argument check, and the call does not take effect.
+  EXPECT_EQ(f.Put(app, 46, Value::I4(5)).error, host::kAccessDenied);
+  EXPECT_EQ(f.Put(app, 46, Value::Text("Ausdruck")).error, host::kAccessDenied);
+  EXPECT_FALSE(f.model().StatusText());
+  EXPECT_EQ(f.Get(eins, kCoordinateSystemsMember).error, host::kFail);
+  EXPECT_EQ(f.model().LookUp(eins, "CoordinateSystems").error, host::kOk);
+
+  auto call = [&](int n) {
+    for (const json& e : f.Events()) {
+      if (e.value("n", 0) == n) return e;
+    }
+    return json();
+  };
+  EXPECT_EQ(call(10)["member"], "CoordinateSystems");
+  EXPECT_EQ(call(9), json::parse(R"({"n": 9, "object": "application", "member": 46, "kind": "put",
+                                     "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
+}
+
+TEST(ObjectModelTest, QueryFaults) {
+  ModelFixture f({{"documents", {Document("/a/Eins.par"), Document("/a/Zwei.par")}},
+                  {"active", 1},
+                  {"faults", json::parse(R"([{"object": "document", "qi": true, "document": "/a/Zwei.par"},
+                                             {"object": "window", "qi": true, "error": -2147467259}])")}});
+  ObjectModel& m = f.model();
+  const ObjectId app = f.Connect();
+  const ObjectId zwei = f.GetObject(app, 2);
+  EXPECT_EQ(m.Query(zwei, kDocumentIid).error, host::kNoInterface);
+  const ObjectId eins = f.Call(f.GetObject(app, 21), 6, {Value::Text("/a/Eins.par")}).value.object;
+  EXPECT_EQ(m.Query(eins, kDocumentIid).error, host::kOk);
+  const ObjectId window = f.GetObject(f.GetObject(eins, 48), 0, {Value::I2(1)});
+  EXPECT_EQ(m.Query(window, "{E68F7241-C6A7-11CE-A434-0800367E0502}").error, host::kFail);
+
+  ModelFixture refused(json{{"faults", json::parse(R"([{"object": "application", "qi": true}])")}});
+  EXPECT_EQ(refused.model().ConnectApplication("{DED89DB0-45B6-11CE-B307-0800363A1E02}").error,
+            host::kNoInterface);
+  EXPECT_EQ(refused.model().HeldReferences(), 0u);
+}
+
+TEST(ObjectModelTest, CallFaultsCountEveryDispatchCall) {
+  ModelFixture f({{"documents", {Document("/a/Eins.par")}},
+                  {"active", 0},
+                  {"faults", json::parse(R"([{"call": 2, "error": -2147467259}, {"call": 3}])")}});
+  const ObjectId app = f.Connect();
+  EXPECT_EQ(f.Get(app, 1234).error, kMemberNotFound);  // call 1: failures count too
+  EXPECT_EQ(f.Get(app, 2).error, host::kFail);
+  EXPECT_EQ(f.Put(app, 46, Value::Text("x")).error, host::kException);
+  EXPECT_FALSE(f.model().StatusText());
+  EXPECT_EQ(f.Get(app, 2).error, host::kOk);
+  std::vector<json> calls;
+  for (const json& e : f.Events()) {
+    if (e.contains("n")) calls.push_back(e);
+  }
+  ASSERT_EQ(calls.size(), 4u);
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i]["n"], i + 1);
+  EXPECT_EQ(calls[1]["error"], host::kFail);
+}
+
+TEST(ObjectModelTest, ExitAtCallStopsBeforeTheCall) {
+  ModelFixture f({{"documents", {Document("/a/Eins.par")}},
+                  {"active", 0},
+                  {"faults", json::parse(R"([{"exitAtCall": 2}])")}});
+  const ObjectId app = f.Connect();
+  EXPECT_FALSE(f.Get(app, 63).exitHost);
+  const std::size_t lines = f.Events().size();
+  Reply r = f.Put(app, 46, Value::Text("x"));
+  EXPECT_TRUE(r.exitHost);
+  EXPECT_FALSE(f.model().StatusText());
+  EXPECT_EQ(f.Events().size(), lines);
+}
+
+}  // namespace
+}  // namespace quendal::standin::testing

@@ -1,0 +1,407 @@
+// The real cad-standin process: start, registration, signals, clients good and bad.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <random>
+
+#include "host_process.h"
+
+namespace quendal::standin::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kUsageFirstLine[] = "usage: cad-standin SCENARIO.json [--trace TRACE.jsonl] [--once]\n";
+
+json Halter() { return {{"documents", {{{"fullName", "/abs/Halter.par"}}}}, {"active", 0}}; }
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Makes the socket file a dead instance leaves: bound, then closed without removing it.
+void LeaveStaleSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+  close(fd);
+}
+
+TEST(ProcessTest, HelpAndUsageErrors) {
+  TempDir dir;
+  Finished help = RunToEnd({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(kUsageFirstLine, 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{{}, "no scenario file given"}, Case{{"s.json", "--fast"}, "unknown option --fast"},
+        Case{{"s.json", "--trace"}, "--trace needs a file name"},
+        Case{{"a.json", "b.json"}, "more than one scenario file given (a.json, b.json)"}}) {
+    Finished f = RunToEnd(c.args, dir.path());
+    EXPECT_EQ(f.status, 2) << c.message;
+    EXPECT_EQ(f.err.rfind("cad-standin: " + c.message + "\n\n" + kUsageFirstLine, 0), 0u) << f.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "running-objects"));
+}
+
+TEST(ProcessTest, ScenarioErrorsNameTheFileAndWhatIsWrong) {
+  struct Case {
+    std::string text, message;
+  };
+  const std::vector<Case> cases = {
+      {"{\"documents\": [",
+       "invalid JSON: parse error at line 1, column 16: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"documents": [{"fullName": "/a", "open": "yes"}]})", "documents[0].open: must be true or false"},
+      {R"({"documents": [{"type": 1}]})", "documents[0]: \"fullName\" is missing"},
+      {R"({"documents": [{"fullName": "/a"}], "active": 3})",
+       "active: index 3 is out of range (1 documents)"},
+      {R"({"faults": [{"exitAt": 3}]})",
+       "faults[0]: unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\""},
+  };
+  for (const Case& c : cases) {
+    HostFiles files(json::object());
+    WriteFile(files.scenarioPath(), c.text);
+    Finished f = RunToEnd(files.Args(), files.runtime());
+    EXPECT_EQ(f.status, 1) << c.text;
+    EXPECT_EQ(f.err, "cad-standin: " + files.scenarioPath() + ": " + c.message + "\n");
+    EXPECT_EQ(f.out, "");
+    EXPECT_FALSE(fs::exists(files.folder()));
+  }
+  HostFiles files(json::object());
+  const std::string missing = files.dir() / "nowhere.json";
+  Finished f = RunToEnd({missing}, files.runtime());
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.err, "cad-standin: " + missing + ": cannot be read\n");
+}
+
+TEST(ProcessTest, TraceFileThatCannotBeWritten) {
+  HostFiles files(Halter());
+  const std::string trace = files.dir() / "fehlt/trace.jsonl";
+  Finished f = RunToEnd({files.scenarioPath(), "--trace", trace}, files.runtime());
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.err, "cad-standin: cannot write the trace file " + trace + ": No such file or directory\n");
+}
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, RegistersServesAndEndsCleanly) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady()) << host.Stderr();
+  EXPECT_EQ(ModeOf(files.folder()) & 07777, 0700u);
+  EXPECT_TRUE(S_ISSOCK(ModeOf(files.socketPath())));
+  {
+    RawClient client(files.socketPath());
+    ASSERT_TRUE(client.connected());
+    auto app = client.Connect();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->error, host::kOk);
+    ASSERT_EQ(app->value.type, host::ValueType::kObject);
+    auto doc = client.Invoke(app->value.object, 2, InvokeKind::kGet);
+    ASSERT_TRUE(doc);
+    auto name = client.Invoke(doc->value.object, 9, InvokeKind::kGet);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->value, Value::Text("/abs/Halter.par"));
+    auto released = client.Release(doc->value.object);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->error, host::kOk);
+  }
+  // The signal ends a host that is waiting for its next client.
+  EXPECT_EQ(host.Stop(GetParam()), 0);
+  EXPECT_FALSE(fs::exists(files.socketPath()));
+  EXPECT_EQ(host.Stderr(), "");
+
+  const std::vector<json> expected = {
+      json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
+      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0})"),
+      json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
+                      "args": [], "error": 0})"),
+      json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"),
+      json::parse(R"({"event": "disconnect", "unreleased": 1})")};
+  EXPECT_EQ(files.Trace(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(ProcessTest, SignalDuringASessionEndsItWithTheUnreleasedCount) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient client(files.socketPath());
+  ASSERT_TRUE(client.Connect());
+  EXPECT_EQ(host.Stop(SIGTERM), 0);
+  EXPECT_TRUE(client.ClosedByHost());
+  EXPECT_EQ(files.Trace().back(), json::parse(R"({"event": "disconnect", "unreleased": 1})"));
+  EXPECT_FALSE(fs::exists(files.socketPath()));
+}
+
+TEST(ProcessTest, OnceEndsWhenTheFirstClientLeaves) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args({"--once"}), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  {
+    RawClient client(files.socketPath());
+    ASSERT_TRUE(client.Connect());
+  }
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_FALSE(fs::exists(files.socketPath()));
+  EXPECT_EQ(files.Trace().back(), json::parse(R"({"event": "disconnect", "unreleased": 1})"));
+}
+
+TEST(ProcessTest, ServesOneClientAfterAnotherAndKeepsCounting) {
+  HostFiles files(Halter());
+  HostProcess host({files.scenarioPath()}, files.runtime());  // no trace file: nothing is written
+  ASSERT_TRUE(host.WaitReady());
+  for (int round = 0; round < 2; ++round) {
+    RawClient client(files.socketPath());
+    auto app = client.Connect();
+    ASSERT_TRUE(app) << round;
+    auto probe = client.Invoke(app->value.object, 63, InvokeKind::kGet);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->error, host::kOk);
+  }
+  EXPECT_TRUE(host.Running());
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_FALSE(fs::exists(files.tracePath()));
+}
+
+TEST(ProcessTest, StateOutlivesAClient) {
+  HostFiles files({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
+                   {"active", 0},
+                   {"faults", json::parse(R"([{"call": 3}])")}});
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  {
+    RawClient client(files.socketPath());
+    auto app = client.Connect();
+    ASSERT_TRUE(app);
+    auto doc = client.Invoke(app->value.object, 2, InvokeKind::kGet);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(client.Invoke(doc->value.object, 6, InvokeKind::kCall, {Value::Bool(false)})->error, host::kOk);
+  }
+  RawClient client(files.socketPath());
+  auto app = client.Connect();
+  ASSERT_TRUE(app);
+  // Call 3 is the first of this client; the document closed by the first one stays closed.
+  EXPECT_EQ(client.Invoke(app->value.object, 63, InvokeKind::kGet)->error, host::kException);
+  EXPECT_EQ(client.Invoke(app->value.object, 2, InvokeKind::kGet)->error, host::kException);
+}
+
+TEST(ProcessTest, ReplacesAStaleSocketButNotALiveHostOrAFile) {
+  HostFiles files(Halter());
+  fs::create_directory(files.folder());
+  fs::permissions(files.folder(), fs::perms::owner_all, fs::perm_options::replace);
+  LeaveStaleSocket(files.socketPath());
+
+  HostProcess first(files.Args({"--once"}), files.runtime());
+  ASSERT_TRUE(first.WaitReady()) << first.Stderr();
+
+  Finished second = RunToEnd({files.scenarioPath()}, files.runtime());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "cad-standin: another host is already running at " + files.socketPath() + "\n");
+  // The check did not count as the first instance's client.
+  {
+    RawClient client(files.socketPath());
+    auto app = client.Connect();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->error, host::kOk);
+  }
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(files.Trace().size(), 2u);  // the query and the disconnect of the one real client
+
+  WriteFile(files.socketPath(), "not a socket");
+  Finished third = RunToEnd({files.scenarioPath()}, files.runtime());
+  EXPECT_EQ(third.status, 1);
+  EXPECT_EQ(third.err,
+            "cad-standin: " + files.socketPath() + " exists and is not a socket; refusing to replace it\n");
+  EXPECT_EQ(ReadFile(files.socketPath()), "not a socket");
+}
+
+TEST(ProcessTest, RefusesARunningObjectsFolderOthersCouldUse) {
+  HostFiles files(Halter());
+  const std::string folder = files.folder().string();
+  fs::create_directory(files.folder());
+
+  chmod(folder.c_str(), 0755);
+  Finished open = RunToEnd({files.scenarioPath()}, files.runtime());
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(open.err,
+            "cad-standin: " + folder +
+                " is open to group or others (mode 0755); it must be 0700; refusing to register there\n");
+
+  chmod(folder.c_str(), 0770);
+  EXPECT_EQ(RunToEnd({files.scenarioPath()}, files.runtime()).status, 1);
+
+  fs::remove(files.folder());
+  fs::create_directory(files.dir().path() / "elsewhere");
+  chmod((files.dir().path() / "elsewhere").c_str(), 0700);
+  fs::create_directory_symlink(files.dir().path() / "elsewhere", files.folder());
+  Finished link = RunToEnd({files.scenarioPath()}, files.runtime());
+  EXPECT_EQ(link.status, 1);
+  EXPECT_EQ(link.err, "cad-standin: " + folder + " is not a folder; refusing to register there\n");
+  EXPECT_TRUE(Listing(files.dir().path() / "elsewhere").empty());
+}
+
+TEST(ProcessTest, RefusesARunningObjectsFolderOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  HostFiles files(Halter());
+  const std::string folder = files.folder().string();
+  fs::create_directory(files.folder());
+  chmod(folder.c_str(), 0700);
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  Finished f = RunToEnd({files.scenarioPath()}, files.runtime());
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.err, "cad-standin: " + folder +
+                       " is owned by user 65534, not by user 0; refusing to register there\n");
+}
+
+TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
+  const fs::path folder = "/tmp/running-objects-" + std::to_string(geteuid());
+  const fs::path socketPath = folder / "SolidEdge.Application";
+  if (fs::exists(socketPath)) GTEST_SKIP() << socketPath << " is in use";
+  HostFiles files(Halter());
+  for (const EnvChanges& env : {EnvChanges{{"XDG_RUNTIME_DIR", std::nullopt}},
+                                EnvChanges{{"XDG_RUNTIME_DIR", std::string("relative/dir")}}}) {
+    HostProcess host({files.scenarioPath()}, files.runtime(), env);
+    ASSERT_TRUE(host.WaitReady()) << host.Stderr();
+    EXPECT_TRUE(S_ISSOCK(ModeOf(socketPath)));
+    EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+    EXPECT_EQ(host.Stop(), 0);
+    EXPECT_FALSE(fs::exists(socketPath));
+  }
+  EXPECT_FALSE(fs::exists(files.folder()));
+}
+
+// A child process that connects as another user. It keeps the right to pass the private folder
+// (CAP_DAC_OVERRIDE) but not the user id, which is what the host checks.
+int ConnectAsNobody(const std::string& socketPath) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
+      _exit(10);
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
+    if (syscall(SYS_capset, &header, data) != 0) _exit(11);
+    RawClient client(socketPath);
+    if (!client.connected()) _exit(12);
+    // Refused: the host closes without an answer.
+    _exit(client.Connect() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ProcessTest, RefusesAClientOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  HostFiles files(Halter());
+  HostProcess host(files.Args({"--once"}), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  const int outcome = ConnectAsNobody(files.socketPath());
+  if (outcome >= 10) GTEST_SKIP() << "cannot change user here (" << outcome << ")";
+  EXPECT_EQ(outcome, 0);
+  {
+    RawClient client(files.socketPath());
+    ASSERT_TRUE(client.Connect());
+  }
+  EXPECT_EQ(host.Wait(), 0);  // --once ended with the real client, not the refused one
+  EXPECT_EQ(host.Stderr(), "cad-standin: refused a client of user 65534 (this host runs as user 0)\n");
+  EXPECT_EQ(files.Trace().size(), 2u);
+}
+
+TEST(ProcessTest, SurvivesGarbageFromClients) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+
+  std::string valid;
+  {
+    wire::Request r;
+    r.type = wire::RequestType::kConnect;
+    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+    ASSERT_TRUE(wire::EncodeRequest(r, valid));
+  }
+  auto frame = [](const std::string& payload) {
+    return wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+  };
+  std::mt19937 random(42);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::vector<std::pair<std::string, std::string>> garbage = {
+      {"noise", noise},
+      {"a frame over the limit", wire::FrameHeader(wire::kMaxFrame + 1) + "xxxx"},
+      {"the largest length there is", std::string("\xff\xff\xff\xff", 4)},
+      {"an empty frame", frame("")},
+      {"an unknown request", frame(std::string("\x09", 1))},
+      {"a reply sent to the host", frame(std::string("\x80\0\0\0\0\0\0", 7))},
+      {"another protocol version", frame(std::string("\x01\x02\0\0\0\0", 6))},
+      {"trailing bytes", frame(valid + "x")},
+      {"an argument count beyond the message",
+       frame(std::string("\x03\x01\0\0\0\x3f\0\0\0\x02\xff\xff", 12))},
+      {"half a frame, then gone", frame(valid).substr(0, 7)},
+      {"a good request, then noise", frame(valid) + noise},
+  };
+  for (const auto& [what, bytes] : garbage) {
+    RawClient client(files.socketPath());
+    ASSERT_TRUE(client.connected()) << what;
+    client.Send(bytes);
+    client.EndSending();
+    // The host drops the client (after answering a good request first).
+    while (client.Receive()) {
+    }
+    EXPECT_TRUE(host.Running()) << what;
+  }
+  RawClient client(files.socketPath());
+  auto app = client.Connect();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->error, host::kOk);
+  client.Close();
+  EXPECT_EQ(host.Stop(), 0);
+
+  std::size_t disconnects = 0, unreleased = 0;
+  for (const json& e : files.Trace()) {
+    if (e.value("event", "") == "disconnect") {
+      ++disconnects;
+      unreleased += e["unreleased"].get<std::size_t>();
+    }
+  }
+  EXPECT_EQ(disconnects, garbage.size() + 1);
+  EXPECT_EQ(unreleased, 2u);  // the good request before the noise, and the last client
+}
+
+TEST(ProcessTest, ExitAtCallDiesWithoutAnswering) {
+  HostFiles files({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
+                   {"active", 0},
+                   {"faults", json::parse(R"([{"exitAtCall": 2}])")}});
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient client(files.socketPath());
+  auto app = client.Connect();
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(client.Invoke(app->value.object, 63, InvokeKind::kGet));
+  EXPECT_FALSE(client.Invoke(app->value.object, 2, InvokeKind::kGet));
+  EXPECT_EQ(host.Wait(), 3);
+  EXPECT_FALSE(fs::exists(files.socketPath()));
+  const std::vector<json> trace = files.Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace.back()["n"], 1);
+}
+
+}  // namespace
+}  // namespace quendal::standin::testing

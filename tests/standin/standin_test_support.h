@@ -1,0 +1,134 @@
+// Helpers shared by the stand-in host's tests: temp folders, files, the object model with an
+// in-memory trace, and a raw protocol client for the real process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/wire.h"
+#include "standin/object_model.h"
+#include "standin/scenario.h"
+#include "standin/trace.h"
+
+namespace quendal::standin::testing {
+
+namespace fs = std::filesystem;
+using host::wire::Value;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "standin-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline Scenario MustParse(const nlohmann::json& json) {
+  Scenario s;
+  std::string error;
+  EXPECT_TRUE(ParseScenario(json.dump(), s, error)) << error;
+  return s;
+}
+
+// The object model of a scenario with its trace kept in memory.
+class ModelFixture {
+ public:
+  explicit ModelFixture(const nlohmann::json& scenario)
+      : writer_(trace_), model_(MustParse(scenario), &writer_, &diagnostics_) {
+    model_.SetStepTimeStamp("2024-05-01T12:00:00");
+  }
+
+  ObjectModel& model() { return model_; }
+
+  // The trace lines so far, each parsed.
+  std::vector<nlohmann::json> Events() const {
+    std::vector<nlohmann::json> events;
+    std::istringstream in(trace_.str());
+    std::string line;
+    while (std::getline(in, line)) events.push_back(nlohmann::json::parse(line));
+    return events;
+  }
+  std::string TraceText() const { return trace_.str(); }
+  std::string Diagnostics() const { return diagnostics_.str(); }
+
+  // Shorthands that fail the test when the host refuses.
+  ObjectId Connect() {
+    Reply r = model_.ConnectApplication("{DED89DB0-45B6-11CE-B307-0800363A1E02}");
+    EXPECT_EQ(r.error, host::kOk);
+    return r.value.object;
+  }
+  ObjectId GetObject(ObjectId object, DispId member, std::vector<Value> args = {}) {
+    Reply r = model_.Invoke(object, member, InvokeKind::kGet, args);
+    EXPECT_EQ(r.error, host::kOk) << "get " << member;
+    EXPECT_EQ(r.value.type, host::ValueType::kObject);
+    return r.value.object;
+  }
+  Reply Get(ObjectId object, DispId member, std::vector<Value> args = {}) {
+    return model_.Invoke(object, member, InvokeKind::kGet, args);
+  }
+  Reply Put(ObjectId object, DispId member, Value value) {
+    std::vector<Value> args{std::move(value)};
+    return model_.Invoke(object, member, InvokeKind::kPut, args);
+  }
+  Reply Call(ObjectId object, DispId member, std::vector<Value> args) {
+    return model_.Invoke(object, member, InvokeKind::kCall, args);
+  }
+  ObjectId ActiveDocument() { return GetObject(Connect(), 2); }
+  ObjectId ActiveView() {
+    return GetObject(GetObject(GetObject(ActiveDocument(), 48), 0, {Value::I2(1)}), 4);
+  }
+
+ private:
+  std::ostringstream trace_;
+  std::ostringstream diagnostics_;
+  TraceWriter writer_;
+  ObjectModel model_;
+};
+
+inline Value TextByRef(std::string s) {
+  Value v = Value::Text(std::move(s));
+  v.byRef = true;
+  return v;
+}
+
+}  // namespace quendal::standin::testing
