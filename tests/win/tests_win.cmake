@@ -17,7 +17,7 @@ if(TARGET standin_com)
   target_link_libraries(quendal_win_tests PRIVATE standin_com)
 endif()
 gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win)
+                     TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win FIXTURES_REQUIRED standin_registered)
 # Wine takes the user locale from LC_ALL.
 foreach(_locale de_DE en_US)
   add_test(NAME WinUserLocale.${_locale} COMMAND quendal_win_tests --gtest_filter=WinUserLocale.*)

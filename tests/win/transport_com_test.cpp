@@ -1,0 +1,89 @@
+// The COM transport against the stand-in's COM objects in this process, through the Running
+// Object Table: arguments, results and the text conversion by VariantChangeType.
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <sstream>
+
+#include "host/dispatch.h"
+#include "standin/object_model.h"
+#include "standin/win/com_face_win.h"
+#include "standin/win/registration_win.h"
+#include "tests/win/win_test_support.h"
+
+namespace quendal::host {
+namespace {
+
+constexpr char kApplication[] = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+constexpr char kDocument[] = "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+constexpr char kPropertySets[] = "{AED8FE5F-3129-11D1-BC83-0800360E1E02}";
+constexpr char kPropertySet[] = "{AED8FE61-3129-11D1-BC83-0800360E1E02}";
+constexpr char kProperty[] = "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
+
+HostRef GetObject(const HostRef& from, DispId member, std::vector<Value> args, const char* iid) {
+  Value result;
+  if (from->Invoke(member, InvokeKind::kGet, args, result) != kOk || result.type != ValueType::kObject) return nullptr;
+  HostRef queried;
+  return result.object->Query(iid, queried) == kOk ? queried : nullptr;
+}
+
+TEST(ComTransport, PropertyTextsFromVariantChangeType) {
+  TransportSession session;
+  standin::Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(standin::ParseScenario(R"({"documents": [{"fullName": "C:\\K\\Halter.par", "propertySets": [
+      {"name": "Custom", "properties": [{"name": "Projekt", "value": "P-17"}, {"name": "Gewicht", "value": 1.25},
+       {"name": "Stueck", "value": -5}, {"name": "Geprueft", "value": true}, {"name": "Leer", "value": null}]}]}],
+      "active": 0})",
+                                     scenario, error))
+      << error;
+  std::ostringstream traceText;
+  standin::TraceWriter trace(traceText);
+  standin::ObjectModel model(scenario, &trace);
+  IUnknown* running = standin::NewRunningObject(model, nullptr);
+  DWORD cookie = 0;
+  ASSERT_EQ(RegisterActiveObject(running, standin::kStandinClsid, ACTIVEOBJECT_STRONG, &cookie), S_OK);
+  {
+    // The ProgID may not be registered here; the class id is what the ROT knows.
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(GetActiveObject(standin::kStandinClsid, nullptr, &unknown), S_OK);
+    unknown->Release();
+
+    HostRef application;
+    if (ConnectRunningObject("SolidEdge.Application", kApplication, application) == kOk) {
+      HostRef document = GetObject(application, 2, {}, kDocument);
+      ASSERT_TRUE(document);
+      HostRef sets = GetObject(document, 52, {}, kPropertySets);
+      ASSERT_TRUE(sets);
+      HostRef set = GetObject(sets, 0, {Value::I2(1)}, kPropertySet);
+      ASSERT_TRUE(set);
+      wchar_t locale[LOCALE_NAME_MAX_LENGTH];
+      GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+      const bool comma = std::wstring(locale) == L"de-DE";
+      struct Case {
+        std::int16_t index;
+        HResult error;
+        std::string text;
+      };
+      const Case cases[] = {{1, kOk, "P-17"}, {2, kOk, comma ? "1,25" : "1.25"}, {3, kOk, "-5"},
+                            {4, kOk, "-1"},   {5, kTypeMismatch, ""}};
+      for (const Case& c : cases) {
+        HostRef property = GetObject(set, 0, {Value::I2(c.index)}, kProperty);
+        ASSERT_TRUE(property);
+        std::string text;
+        EXPECT_EQ(property->GetAsText(2, text), c.error) << c.index;
+        if (c.error == kOk) {
+          EXPECT_EQ(text, c.text) << c.index;
+        }
+      }
+    } else {
+      GTEST_SKIP() << "SolidEdge.Application is not registered in this prefix (cad-standin --register)";
+    }
+  }
+  RevokeActiveObject(cookie, nullptr);
+  CoDisconnectObject(running, 0);
+  running->Release();
+}
+
+}  // namespace
+}  // namespace quendal::host
