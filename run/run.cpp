@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <cstdlib>
+
 #include "export/export.h"
 #include "host/host_automation.h"
 #include "run/error_mode.h"
@@ -22,7 +24,10 @@ void ShowMessage(const std::string& text, Icon icon, const std::string& caption)
   CurrentPlatform().ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
 }
 
-void EndRun() { CurrentPlatform().EndProcess(kExitEndRun); }
+void EndRun() {
+  CurrentPlatform().EndProcess(kExitEndRun);
+  std::abort();  // not reached: EndProcess does not return
+}
 
 void AttachHost() {
   ErrorMode mode;
