@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "export/export.h"
+#include "host_fixture.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+// The pass closes what it opened, and never the designer's active document.
+class ClosingTest : public HostFixture {
+ protected:
+  void SetUp() override {
+    active_ = Document("Konstruktion/Halter.par");
+    other_ = Document("Konstruktion/halter.par");  // another file where names keep their case
+    alias_ = Document("Konstruktion/HALTER.PAR");
+    scenario_ = {{"documents",
+                  {{{"fullName", active_}, {"aliases", {alias_}}},
+                   {{"fullName", other_}, {"open", false}}}},
+                 {"active", 0},
+                 {"faults", json::array()}};
+  }
+
+  // Runs the pass on path; returns the full names of the documents closed, with their argument.
+  std::vector<std::string> ExportAndListClosed(const std::string& path) {
+    Attach(scenario_);
+    TheHostLink().processedDocument = nullptr;
+    TheKindSettings().pictureExtension = ".jpg";
+    EXPECT_TRUE(ExportDocument(path));
+    EXPECT_TRUE(platform_.messages.empty());
+    EXPECT_EQ(TheHostLink().processedDocument, nullptr);
+    EXPECT_EQ(TheHostLink().propertySets, nullptr);
+    std::vector<std::string> closed;
+    for (const json& c : standin_->Calls()) {
+      if (c["object"] == "document" && c["member"] == 6) {
+        EXPECT_EQ(c["args"], json::parse(R"([{"type": "bool", "value": false}])"));
+        closed.push_back(c["document"]);
+      }
+    }
+    return closed;
+  }
+
+  std::string active_, other_, alias_;
+  json scenario_;
+};
+
+TEST_F(ClosingTest, TheActiveDocumentStaysOpen) {
+  EXPECT_EQ(ExportAndListClosed(active_), std::vector<std::string>{});
+}
+
+TEST_F(ClosingTest, ADocumentThePassOpenedIsClosedUnsaved) {
+  EXPECT_EQ(ExportAndListClosed(other_), std::vector<std::string>{other_});
+}
+
+TEST_F(ClosingTest, APathInOtherCaseThatYieldsTheActiveDocumentDoesNotCloseIt) {
+  EXPECT_EQ(ExportAndListClosed(alias_), std::vector<std::string>{});
+}
+
+TEST_F(ClosingTest, NothingIsClosedWhenANameCannotBeRead) {
+  scenario_["faults"] = {{{"object", "document"}, {"member", 9}, {"document", active_}}};
+  EXPECT_EQ(ExportAndListClosed(other_), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace quendal::testing
