@@ -31,3 +31,4 @@ add_test(NAME Quendal.ImportsOnlySystemDlls
 set_tests_properties(Quendal.ImportsOnlySystemDlls PROPERTIES LABELS win-build)
 
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/wine_e2e.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/sweep/fault_sweep_wine.cmake OPTIONAL)

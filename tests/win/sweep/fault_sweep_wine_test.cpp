@@ -1,0 +1,189 @@
+// Host calls of the typical run made to fail, and the host made to die, with the real Quendal.exe
+// and the real cad-standin.exe talking COM under Wine. Each run must end in time with the outcome
+// that step's failure gives, delete nothing but the old picture, write nothing outside the output
+// folder, and never post a success without both files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/win/e2e/wine_e2e_support.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kSettings[] =
+    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
+    "Endung=.jpg\r\n";
+constexpr DWORD kRunLimitMs = 60000;
+
+struct Outcome {
+  DWORD status;
+  std::string message;  // first line of the one message box ("" for none)
+};
+
+struct SweepRun {
+  bool hostReady = false;
+  QuendalRun run;
+  std::vector<json> trace;
+  std::map<std::string, std::string> files;  // relative path (with '/') -> content, below the temp folder
+  fs::path root;
+};
+
+SweepRun RunWith(const json& faults) {
+  TempFolder temp;
+  const std::string document = temp.Text("Konstruktion\\Halter.par");
+  temp.Write("Konstruktion\\Halter.par", "model");
+  temp.Write("Konstruktion\\Bilder\\Halter_par_P-17.jpg", "old picture");
+  temp.Write("Konstruktion\\Bilder\\Anderes.jpg", "keep");
+  temp.Write("Konstruktion\\Notizen.txt", "keep");
+  const std::wstring exe = InstallQuendal(temp, kSettings);
+  const json scenario = {
+      {"documents",
+       {{{"fullName", document},
+         {"type", 1},
+         {"propertySets",
+          {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
+      {"active", 0},
+      {"faults", faults}};
+  SweepRun result;
+  result.root = temp.path();
+  {
+    Standin host(temp, scenario);
+    result.hostReady = host.ready();
+    if (result.hostReady) result.run = RunQuendal(exe, kRunLimitMs);
+    result.trace = host.Stop();
+  }
+  for (const auto& e : fs::recursive_directory_iterator(temp.path())) {
+    std::string rel = Narrow(fs::relative(e.path(), temp.path()).wstring());
+    for (char& c : rel) c = c == '\\' ? '/' : c;
+    if (e.is_regular_file() && rel != "Programm/Quendal.exe" && rel != "Programm/Torvane.ini" &&
+        rel != "scenario.json" && rel != "trace.jsonl")
+      result.files[rel] = ReadAll(e.path());
+  }
+  return result;
+}
+
+// The invariants that hold whatever failed; a description of each violation.
+std::vector<std::string> Violations(const SweepRun& r) {
+  std::vector<std::string> v;
+  if (!r.hostReady) return {"cad-standin.exe did not start"};
+  if (!r.run.status) v.push_back("did not end within " + std::to_string(kRunLimitMs / 1000) + " s");
+  const auto keep = [&](const std::string& rel, const std::string& content) {
+    auto it = r.files.find(rel);
+    if (it == r.files.end() || it->second != content) v.push_back(rel + " lost or changed");
+  };
+  keep("Konstruktion/Halter.par", "model");
+  keep("Konstruktion/Bilder/Anderes.jpg", "keep");
+  keep("Konstruktion/Notizen.txt", "keep");
+  for (const auto& [rel, content] : r.files) {
+    if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" &&
+        rel.rfind("Konstruktion/Bilder/", 0) != 0)
+      v.push_back("written outside the output folder: " + rel);
+  }
+  for (const json& e : r.trace) {
+    if (e.value("object", "") != "application" || e.value("member", json()) != 46 || e.value("error", 1) != 0)
+      continue;
+    // A posted success names the picture; it and the STEP copy beside it must be new files.
+    const std::string status = e["args"][0]["value"];
+    const std::size_t line = status.find("\r\n");
+    if (line == std::string::npos) {
+      v.push_back("success posted without a picture: " + status);
+      continue;
+    }
+    std::string rel = Narrow(fs::path(Widen(status.substr(line + 2))).lexically_relative(r.root).wstring());
+    for (char& c : rel) c = c == '\\' ? '/' : c;
+    const std::string step = rel.substr(0, rel.rfind('.')) + ".stp";
+    auto it = r.files.find(rel);
+    if (it == r.files.end() || it->second == "old picture" || !r.files.count(step))
+      v.push_back("success posted without both files: " + status);
+  }
+  if (r.run.status && (*r.run.status == 0) != r.run.boxes.empty())
+    v.push_back("message boxes do not fit exit status " + std::to_string(*r.run.status));
+  if (r.run.boxes.size() > 1) v.push_back("more than one message box, the second: " + r.run.boxes[1].text);
+  return v;
+}
+
+Outcome OutcomeOf(const SweepRun& r) {
+  Outcome o{r.run.status.value_or(~DWORD{0}), ""};
+  if (!r.run.boxes.empty()) {
+    const std::string& text = r.run.boxes.front().text;
+    o.message = text.substr(0, text.find_first_of("\r\n"));
+  }
+  return o;
+}
+
+// The short form of a dispatch call of the trace: "object member kind".
+std::string Signature(const json& call) {
+  return call["object"].get<std::string>() + " " + call["member"].dump() + " " +
+         call["kind"].get<std::string>();
+}
+
+struct Step {
+  const char* fault;  // "call" or "exitAtCall"
+  int k;              // the call number in the typical run
+  const char* call;   // what call k of the typical run is, as Signature gives it
+  Outcome expected;
+};
+
+TEST(WineFaultSweep, FailingCallsAndADyingHost) {
+  const SweepRun baseline = RunWith(json::array());
+  ASSERT_TRUE(baseline.hostReady);
+  ASSERT_EQ(baseline.run.status, std::optional<DWORD>(0));
+  std::vector<json> calls;
+  for (const json& e : baseline.trace)
+    if (e.contains("n")) calls.push_back(e);
+  ASSERT_EQ(calls.size(), 30u);
+
+  const Outcome normal{0, ""};
+  const Outcome notSaved{1, "Fehler - Datei noch NICHT gespeichert!"};
+  const Outcome missingProperty{1, "Eigenschaft"};
+  const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
+  const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
+  const Outcome noHost{
+      1,
+      "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
+      "Makro nochmals!"};
+  const Step steps[] = {
+      {"call", 1, "application 63 get", noHost},
+      {"call", 3, "application 2 get", {1, "Kein SE Document aktiv!"}},
+      {"call", 5, "document 9 get", {2, "Datei nicht vorhanden: "}},
+      {"call", 7, "documents 6 call", notOpened},
+      {"call", 9, "document 23 get", notSaved},
+      {"call", 17, "property 2 get", missingProperty},
+      {"call", 22, "coordinateSystems 7 put", normal},
+      {"call", 26, "view 37 call", notWritten},
+      {"call", 27, "document 35 call", notWritten},
+      {"call", 28, "application 46 put", normal},
+      {"exitAtCall", 7, "documents 6 call", notOpened},
+      {"exitAtCall", 26, "view 37 call", notWritten},
+  };
+
+  std::size_t runs = 0, violations = 0;
+  for (const Step& step : steps) {
+    const std::string label = std::string(step.fault) + " " + std::to_string(step.k) + ": " + step.call;
+    SCOPED_TRACE(label);
+    ASSERT_EQ(Signature(calls[step.k - 1]), step.call) << "the typical run's calls have changed";
+    const DWORD started = GetTickCount();
+    const SweepRun r = RunWith({{{step.fault, step.k}}});
+    std::printf("  %-36s %5.1f s\n", label.c_str(), (GetTickCount() - started) / 1000.0);
+    ++runs;
+    std::vector<std::string> v = Violations(r);
+    const Outcome got = OutcomeOf(r);
+    if (got.status != step.expected.status || got.message != step.expected.message)
+      v.push_back("outcome " + std::to_string(got.status) + " \"" + got.message + "\", expected " +
+                  std::to_string(step.expected.status) + " \"" + step.expected.message + "\"");
+    for (const std::string& text : v) ADD_FAILURE() << text;
+    violations += v.size();
+  }
+  std::printf("fault sweep (wine): %zu runs, %zu violations\n", runs, violations);
+}
+
+}  // namespace
+}  // namespace quendal::testing
