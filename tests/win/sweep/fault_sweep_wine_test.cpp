@@ -1,7 +1,7 @@
-// Host calls of the typical run made to fail, and the host made to die, with the real Quendal.exe
-// and the real cad-standin.exe talking COM under Wine. Each run must end in time with the outcome
-// that step's failure gives, delete nothing but the old picture, write nothing outside the output
-// folder, and never post a success without both files.
+// Every host call of the typical run made to fail in turn, then the host made to die at each
+// call, with the real Quendal.exe and the real cad-standin.exe talking COM under Wine. Each run
+// must end in time with the outcome that step's failure gives, delete nothing but the old picture,
+// write nothing outside the output folder, and never post a success without both files.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -125,63 +125,89 @@ std::string Signature(const json& call) {
          call["kind"].get<std::string>();
 }
 
+// What call k of the typical run is, and what its failure gives: the call failing alone, and the
+// host dying when it arrives (so that it and every later call fail).
 struct Step {
-  const char* fault;  // "call" or "exitAtCall"
-  int k;              // the call number in the typical run
-  const char* call;   // what call k of the typical run is, as Signature gives it
-  Outcome expected;
+  const char* call;  // as Signature gives it
+  Outcome failing;
+  Outcome dying;
 };
 
-TEST(WineFaultSweep, FailingCallsAndADyingHost) {
+TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
   const SweepRun baseline = RunWith(json::array());
   ASSERT_TRUE(baseline.hostReady);
   ASSERT_EQ(baseline.run.status, std::optional<DWORD>(0));
   std::vector<json> calls;
   for (const json& e : baseline.trace)
     if (e.contains("n")) calls.push_back(e);
-  ASSERT_EQ(calls.size(), 30u);
 
   const Outcome normal{0, ""};
-  const Outcome notSaved{1, "Fehler - Datei noch NICHT gespeichert!"};
-  const Outcome missingProperty{1, "Eigenschaft"};
-  const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
-  const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
   const Outcome noHost{
       1,
       "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
       "Makro nochmals!"};
+  const Outcome noDocument{1, "Kein SE Document aktiv!"};
+  const Outcome noFile{2, "Datei nicht vorhanden: "};
+  const Outcome notSaved{1, "Fehler - Datei noch NICHT gespeichert!"};
+  const Outcome missingProperty{1, "Eigenschaft"};
+  const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
+  const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
+  // A dying host fails every call from k on, so a failure whose own outcome is normal lets the
+  // next decisive one speak.
   const Step steps[] = {
-      {"call", 1, "application 63 get", noHost},
-      {"call", 3, "application 2 get", {1, "Kein SE Document aktiv!"}},
-      {"call", 5, "document 9 get", {2, "Datei nicht vorhanden: "}},
-      {"call", 7, "documents 6 call", notOpened},
-      {"call", 9, "document 23 get", notSaved},
-      {"call", 17, "property 2 get", missingProperty},
-      {"call", 22, "coordinateSystems 7 put", normal},
-      {"call", 26, "view 37 call", notWritten},
-      {"call", 27, "document 35 call", notWritten},
-      {"call", 28, "application 46 put", normal},
-      {"exitAtCall", 7, "documents 6 call", notOpened},
-      {"exitAtCall", 26, "view 37 call", notWritten},
+      {"application 63 get", noHost, noHost},                    // the probe
+      {"application 59 put", normal, noDocument},                // flag
+      {"application 2 get", noDocument, noDocument},             // active document
+      {"document 52 get", normal, noFile},                       // its property sets
+      {"document 9 get", noFile, noFile},                        // its full name
+      {"application 21 get", notOpened, notOpened},              // documents
+      {"documents 6 call", notOpened, notOpened},                // open
+      {"document 52 get", normal, notSaved},                     // the active one's sets serve
+      {"document 23 get", notSaved, notSaved},                   // folder
+      {"document 70 get", normal, missingProperty},              // type
+      {"document 18 get", normal, missingProperty},              // file name
+      {"propertySets 1 get", missingProperty, missingProperty},  // property reads
+      {"propertySets 0 get", missingProperty, missingProperty},
+      {"propertySet 1 get", missingProperty, missingProperty},
+      {"propertySet 0 get", missingProperty, missingProperty},
+      {"property 1 get", missingProperty, missingProperty},
+      {"property 2 get", missingProperty, missingProperty},
+      {"document 70 get", normal, notWritten},      // type before the view
+      {"application 79 call", normal, notWritten},  // view commands
+      {"application 79 call", normal, notWritten},
+      {"document \"CoordinateSystems\" get", normal, notWritten},  // coordinate systems
+      {"coordinateSystems 7 put", normal, notWritten},
+      {"document 48 get", notWritten, notWritten},   // windows
+      {"windows 0 get", notWritten, notWritten},     // window
+      {"window 4 get", notWritten, notWritten},      // view
+      {"view 37 call", notWritten, notWritten},      // picture
+      {"document 35 call", notWritten, notWritten},  // STEP copy
+      {"application 46 put", normal, normal},        // status text
+      {"document 9 get", normal, normal},            // full names before closing:
+      {"document 9 get", normal, normal},            // not closed
   };
 
+  ASSERT_EQ(calls.size(), std::size(steps)) << "the typical run's calls have changed";
+
   std::size_t runs = 0, violations = 0;
-  for (const Step& step : steps) {
-    const std::string label = std::string(step.fault) + " " + std::to_string(step.k) + ": " + step.call;
+  const auto sweep = [&](const char* fault, std::size_t k, const Outcome& expected) {
+    const std::string label = std::string(fault) + " " + std::to_string(k) + ": " + steps[k - 1].call;
     SCOPED_TRACE(label);
-    ASSERT_EQ(Signature(calls[step.k - 1]), step.call) << "the typical run's calls have changed";
-    const DWORD started = GetTickCount();
-    const SweepRun r = RunWith({{{step.fault, step.k}}});
-    std::printf("  %-36s %5.1f s\n", label.c_str(), (GetTickCount() - started) / 1000.0);
+    const SweepRun r = RunWith({{{fault, k}}});
     ++runs;
     std::vector<std::string> v = Violations(r);
     const Outcome got = OutcomeOf(r);
-    if (got.status != step.expected.status || got.message != step.expected.message)
+    if (got.status != expected.status || got.message != expected.message)
       v.push_back("outcome " + std::to_string(got.status) + " \"" + got.message + "\", expected " +
-                  std::to_string(step.expected.status) + " \"" + step.expected.message + "\"");
+                  std::to_string(expected.status) + " \"" + expected.message + "\"");
     for (const std::string& text : v) ADD_FAILURE() << text;
     violations += v.size();
+  };
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    ASSERT_EQ(Signature(calls[k - 1]), steps[k - 1].call) << "the typical run's calls have changed";
   }
+  for (std::size_t k = 1; k <= calls.size(); ++k) sweep("call", k, steps[k - 1].failing);
+  for (std::size_t k = 1; k <= calls.size(); ++k) sweep("exitAtCall", k, steps[k - 1].dying);
   std::printf("fault sweep (wine): %zu runs, %zu violations\n", runs, violations);
 }
 
