@@ -9,6 +9,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
+# One user locale for every Wine process of the run (the tests that need another run alone).
+export LC_ALL=de_DE.UTF-8
 scripts/wine-run.sh   # the prefix, before tests run in parallel
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"

@@ -21,7 +21,9 @@ gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT
 # Wine takes the user locale from LC_ALL.
 foreach(_locale de_DE en_US)
   add_test(NAME WinUserLocale.${_locale} COMMAND quendal_win_tests --gtest_filter=WinUserLocale.*)
-  set_tests_properties(WinUserLocale.${_locale} PROPERTIES LABELS wine-win ENVIRONMENT "LC_ALL=${_locale}.UTF-8")
+  # Alone: Wine processes of one prefix running at the same time with other locales disturb it.
+  set_tests_properties(WinUserLocale.${_locale} PROPERTIES LABELS wine-win ENVIRONMENT "LC_ALL=${_locale}.UTF-8"
+                       RUN_SERIAL TRUE)
 endforeach()
 
 # Quendal.exe must start on a bare Windows: no MinGW runtime DLL among its imports.
