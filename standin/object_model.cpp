@@ -154,10 +154,10 @@ ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* di
       faults_(std::move(scenario.faults)),
       trace_(trace),
       diagnostics_(diagnostics) {
-  for (DocumentSpec& spec : scenario.documents) {
+  for (DocumentSpec& given : scenario.documents) {
     DocumentState state;
-    state.open = spec.open;
-    state.spec = std::move(spec);
+    state.open = given.open;
+    state.given = std::move(given);
     documents_.push_back(std::move(state));
   }
 }
@@ -180,14 +180,14 @@ void ObjectModel::Trace(const TraceEvent& event) {
 TraceEvent ObjectModel::EventFor(const Node& node) const {
   TraceEvent e;
   e["object"] = KindName(node.kind);
-  if (node.document >= 0) e["document"] = documents_[node.document].spec.fullName;
+  if (node.document >= 0) e["document"] = documents_[node.document].given.fullName;
   return e;
 }
 
 bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
   if (fault.object != node.kind) return false;
   if (fault.document) {
-    if (node.document < 0 || documents_[node.document].spec.fullName != *fault.document) return false;
+    if (node.document < 0 || documents_[node.document].given.fullName != *fault.document) return false;
   }
   return true;
 }
@@ -292,7 +292,7 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
   TraceEvent e;
   e["n"] = calls_;
   e["object"] = KindName(node.kind);
-  if (node.document >= 0) e["document"] = documents_[node.document].spec.fullName;
+  if (node.document >= 0) e["document"] = documents_[node.document].given.fullName;
   if (const NamedMember* named = NamedMemberById(node.kind, member)) {
     e["member"] = named->name;
   } else {
@@ -352,17 +352,17 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       const DocumentState& d = documents_[node.document];
       if (is(1, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Value::I4(d.spec.count.value_or(static_cast<std::int32_t>(d.spec.propertySets.size()))));
+        return Ok(Value::I4(d.given.count.value_or(static_cast<std::int32_t>(d.given.propertySets.size()))));
       }
       if (is(0, K::kGet)) {
         std::int32_t i;
-        if (auto bad = index(d.spec.propertySets.size(), i)) return Error(*bad);
+        if (auto bad = index(d.given.propertySets.size(), i)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kPropertySet, node.document, i - 1}));
       }
       break;
     }
     case ObjectKind::kPropertySet: {
-      const PropertySetSpec& s = documents_[node.document].spec.propertySets[node.set];
+      const PropertySetSpec& s = documents_[node.document].given.propertySets[node.set];
       if (is(1, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(Value::I4(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
@@ -375,7 +375,7 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       break;
     }
     case ObjectKind::kProperty: {
-      const PropertySpec& p = documents_[node.document].spec.propertySets[node.set].properties[node.property];
+      const PropertySpec& p = documents_[node.document].given.propertySets[node.set].properties[node.property];
       if (is(1, K::kGet) || is(2, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(member == 1 ? Value::Text(p.name) : p.value);
@@ -452,17 +452,17 @@ Reply ObjectModel::Documents(DispId member, InvokeKind kind, Args args) {
   if (auto bad = CheckCount(args, 1)) return Error(*bad);
   if (!IsText(args[0])) return Error(host::kTypeMismatch);
   const std::string& name = args[0].text;
-  auto answersTo = [&](const DocumentSpec& spec) {
-    return spec.fullName == name ||
-           std::find(spec.aliases.begin(), spec.aliases.end(), name) != spec.aliases.end();
+  auto answersTo = [&](const DocumentSpec& given) {
+    return given.fullName == name ||
+           std::find(given.aliases.begin(), given.aliases.end(), name) != given.aliases.end();
   };
   for (std::size_t i = 0; i < documents_.size(); ++i) {
-    if (documents_[i].open && answersTo(documents_[i].spec)) {
+    if (documents_[i].open && answersTo(documents_[i].given)) {
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
   }
   for (std::size_t i = 0; i < documents_.size(); ++i) {
-    if (!documents_[i].open && answersTo(documents_[i].spec) && IsRegularFile(name)) {
+    if (!documents_[i].open && answersTo(documents_[i].given) && IsRegularFile(name)) {
       documents_[i].open = true;
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
@@ -480,14 +480,14 @@ Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Ar
   if (kind == K::kGet) {
     switch (member) {
       case 9:
-        return text(d.spec.fullName);
+        return text(d.given.fullName);
       case 23:
-        return text(d.spec.saved ? FolderPart(d.spec.fullName) : std::string());
+        return text(d.given.saved ? FolderPart(d.given.fullName) : std::string());
       case 18:
-        return text(LastComponent(d.spec.fullName));
+        return text(LastComponent(d.given.fullName));
       case 70:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Value::I4(d.spec.type));
+        return Ok(Value::I4(d.given.type));
       case 52:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kPropertySets, node.document}));
@@ -503,7 +503,7 @@ Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Ar
   if (kind == K::kCall && member == 6) {
     if (auto bad = CheckCount(args, 1)) return Error(*bad);
     if (!IsBool(args[0])) return Error(host::kTypeMismatch);
-    if (!d.open) return Fail(host::kException, "document 6: " + d.spec.fullName + " is not open");
+    if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");
     d.open = false;
     if (active_ && *active_ == static_cast<std::size_t>(node.document)) active_.reset();
     return Ok();
@@ -551,7 +551,7 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   if (!ParentFolderExists(name)) {
     return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
   }
-  const std::string content = StepFileText(LastComponent(document.spec.fullName),
+  const std::string content = StepFileText(LastComponent(document.given.fullName),
                                            stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_);
   std::string why;
   const bool written = WriteFileReplacing(

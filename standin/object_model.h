@@ -75,7 +75,7 @@ class ObjectModel {
     int property = -1;
   };
   struct DocumentState {
-    DocumentSpec spec;
+    DocumentSpec given;
     bool open = true;
     std::optional<bool> coordinateSystemsVisible;
   };
