@@ -144,6 +144,16 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
   };
   EXPECT_EQ(calls_, expected);
 
+  // After the last call: the pass lets go of window, property sets and document, in this order,
+  // then the run of the application and the active document.
+  std::vector<std::string> tail;
+  const std::vector<json> trace = host_->Trace();
+  for (auto it = trace.rbegin(); it != trace.rend() && !it->contains("n"); ++it) {
+    tail.insert(tail.begin(), it->contains("release") ? it->value("object", "?") : it->value("event", "?"));
+  }
+  EXPECT_EQ(tail, (std::vector<std::string>{"window", "propertySets", "document", "application", "document",
+                                            "disconnect"}));
+
   const std::vector<json> commands = CallsTo("application", 79);
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0]["args"][0]["value"], 40229);
