@@ -12,5 +12,5 @@ cmake --build "$build" -j "$jobs"
 # One user locale for every Wine process of the run (the tests that need another run alone).
 export LC_ALL=de_DE.UTF-8
 scripts/wine-run.sh   # the prefix, before tests run in parallel
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 | tee -a "${QUENDAL_TEST_LOG:-/dev/null}"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"

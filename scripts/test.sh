@@ -5,19 +5,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+export QUENDAL_TEST_LOG=$log
 
 bash scripts/install-deps.sh
 
 echo "== Linux build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=ON -DQUENDAL_BENCH=ON -DQUENDAL_SANITIZE=OFF >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 | tee -a "$log"
 
 echo "== Linux tests under ASan+UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_SANITIZE=ON -DQUENDAL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 | tee -a "$log"
 
 if [ -f scripts/fuzz.sh ]; then
   echo "== Fuzzers"
@@ -28,3 +31,7 @@ if [ -f scripts/ci-windows.sh ]; then
   echo "== Windows build under Wine"
   bash scripts/ci-windows.sh
 fi
+
+# One closing line over every ctest run above.
+awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $(NF-5) }
+     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$log"
