@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -33,9 +35,10 @@ json Scenario(const TempFolder& temp, const json& faults) {
 }
 
 // Runs client on a thread of its own (its own COM apartment), so that a call that never returns
-// fails the test instead of stopping it; false when it has not finished in time.
+// fails the test instead of stopping it. A hung client would later write into the caller's
+// frame, so the program ends there.
 template <class Client>
-bool RunBounded(Client client) {
+void RunBounded(Client client) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
   std::thread([client, done] {
@@ -45,7 +48,11 @@ bool RunBounded(Client client) {
     }
     done->set_value();
   }).detach();
-  return finished.wait_for(kCallLimit) == std::future_status::ready;
+  if (finished.wait_for(kCallLimit) != std::future_status::ready) {
+    ADD_FAILURE() << "a call to the host did not return within " << kCallLimit.count() << " s";
+    std::fflush(nullptr);
+    ExitProcess(1);
+  }
 }
 
 HResult Get(const HostRef& object, host::DispId member, Value& result) {
@@ -74,13 +81,13 @@ TEST(WineComFaults, TheHostsErrorNumberReachesTheClientUnchanged) {
   ASSERT_TRUE(standin.ready());
   std::vector<HResult> got;
   HResult probe = -1;
-  ASSERT_TRUE(RunBounded([&] {
+  RunBounded([&] {
     HostRef application;
     if (host::ConnectRunningObject("SolidEdge.Application", kApplication, application) != host::kOk) return;
     Value result;
     probe = Get(application, 63, result);
     for (std::size_t i = 0; i < errors.size(); ++i) got.push_back(Get(application, 63, result));
-  })) << "a call did not return";
+  });
   ASSERT_EQ(probe, host::kOk);
   ASSERT_EQ(got.size(), errors.size());
   for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -93,7 +100,7 @@ TEST(WineComFaults, ADyingHostFailsTheCallAndEveryLaterOneAtOnce) {
   Standin standin(temp, Scenario(temp, {{{"exitAtCall", 3}}}));
   ASSERT_TRUE(standin.ready());
   HResult probe = -1, document = -1, dying = -1, again = -1, onAnother = -1, query = -1;
-  ASSERT_TRUE(RunBounded([&] {
+  RunBounded([&] {
     HostRef application;
     if (host::ConnectRunningObject("SolidEdge.Application", kApplication, application) != host::kOk) return;
     Value result;
@@ -108,7 +115,7 @@ TEST(WineComFaults, ADyingHostFailsTheCallAndEveryLaterOneAtOnce) {
       query = active->Query(kDocument, queried);
     }
     // Dropping the references to the dead host's objects must return as well.
-  })) << "a call to the dead host did not return";
+  });
   EXPECT_EQ(probe, host::kOk);
   EXPECT_EQ(document, host::kOk);
   // Wine's marshaling: the call the server died on fails with RPC_S_CALL_FAILED, every later
