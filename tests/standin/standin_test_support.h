@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/wire.h"
+#include "support/temp_files.h"
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
@@ -24,36 +25,9 @@ namespace quendal::standin::testing {
 namespace fs = std::filesystem;
 using host::wire::Value;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "standin-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using TempDir = quendal::testing::TempFolder;
+using quendal::testing::ReadFile;
+using quendal::testing::WriteFile;
 
 // The names in a folder, sorted.
 inline std::vector<std::string> Listing(const fs::path& folder) {
