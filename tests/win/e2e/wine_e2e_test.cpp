@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/win/e2e/wine_e2e_support.h"
 #include "tests/win/win_test_support.h"
 
 namespace quendal {
@@ -19,150 +20,12 @@ namespace {
 using nlohmann::json;
 using testing::TempFolder;
 
-std::wstring BinFolder() {
-  wchar_t name[MAX_PATH];
-  std::wstring path(name, GetModuleFileNameW(nullptr, name, MAX_PATH));
-  return path.substr(0, path.find_last_of(L'\\'));
-}
+using testing::InstallQuendal;
+using testing::ReadAll;
+using testing::RunQuendal;
+using testing::Standin;
 
-// A started process; waited for and closed at the end.
-class Process {
- public:
-  Process(std::wstring commandLine, HANDLE stdOut = nullptr) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    if (stdOut) {
-      si.dwFlags = STARTF_USESTDHANDLES;
-      si.hStdOutput = stdOut;
-      si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    }
-    ok_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, stdOut != nullptr, 0, nullptr, nullptr, &si,
-                         &info_);
-  }
-  ~Process() {
-    if (!ok_) return;
-    if (WaitForSingleObject(info_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  bool ok() const { return ok_; }
-  DWORD id() const { return info_.dwProcessId; }
-  // The exit status, or nothing when it has not ended within the time.
-  std::optional<DWORD> Wait(DWORD ms) {
-    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return std::nullopt;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-  bool ok_ = false;
-};
-
-std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
-
-// cad-standin.exe serving a scenario until the test is done with it.
-class Standin {
- public:
-  Standin(const TempFolder& temp, const json& scenario) : stopName_(L"QuendalE2EStop" + std::to_wstring(GetCurrentProcessId())) {
-    temp.Write("scenario.json", scenario.dump());
-    tracePath_ = temp.Text("trace.jsonl");
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, stopName_.c_str());
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &sa, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    process_ = std::make_unique<Process>(Quote(BinFolder() + L"\\cad-standin.exe") + L" " +
-                                             Quote(Widen(temp.Text("scenario.json"))) + L" --trace " +
-                                             Quote(Widen(tracePath_)) + L" --stop-event " + stopName_,
-                                         write);
-    CloseHandle(write);
-    std::string out;
-    char buffer[64];
-    DWORD n = 0;
-    while (out.find('\n') == std::string::npos && ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-      out.append(buffer, n);
-    }
-    CloseHandle(read);
-    ready_ = out.rfind("ready", 0) == 0;
-  }
-  ~Standin() { Stop(); }
-  bool ready() const { return ready_; }
-  // Ends the host and returns the trace it wrote.
-  std::vector<json> Stop() {
-    if (process_) {
-      SetEvent(stop_);
-      process_.reset();
-      CloseHandle(stop_);
-    }
-    std::vector<json> lines;
-    std::ifstream in(std::filesystem::path(Widen(tracePath_)));
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
-  }
-
- private:
-  std::wstring stopName_;
-  std::string tracePath_;
-  HANDLE stop_ = nullptr;
-  std::unique_ptr<Process> process_;
-  bool ready_ = false;
-};
-
-struct ShownBox {
-  std::string caption;
-  std::string text;
-};
-
-// Finds the message box of process pid (Wine's null display still makes real windows), reads
-// it and presses OK.
-std::optional<ShownBox> CloseMessageBoxOf(DWORD pid, DWORD ms) {
-  struct Search {
-    DWORD pid;
-    HWND found = nullptr;
-  } search{pid};
-  for (DWORD waited = 0; waited < ms && !search.found; waited += 50) {
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          wchar_t cls[16];
-          DWORD owner = 0;
-          GetWindowThreadProcessId(w, &owner);
-          // A box still being set up has no caption yet.
-          if (owner == s->pid && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770" &&
-              GetWindowTextLengthW(w) > 0 && GetDlgItem(w, 0xFFFF)) {
-            s->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(50);
-  }
-  if (!search.found) return std::nullopt;
-  wchar_t caption[256] = L"", text[2048] = L"";
-  GetWindowTextW(search.found, caption, 256);
-  if (HWND label = GetDlgItem(search.found, 0xFFFF)) GetWindowTextW(label, text, 2048);
-  PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-  return ShownBox{Narrow(caption), Narrow(text)};
-}
-
-// Quendal.exe copied into its own folder, with the settings file beside it.
-std::wstring InstallQuendal(const TempFolder& temp, const std::string& settings) {
-  const std::wstring exe = Widen(temp.Text("Programm\\Quendal.exe"));
-  temp.Write("Programm\\Torvane.ini", settings);
-  CopyFileW((BinFolder() + L"\\Quendal.exe").c_str(), exe.c_str(), FALSE);
-  return exe;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const std::string& path) { return testing::ReadAll(std::filesystem::path(Widen(path))); }
 
 // The dispatch calls of a trace as "object member kind args", the folder replaced by <T>.
 std::vector<std::string> Calls(const std::vector<json>& trace, const std::string& folder) {
@@ -201,11 +64,9 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
   ASSERT_TRUE(host.ready());
   temp.Write("Konstruktion\\Bilder\\Halter_par_P-17.jpg", "old picture");
 
-  Process quendal(Quote(InstallQuendal(temp, kTypicalSettings)));
-  ASSERT_TRUE(quendal.ok());
-  const std::optional<DWORD> status = quendal.Wait(60000);
-  if (!status) CloseMessageBoxOf(quendal.id(), 100);
-  ASSERT_EQ(status, std::optional<DWORD>(0));
+  const testing::QuendalRun run = RunQuendal(InstallQuendal(temp, kTypicalSettings), 60000);
+  ASSERT_EQ(run.status, std::optional<DWORD>(0));
+  EXPECT_TRUE(run.boxes.empty());
   const std::vector<json> trace = host.Stop();
 
   const std::string picture = ReadAll(temp.Text("Konstruktion\\Bilder\\Halter_par_P-17.jpg"));
@@ -264,15 +125,13 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
 TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.par", "x");
-  Process quendal(Quote(InstallQuendal(temp, kTypicalSettings)));
-  ASSERT_TRUE(quendal.ok());
-  const std::optional<ShownBox> box = CloseMessageBoxOf(quendal.id(), 30000);
-  ASSERT_TRUE(box.has_value()) << "no message box appeared";
-  EXPECT_EQ(box->caption, "Mirolt, Hinweis");
-  EXPECT_EQ(box->text,
+  const testing::QuendalRun run = RunQuendal(InstallQuendal(temp, kTypicalSettings), 60000);
+  ASSERT_EQ(run.boxes.size(), 1u) << "exactly one message box";
+  EXPECT_EQ(run.boxes[0].caption, "Mirolt, Hinweis");
+  EXPECT_EQ(run.boxes[0].text,
             "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
             "Makro nochmals!");
-  EXPECT_EQ(quendal.Wait(30000), std::optional<DWORD>(1));
+  EXPECT_EQ(run.status, std::optional<DWORD>(1));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Widen(temp.Text("Konstruktion\\Bilder")))));
 }
 
