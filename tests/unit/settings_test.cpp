@@ -40,6 +40,15 @@ class SettingsTest : public ::testing::Test {
     std::random_device random;
     return std::to_string(random()) + "-" + std::to_string(random());
   }
+  // The one message for a Torvane.ini that is there but cannot be read.
+  void ExpectUnreadableMessage() {
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
+                                              platform_.FolderSeparator() + "Torvane.ini");
+    EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+    EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+  }
+
   std::string FolderText() const {
     const std::u8string s = folder_.u8string();
     return std::string(s.begin(), s.end());
@@ -257,11 +266,7 @@ TEST_F(SettingsTest, FolderNamedLikeTheFileCannotBeRead) {
 
   ASSERT_TRUE(Load());
 
-  ASSERT_EQ(platform_.messages.size(), 1u);
-  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
-                                            platform_.FolderSeparator() + "Torvane.ini");
-  EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
-  EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+  ExpectUnreadableMessage();
 }
 
 // A device (or a named pipe) would block or never end the run; only a plain file is read.
@@ -274,9 +279,7 @@ TEST_F(SettingsTest, DeviceCannotBeRead) {
 
   ASSERT_TRUE(Load());
 
-  ASSERT_EQ(platform_.messages.size(), 1u);
-  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
-                                            platform_.FolderSeparator() + "Torvane.ini");
+  ExpectUnreadableMessage();
 }
 
 TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
@@ -287,9 +290,7 @@ TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
 
   ASSERT_TRUE(Load());
 
-  ASSERT_EQ(platform_.messages.size(), 1u);
-  EXPECT_EQ(platform_.messages[0].text, "Torvane.ini kann nicht gelesen werden:\r\n" + FolderText() +
-                                            platform_.FolderSeparator() + "Torvane.ini");
+  ExpectUnreadableMessage();
 }
 
 TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
