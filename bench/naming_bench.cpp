@@ -18,7 +18,8 @@ nlohmann::json LargeDocument(const std::string& fullName) {
   for (int s = 1; s <= 6; ++s) {
     nlohmann::json props = nlohmann::json::array();
     for (int p = 1; p <= 50; ++p) {
-      props.push_back({{"name", "S" + std::to_string(s) + "P" + std::to_string(p)}, {"value", "Wert " + std::to_string(p)}});
+      props.push_back({{"name", "S" + std::to_string(s) + "P" + std::to_string(p)},
+                       {"value", "Wert " + std::to_string(p)}});
     }
     sets.push_back({{"name", "Satz" + std::to_string(s)}, {"properties", props}});
   }
@@ -30,9 +31,9 @@ struct Shape {
   const char* name;
 };
 const Shape kShapes[] = {
-    {"%{Dateipfad}\\Bilder", "%{Dateiname}_%{Datum}"},      // no property: no walk
-    {"%{Dateipfad}\\%{S1P1}", "%{Dateiname}_%{S1P2}"},       // early properties
-    {"%{Dateipfad}\\%{S6P50}", "%{Dateiname}_%{S6P49}"},     // the last ones: the whole walk
+    {"%{Dateipfad}\\Bilder", "%{Dateiname}_%{Datum}"},    // no property: no walk
+    {"%{Dateipfad}\\%{S1P1}", "%{Dateiname}_%{S1P2}"},    // early properties
+    {"%{Dateipfad}\\%{S6P50}", "%{Dateiname}_%{S6P49}"},  // the last ones: the whole walk
 };
 
 void NamingPass(benchmark::State& state) {
@@ -58,7 +59,8 @@ void NamingPass(benchmark::State& state) {
     benchmark::DoNotOptimize(TheOutputBase());
   }
   const std::size_t calls = host.Calls().size() - before;
-  state.counters["host_calls_per_pass"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+  state.counters["host_calls_per_pass"] =
+      static_cast<double>(calls) / static_cast<double>(state.iterations());
   state.SetLabel(std::string(shape.folder) + " | " + shape.name);
   TheHostLink() = HostLink{};
 }

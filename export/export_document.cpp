@@ -80,8 +80,8 @@ bool ExportDocument(const std::string& path) {
 
     if (pictureWritten && stepWritten) {
       const LocalTime now = platform.Now();
-      mode.Ok(host::SetStatusText(link.application, "Ausdruck gespeichert: " + platform.ShortDate(now) + " - " +
-                                                        platform.TimeText(now) + kCrLf + picture));
+      mode.Ok(host::SetStatusText(link.application, "Ausdruck gespeichert: " + platform.ShortDate(now) +
+                                                        " - " + platform.TimeText(now) + kCrLf + picture));
     } else {
       // Never claim a file that the host did not write.
       std::string text = std::string("Fehler bei Speichern Datei: ") + kCrLf;

@@ -13,18 +13,18 @@ namespace quendal::host {
 // Error numbers are HRESULTs on both platforms; 0 is success.
 using HResult = std::int32_t;
 inline constexpr HResult kOk = 0;
-inline constexpr HResult kFail = static_cast<HResult>(0x80004005);          // E_FAIL
-inline constexpr HResult kNoInterface = static_cast<HResult>(0x80004002);   // E_NOINTERFACE
-inline constexpr HResult kPointer = static_cast<HResult>(0x80004003);       // E_POINTER
-inline constexpr HResult kUnknownName = static_cast<HResult>(0x80020006);   // DISP_E_UNKNOWNNAME
-inline constexpr HResult kTypeMismatch = static_cast<HResult>(0x80020005);  // DISP_E_TYPEMISMATCH
-inline constexpr HResult kOverflow = static_cast<HResult>(0x8002000A);      // DISP_E_OVERFLOW
-inline constexpr HResult kBadIndex = static_cast<HResult>(0x8002000B);      // DISP_E_BADINDEX
-inline constexpr HResult kException = static_cast<HResult>(0x80020009);     // DISP_E_EXCEPTION
-inline constexpr HResult kParamNotFound = static_cast<HResult>(0x80020004); // DISP_E_PARAMNOTFOUND
-inline constexpr HResult kUnavailable = static_cast<HResult>(0x800401E3);   // MK_E_UNAVAILABLE
-inline constexpr HResult kDisconnected = static_cast<HResult>(0x80010108);  // RPC_E_DISCONNECTED
-inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);  // E_ACCESSDENIED
+inline constexpr HResult kFail = static_cast<HResult>(0x80004005);           // E_FAIL
+inline constexpr HResult kNoInterface = static_cast<HResult>(0x80004002);    // E_NOINTERFACE
+inline constexpr HResult kPointer = static_cast<HResult>(0x80004003);        // E_POINTER
+inline constexpr HResult kUnknownName = static_cast<HResult>(0x80020006);    // DISP_E_UNKNOWNNAME
+inline constexpr HResult kTypeMismatch = static_cast<HResult>(0x80020005);   // DISP_E_TYPEMISMATCH
+inline constexpr HResult kOverflow = static_cast<HResult>(0x8002000A);       // DISP_E_OVERFLOW
+inline constexpr HResult kBadIndex = static_cast<HResult>(0x8002000B);       // DISP_E_BADINDEX
+inline constexpr HResult kException = static_cast<HResult>(0x80020009);      // DISP_E_EXCEPTION
+inline constexpr HResult kParamNotFound = static_cast<HResult>(0x80020004);  // DISP_E_PARAMNOTFOUND
+inline constexpr HResult kUnavailable = static_cast<HResult>(0x800401E3);    // MK_E_UNAVAILABLE
+inline constexpr HResult kDisconnected = static_cast<HResult>(0x80010108);   // RPC_E_DISCONNECTED
+inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);   // E_ACCESSDENIED
 
 using DispId = std::int32_t;
 
@@ -59,15 +59,57 @@ struct Value {
   HostRef object;
 
   static Value Empty() { return {}; }
-  static Value Null() { Value v; v.type = ValueType::kNull; return v; }
-  static Value Bool(bool b) { Value v; v.type = ValueType::kBool; v.boolean = b; return v; }
-  static Value I2(std::int16_t n) { Value v; v.type = ValueType::kI2; v.i2 = n; return v; }
-  static Value I4(std::int32_t n) { Value v; v.type = ValueType::kI4; v.i4 = n; return v; }
-  static Value R8(double d) { Value v; v.type = ValueType::kR8; v.r8 = d; return v; }
-  static Value Text(std::string s) { Value v; v.type = ValueType::kBstr; v.text = std::move(s); return v; }
-  static Value TextByRef(std::string s) { Value v = Text(std::move(s)); v.byRef = true; return v; }
-  static Value Object(HostRef o) { Value v; v.type = ValueType::kObject; v.object = std::move(o); return v; }
-  static Value Missing() { Value v; v.type = ValueType::kMissing; return v; }
+  static Value Null() {
+    Value v;
+    v.type = ValueType::kNull;
+    return v;
+  }
+  static Value Bool(bool b) {
+    Value v;
+    v.type = ValueType::kBool;
+    v.boolean = b;
+    return v;
+  }
+  static Value I2(std::int16_t n) {
+    Value v;
+    v.type = ValueType::kI2;
+    v.i2 = n;
+    return v;
+  }
+  static Value I4(std::int32_t n) {
+    Value v;
+    v.type = ValueType::kI4;
+    v.i4 = n;
+    return v;
+  }
+  static Value R8(double d) {
+    Value v;
+    v.type = ValueType::kR8;
+    v.r8 = d;
+    return v;
+  }
+  static Value Text(std::string s) {
+    Value v;
+    v.type = ValueType::kBstr;
+    v.text = std::move(s);
+    return v;
+  }
+  static Value TextByRef(std::string s) {
+    Value v = Text(std::move(s));
+    v.byRef = true;
+    return v;
+  }
+  static Value Object(HostRef o) {
+    Value v;
+    v.type = ValueType::kObject;
+    v.object = std::move(o);
+    return v;
+  }
+  static Value Missing() {
+    Value v;
+    v.type = ValueType::kMissing;
+    return v;
+  }
 };
 
 // One host object as the transport sees it. Never throws.

@@ -98,7 +98,8 @@ HostResult<std::int32_t> GetInteger(const HostRef& object, DispId id) {
 HostResult<std::int16_t> GetCount16(const HostRef& object) {
   HostResult<std::int32_t> n = GetInteger(object, member::kCount);
   if (!n.ok()) return {n.error, 0};
-  if (n.value < std::numeric_limits<std::int16_t>::min() || n.value > std::numeric_limits<std::int16_t>::max()) {
+  if (n.value < std::numeric_limits<std::int16_t>::min() ||
+      n.value > std::numeric_limits<std::int16_t>::max()) {
     return {kOverflow, 0};
   }
   return {kOk, static_cast<std::int16_t>(n.value)};
@@ -188,9 +189,9 @@ HResult SaveViewImage(const HostRef& window, const std::string& fileName, double
                       double resolution) {
   HostResult<HostRef> view = GetObject(window, member::kWindowView, iid::kView);
   if (!view.ok()) return view.error;
-  return Invoke(view.value, member::kSaveAsImage, InvokeKind::kCall,
-                {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(),
-                 Value::R8(resolution)});
+  return Invoke(
+      view.value, member::kSaveAsImage, InvokeKind::kCall,
+      {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
 }
 
 HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets) { return GetCount16(propertySets); }

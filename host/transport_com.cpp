@@ -58,8 +58,8 @@ HResult FromVariant(VARIANT& v, Value& out) {
   }
   // Anything else the host may hand back: whole numbers as 32-bit, the rest as a double.
   ScopedVariant converted;
-  if (SUCCEEDED(VariantChangeType(converted.Get(), &v, 0, VT_I4)) && V_VT(&v) != VT_R4 && V_VT(&v) != VT_DATE &&
-      V_VT(&v) != VT_CY && V_VT(&v) != VT_DECIMAL) {
+  if (SUCCEEDED(VariantChangeType(converted.Get(), &v, 0, VT_I4)) && V_VT(&v) != VT_R4 &&
+      V_VT(&v) != VT_DATE && V_VT(&v) != VT_CY && V_VT(&v) != VT_DECIMAL) {
     out = Value::I4(V_I4(converted.Get()));
     return kOk;
   }

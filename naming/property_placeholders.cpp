@@ -59,8 +59,9 @@ std::string& ExpandPropertyPlaceholders(std::string& text) {
   }
   std::string missing;
   if (FindMissingPlaceholder(text, missing)) {
-    ShowMessage(std::string("Eigenschaft") + kCrLf + kCrLf + missing + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
-                Icon::kExclamation, "FEHLER in Quendal");
+    ShowMessage(
+        std::string("Eigenschaft") + kCrLf + kCrLf + missing + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
+        Icon::kExclamation, "FEHLER in Quendal");
     EndRun();
   }
   return text;

@@ -52,7 +52,15 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
 
 bool Reserved(char32_t cp) {
   switch (cp) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
       return true;
     default:
       return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);

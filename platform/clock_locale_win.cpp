@@ -35,8 +35,8 @@ LocalTime RealPlatformServices::Now() {
 std::string RealPlatformServices::ShortDate(const LocalTime& t) {
   const SYSTEMTIME st = ToSystemTime(t);
   wchar_t buffer[128];
-  return FromBuffer(buffer,
-                    GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, 128, nullptr));
+  return FromBuffer(
+      buffer, GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, 128, nullptr));
 }
 
 std::string RealPlatformServices::TimeText(const LocalTime& t) {
@@ -47,7 +47,8 @@ std::string RealPlatformServices::TimeText(const LocalTime& t) {
 
 std::string RealPlatformServices::DecimalSeparator() {
   wchar_t buffer[16];
-  const std::string separator = FromBuffer(buffer, GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 16));
+  const std::string separator =
+      FromBuffer(buffer, GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 16));
   return separator.empty() ? "." : separator;
 }
 

@@ -28,6 +28,8 @@ std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::str
   return static_cast<std::uint32_t>(attributes);
 }
 
-bool RealPlatformServices::DeleteFile(const std::string& path) { return DeleteFileW(Widen(path).c_str()) != 0; }
+bool RealPlatformServices::DeleteFile(const std::string& path) {
+  return DeleteFileW(Widen(path).c_str()) != 0;
+}
 
 }  // namespace quendal

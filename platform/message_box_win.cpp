@@ -23,7 +23,8 @@ UINT IconFlag(Icon icon) {
 
 void RealPlatformServices::ShowMessage(const std::string& text, Icon icon, const std::string& caption) {
   // The program has no window: the box must come to the front by itself.
-  MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), MB_OK | IconFlag(icon) | MB_SETFOREGROUND);
+  MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(),
+              MB_OK | IconFlag(icon) | MB_SETFOREGROUND);
 }
 
 }  // namespace quendal

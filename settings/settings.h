@@ -8,8 +8,9 @@ namespace quendal {
 
 // Section "Allgemein".
 struct GeneralSettings {
-  std::string outputFolderTemplate;      // "Ausgabe"
-  std::int16_t existingFilePolicy = 0;   // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
+  std::string outputFolderTemplate;  // "Ausgabe"
+  std::int16_t existingFilePolicy =
+      0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
 };
 
 // Section "JPG": the settings of output kind 3, the only kind.

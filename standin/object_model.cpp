@@ -375,7 +375,8 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       break;
     }
     case ObjectKind::kProperty: {
-      const PropertySpec& p = documents_[node.document].given.propertySets[node.set].properties[node.property];
+      const PropertySpec& p =
+          documents_[node.document].given.propertySets[node.set].properties[node.property];
       if (is(1, K::kGet) || is(2, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(member == 1 ? Value::Text(p.name) : p.value);

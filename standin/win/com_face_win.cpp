@@ -3,12 +3,11 @@
 #include <objbase.h>
 #include <oleauto.h>
 #include <windows.h>
-
 #include <wrl/client.h>
 
 #include <cstdio>
-#include <map>
 #include <cwctype>
+#include <map>
 #include <vector>
 
 #include "platform/wide_text_win.h"
@@ -60,7 +59,8 @@ class ModelDispatch;
 // until the object goes.
 using QueriedInterfaces = std::map<std::string, Microsoft::WRL::ComPtr<IDispatch>>;
 template <class Ask>
-HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask, void** out);
+HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask,
+                  void** out);
 
 class ModelDispatch final : public IDispatch {
  public:
@@ -77,7 +77,8 @@ class ModelDispatch final : public IDispatch {
     const std::string iid = IidText(riid);
     if (!IsHostInterface(iid)) return E_NOINTERFACE;
     // The model hands out a reference of its own for the query, released on its own.
-    return QueryOnce(model_, iid, queried_, [&] { return model_.Query(id_, iid); }, out);
+    return QueryOnce(
+        model_, iid, queried_, [&] { return model_.Query(id_, iid); }, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {
@@ -108,11 +109,12 @@ class ModelDispatch final : public IDispatch {
     return reply.error;
   }
 
-  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                      UINT* argError) override {
-    const host::InvokeKind kind = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? host::InvokeKind::kPut
-                                  : (flags & DISPATCH_METHOD)                               ? host::InvokeKind::kCall
-                                                                                            : host::InvokeKind::kGet;
+  STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO*, UINT* argError) override {
+    const host::InvokeKind kind = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
+                                      ? host::InvokeKind::kPut
+                                  : (flags & DISPATCH_METHOD) ? host::InvokeKind::kCall
+                                                              : host::InvokeKind::kGet;
     std::vector<Value> args;
     const UINT count = params ? params->cArgs : 0;
     args.reserve(count);
@@ -215,7 +217,8 @@ class ModelDispatch final : public IDispatch {
 };
 
 template <class Ask>
-HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask, void** out) {
+HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask,
+                  void** out) {
   // Wine's marshaler asks the server object more than once for the interface of one client
   // query; the client's proxy asks only once per interface. So one model reference per interface.
   auto it = queried.find(iid);
@@ -244,7 +247,8 @@ class RunningObject final : public IUnknown {
     }
     const std::string iid = IidText(riid);
     if (!IsHostInterface(iid)) return E_NOINTERFACE;
-    return QueryOnce(model_, iid, queried_, [&] { return model_.ConnectApplication(iid); }, out);
+    return QueryOnce(
+        model_, iid, queried_, [&] { return model_.ConnectApplication(iid); }, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override {

@@ -92,7 +92,8 @@ int Serve(const std::string& scenarioPath, const std::optional<std::string>& tra
     DWORD cookie = 0;
     hr = RegisterActiveObject(running, kStandinClsid, ACTIVEOBJECT_STRONG, &cookie);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "cad-standin: RegisterActiveObject failed: 0x%08lX\n", static_cast<unsigned long>(hr));
+      std::fprintf(stderr, "cad-standin: RegisterActiveObject failed: 0x%08lX\n",
+                   static_cast<unsigned long>(hr));
       status = 1;
     } else {
       std::printf("ready\n");

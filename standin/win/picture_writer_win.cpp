@@ -32,19 +32,24 @@ bool EncodeWithWic(const std::filesystem::path& path, const GUID& container, int
   } uninit{SUCCEEDED(init)};
 
   ComPtr<IWICImagingFactory> factory;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
+  HRESULT hr =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
   if (FAILED(hr)) return Fail(hr, "WIC factory", error);
   ComPtr<IWICStream> stream;
   if (FAILED(hr = factory->CreateStream(&stream))) return Fail(hr, "CreateStream", error);
-  if (FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) return Fail(hr, "open file", error);
+  if (FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)))
+    return Fail(hr, "open file", error);
   ComPtr<IWICBitmapEncoder> encoder;
-  if (FAILED(hr = factory->CreateEncoder(container, nullptr, &encoder))) return Fail(hr, "CreateEncoder", error);
-  if (FAILED(hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache))) return Fail(hr, "encoder", error);
+  if (FAILED(hr = factory->CreateEncoder(container, nullptr, &encoder)))
+    return Fail(hr, "CreateEncoder", error);
+  if (FAILED(hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)))
+    return Fail(hr, "encoder", error);
   ComPtr<IWICBitmapFrameEncode> frame;
   ComPtr<IPropertyBag2> options;
   if (FAILED(hr = encoder->CreateNewFrame(&frame, &options))) return Fail(hr, "CreateNewFrame", error);
   if (FAILED(hr = frame->Initialize(options.Get()))) return Fail(hr, "frame", error);
-  if (FAILED(hr = frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)))) return Fail(hr, "SetSize", error);
+  if (FAILED(hr = frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))))
+    return Fail(hr, "SetSize", error);
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (FAILED(hr = frame->SetPixelFormat(&format))) return Fail(hr, "SetPixelFormat", error);
   if (format != GUID_WICPixelFormat24bppBGR) return Fail(E_FAIL, "24-bit BGR pixels", error);

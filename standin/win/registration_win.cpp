@@ -50,7 +50,8 @@ bool MakeTypeLibrary(const std::wstring& tlbPath, std::string& error) {
     return Fail("IDispatch in stdole2.tlb", hr, error);
 
   ComPtr<ICreateTypeLib2> library;
-  if (FAILED(hr = CreateTypeLib2(SYS_WIN64, tlbPath.c_str(), &library))) return Fail("CreateTypeLib2", hr, error);
+  if (FAILED(hr = CreateTypeLib2(SYS_WIN64, tlbPath.c_str(), &library)))
+    return Fail("CreateTypeLib2", hr, error);
   library->SetGuid(kTypeLibId);
   library->SetName(const_cast<LPOLESTR>(L"QuendalStandin"));
   library->SetVersion(1, 0);
@@ -68,7 +69,8 @@ bool MakeTypeLibrary(const std::wstring& tlbPath, std::string& error) {
     info->SetGuid(iid);
     info->SetTypeFlags(TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);
     HREFTYPE base = 0;
-    if (FAILED(hr = info->AddRefTypeInfo(dispatchInfo.Get(), &base))) return Fail("AddRefTypeInfo", hr, error);
+    if (FAILED(hr = info->AddRefTypeInfo(dispatchInfo.Get(), &base)))
+      return Fail("AddRefTypeInfo", hr, error);
     if (FAILED(hr = info->AddImplType(0, base))) return Fail("AddImplType", hr, error);
     if (FAILED(hr = info->LayOut())) return Fail("LayOut", hr, error);
   }
@@ -94,7 +96,8 @@ bool RegisterStandin(const std::wstring& tlbPath, std::string& error) {
   HRESULT hr = LoadTypeLibEx(tlbPath.c_str(), REGKIND_NONE, &library);
   if (FAILED(hr)) return Fail("LoadTypeLibEx", hr, error);
   // Writes each interface's PSDispatch proxy entry under Interface\{iid}.
-  if (FAILED(hr = RegisterTypeLib(library.Get(), const_cast<LPOLESTR>(tlbPath.c_str()), nullptr))) return Fail("RegisterTypeLib", hr, error);
+  if (FAILED(hr = RegisterTypeLib(library.Get(), const_cast<LPOLESTR>(tlbPath.c_str()), nullptr)))
+    return Fail("RegisterTypeLib", hr, error);
   return true;
 }
 

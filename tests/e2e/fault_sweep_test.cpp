@@ -37,7 +37,8 @@ class FaultSweep : public ::testing::Test {
     WriteFile(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg", "old picture");
     WriteFile(temp / "Konstruktion/Bilder/Anderes.jpg", "keep");
     WriteFile(temp / "Konstruktion/Notizen.txt", "keep");
-    json scenario = OneDocumentScenario(document, {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}});
+    json scenario = OneDocumentScenario(
+        document, {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}});
     scenario["faults"] = faults;
     SweepRun result;
     result.root = temp.path();
@@ -73,11 +74,13 @@ class FaultSweep : public ::testing::Test {
     keep("Konstruktion/Bilder/Anderes.jpg", "keep");
     keep("Konstruktion/Notizen.txt", "keep");
     for (const auto& [rel, content] : r.files) {
-      if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" && rel.rfind("Konstruktion/Bilder/", 0) != 0)
+      if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" &&
+          rel.rfind("Konstruktion/Bilder/", 0) != 0)
         v.push_back("written outside the output folder: " + rel);
     }
     for (const json& e : r.trace) {
-      if (e.value("object", "") != "application" || !e.contains("member") || e["member"] != 46 || e.value("error", 1) != 0)
+      if (e.value("object", "") != "application" || !e.contains("member") || e["member"] != 46 ||
+          e.value("error", 1) != 0)
         continue;
       // A posted success names the picture; it and the STEP copy beside it must be new files.
       const std::string status = e["args"][0]["value"];
@@ -93,7 +96,8 @@ class FaultSweep : public ::testing::Test {
       if (r.run.messages.compare(p, 2, "  ") != 0) ++boxes;
       if (r.run.messages.find('\n', p) == std::string::npos) break;
     }
-    if ((r.run.status == 0) != (boxes == 0)) v.push_back("message boxes do not fit exit status: " + r.run.messages);
+    if ((r.run.status == 0) != (boxes == 0))
+      v.push_back("message boxes do not fit exit status: " + r.run.messages);
     if (boxes > 1) v.push_back("more than one message: " + r.run.messages);
     return v;
   }
@@ -121,23 +125,38 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
   const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
   const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
   const std::vector<Outcome> expected = {
-      {1, "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das Makro nochmals!"},
-      normal,                                   // flag
-      {1, "Kein SE Document aktiv!"},           // active document
-      normal,                                   // the active document's property sets
-      {2, "Datei nicht vorhanden: "},           // its full name: the empty text goes on
-      notOpened, notOpened,                     // documents, open
-      normal,                                   // the processed document's property sets: the active one's serve
-      notSaved,                                 // folder
-      normal,                                   // type: no extension mangling
-      normal,                                   // file name: empty
-      missingProperty, missingProperty, missingProperty, missingProperty, missingProperty, missingProperty,
-      normal,                                   // type before the view preparation: it runs
-      normal, normal, normal, normal,           // view commands, coordinate systems
-      notWritten, notWritten, notWritten, notWritten,  // windows, window, view, picture
-      notWritten,                               // STEP copy
-      normal,                                   // status text
-      normal, normal,                           // full names before closing: not closed
+      {1,
+       "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
+       "Makro nochmals!"},
+      normal,                          // flag
+      {1, "Kein SE Document aktiv!"},  // active document
+      normal,                          // the active document's property sets
+      {2, "Datei nicht vorhanden: "},  // its full name: the empty text goes on
+      notOpened,
+      notOpened,  // documents, open
+      normal,     // the processed document's property sets: the active one's serve
+      notSaved,   // folder
+      normal,     // type: no extension mangling
+      normal,     // file name: empty
+      missingProperty,
+      missingProperty,
+      missingProperty,
+      missingProperty,
+      missingProperty,
+      missingProperty,
+      normal,  // type before the view preparation: it runs
+      normal,
+      normal,
+      normal,
+      normal,  // view commands, coordinate systems
+      notWritten,
+      notWritten,
+      notWritten,
+      notWritten,  // windows, window, view, picture
+      notWritten,  // STEP copy
+      normal,      // status text
+      normal,
+      normal,  // full names before closing: not closed
   };
   ASSERT_EQ(calls.size(), expected.size());
 

@@ -22,21 +22,24 @@ class Scene {
   Scene() {
     document_ = temp_ / "Konstruktion/Halter.par";
     WriteFile(document_, "model");
-    scenario_ = OneDocumentScenario(document_, {{{"name", "Custom"},
-                                                 {"properties", {{{"name", "Projekt"}, {"value", "P-17"}},
-                                                                 {{"name", "Leer"}, {"value", nullptr}}}}}});
+    scenario_ = OneDocumentScenario(
+        document_, {{{"name", "Custom"},
+                     {"properties",
+                      {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Leer"}, {"value", nullptr}}}}}});
     fs::create_directories(temp_.path() / "runtime");
     fs::permissions(temp_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   }
 
   // Starts the host with the scenario, runs quendal with settings, stops the host.
   // settings: the text of Torvane.ini, or nothing for no file.
-  QuendalRun RunProgram(std::optional<std::string> settings = std::string(kTypicalSettings), bool withHost = true) {
+  QuendalRun RunProgram(std::optional<std::string> settings = std::string(kTypicalSettings),
+                        bool withHost = true) {
     if (withHost) {
       host_ = std::make_unique<StandinProcess>(temp_.path(), scenario_);
       EXPECT_TRUE(host_->ready());
     }
-    QuendalRun run = RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr, temp_.path() / "runtime");
+    QuendalRun run =
+        RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr, temp_.path() / "runtime");
     EXPECT_FALSE(run.timedOut);
     if (host_) {
       host_->Stop();
@@ -83,7 +86,8 @@ class Scene {
     return files;
   }
 
-  static std::string Box(const std::string& icon, const std::string& caption, std::vector<std::string> lines) {
+  static std::string Box(const std::string& icon, const std::string& caption,
+                         std::vector<std::string> lines) {
     std::string s = icon + ": " + caption + "\n";
     for (const auto& l : lines) s += "  " + l + "\n";
     return s;
@@ -104,31 +108,31 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
   EXPECT_EQ(run.messages, "");
 
   const std::string picture = Bilder("Halter_par_P-17.jpg");
-  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
-                                                      "Konstruktion/Bilder/Halter_par_P-17.stp",
-                                                      "Konstruktion/Halter.par"}));
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
+                                      "Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}));
   EXPECT_EQ(ReadFile(picture).substr(0, 3), "\xFF\xD8\xFF");
   EXPECT_EQ(ReadFile(Bilder("Halter_par_P-17.stp")).substr(0, 13), "ISO-10303-21;");
 
   const std::vector<std::string> expected = {
-      "application 63 get()",          // probe
-      "application 59 put(bool)",      // flag
-      "application 2 get()",           // active document
-      "document 52 get()",             // its property sets
-      "document 9 get()",              // its full name
-      "application 21 get()",          // documents
-      "documents 6 call(bstr&)",       // open
-      "document 52 get()",             // the processed document's property sets
-      "document 23 get()",             // folder
-      "document 70 get()",             // type, for the extension
-      "document 18 get()",             // file name
-      "propertySets 1 get()",          // %{Projekt}
+      "application 63 get()",      // probe
+      "application 59 put(bool)",  // flag
+      "application 2 get()",       // active document
+      "document 52 get()",         // its property sets
+      "document 9 get()",          // its full name
+      "application 21 get()",      // documents
+      "documents 6 call(bstr&)",   // open
+      "document 52 get()",         // the processed document's property sets
+      "document 23 get()",         // folder
+      "document 70 get()",         // type, for the extension
+      "document 18 get()",         // file name
+      "propertySets 1 get()",      // %{Projekt}
       "propertySets 0 get(i2)",
       "propertySet 1 get()",
       "propertySet 0 get(i2)",
       "property 1 get()",
       "property 2 get()",
-      "document 70 get()",             // type, for the view preparation
+      "document 70 get()",  // type, for the view preparation
       "application 79 call(i4)",
       "application 79 call(i4)",
       "document CoordinateSystems get()",
@@ -139,7 +143,7 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
       "view 37 call(bstr,r8,r8,missing,r8)",
       "document 35 call(bstr)",
       "application 46 put(bstr)",
-      "document 9 get()",              // processed and active full names: the same, no close
+      "document 9 get()",  // processed and active full names: the same, no close
       "document 9 get()",
   };
   EXPECT_EQ(calls_, expected);
@@ -171,17 +175,19 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
     }
   }
   const std::string status = CallsTo("application", 46).at(0)["args"][0]["value"];
-  EXPECT_TRUE(std::regex_match(status, std::regex("Ausdruck gespeichert: \\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\r\n" +
-                                                  std::regex_replace(picture, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&"))))
+  EXPECT_TRUE(std::regex_match(
+      status, std::regex("Ausdruck gespeichert: \\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\r\n" +
+                         std::regex_replace(picture, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&"))))
       << status;
 }
 
 TEST_F(RunTest, NoHostRunning) {
   const QuendalRun run = RunProgram(kTypicalSettings, /*withHost=*/false);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.messages, Box("information", "Mirolt, Hinweis",
-                              {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
-                               "Starten Sie das Makro nochmals!"}));
+  EXPECT_EQ(run.messages,
+            Box("information", "Mirolt, Hinweis",
+                {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
+                 "Starten Sie das Makro nochmals!"}));
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
 }
 
@@ -205,7 +211,7 @@ struct PolicyCase {
   const char* label;
   int policy;
   bool pictureThere, stepThere, readOnly;
-  bool requested;     // picture and STEP requested
+  bool requested;  // picture and STEP requested
   int status;
   bool oldPictureKept;
 };
@@ -268,22 +274,35 @@ TEST_F(RunTest, PassMessagesThatDoNotEndTheRun) {
   };
   const std::string picture = Bilder("Halter_par_P-17.jpg"), step = Bilder("Halter_par_P-17.stp");
   const Case cases[] = {
-      {"document file missing", [](Scene& t) { fs::remove(t.document_); },
-       {"Datei nicht vorhanden: ", document_}, {}},
+      {"document file missing",
+       [](Scene& t) { fs::remove(t.document_); },
+       {"Datei nicht vorhanden: ", document_},
+       {}},
       {"open refused",
-       [](Scene& t) { t.scenario_["faults"] = {{{"object", "documents"}, {"member", 6}}}; },
-       {"Fehler bei Öffnen Datei: ", document_}, {"Konstruktion/Halter.par"}},
+       [](Scene& t) {
+         t.scenario_["faults"] = {{{"object", "documents"}, {"member", 6}}};
+       },
+       {"Fehler bei Öffnen Datei: ", document_},
+       {"Konstruktion/Halter.par"}},
       {"picture refused",
-       [](Scene& t) { t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}}; },
-       {"Fehler bei Speichern Datei: ", picture}, {"Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}},
+       [](Scene& t) {
+         t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}};
+       },
+       {"Fehler bei Speichern Datei: ", picture},
+       {"Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}},
       {"STEP refused",
-       [](Scene& t) { t.scenario_["faults"] = {{{"object", "document"}, {"member", 35}}}; },
-       {"Fehler bei Speichern Datei: ", step}, {"Konstruktion/Bilder/Halter_par_P-17.jpg", "Konstruktion/Halter.par"}},
+       [](Scene& t) {
+         t.scenario_["faults"] = {{{"object", "document"}, {"member", 35}}};
+       },
+       {"Fehler bei Speichern Datei: ", step},
+       {"Konstruktion/Bilder/Halter_par_P-17.jpg", "Konstruktion/Halter.par"}},
       {"both refused",
        [](Scene& t) {
-         t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}}, {{"object", "document"}, {"member", 35}}};
+         t.scenario_["faults"] = {{{"object", "view"}, {"member", 37}},
+                                  {{"object", "document"}, {"member", 35}}};
        },
-       {"Fehler bei Speichern Datei: ", picture, step}, {"Konstruktion/Halter.par"}},
+       {"Fehler bei Speichern Datei: ", picture, step},
+       {"Konstruktion/Halter.par"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -312,12 +331,15 @@ TEST_F(RunTest, MessagesThatEndTheRun) {
   };
   const Case cases[] = {
       {"unfilled placeholder", "[JPG]\nName=%{Dateiname}_%{Kunde}_%{Auftrag}\nEndung=.jpg\n", true,
-       Box("exclamation", "FEHLER in Quendal", {"Eigenschaft", "", "Kunde", "", "NICHT in Datei vorhanden!"})},
+       Box("exclamation", "FEHLER in Quendal",
+           {"Eigenschaft", "", "Kunde", "", "NICHT in Datei vorhanden!"})},
       {"unreadable value", "[JPG]\nName=%{Leer}\nEndung=.jpg\n", true,
        Box("exclamation", "FEHLER in Quendal", {"Eigenschaft", "", "Leer", "", "NICHT in Datei vorhanden!"})},
-      {"never saved", "[JPG]\nEndung=.jpg\n", false, Box("information", "Mirolt", {"Fehler - Datei noch NICHT gespeichert!"})},
+      {"never saved", "[JPG]\nEndung=.jpg\n", false,
+       Box("information", "Mirolt", {"Fehler - Datei noch NICHT gespeichert!"})},
       {"no number", "[JPG]\nEndung=.jpg\nHöhe=abc\n", true,
-       Box("exclamation", "FEHLER in Quendal", {"Ungültiger Zahlenwert in Torvane.ini", "", "[JPG] Höhe = abc"})},
+       Box("exclamation", "FEHLER in Quendal",
+           {"Ungültiger Zahlenwert in Torvane.ini", "", "[JPG] Höhe = abc"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -334,8 +356,10 @@ TEST_F(RunTest, WithoutSettingsFileTheDefaultsApply) {
   // The default picture extension ".xxx" is none the host can write: reported, the STEP copy stays.
   const QuendalRun run = RunProgram(std::nullopt);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages, Box("critical", "Quendal", {"Fehler bei Speichern Datei: ", temp_ / "Konstruktion/Halter_par.xxx"}));
-  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Halter_par.stp"}));
+  EXPECT_EQ(run.messages, Box("critical", "Quendal",
+                              {"Fehler bei Speichern Datei: ", temp_ / "Konstruktion/Halter_par.xxx"}));
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Halter_par.stp"}));
 }
 
 }  // namespace

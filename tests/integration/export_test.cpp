@@ -1,6 +1,7 @@
+#include "export/export.h"
+
 #include <gtest/gtest.h>
 
-#include "export/export.h"
 #include "host_fixture.h"
 
 namespace quendal::testing {
@@ -16,8 +17,7 @@ class ClosingTest : public HostFixture {
     other_ = Document("Konstruktion/halter.par");  // another file where names keep their case
     alias_ = Document("Konstruktion/HALTER.PAR");
     scenario_ = {{"documents",
-                  {{{"fullName", active_}, {"aliases", {alias_}}},
-                   {{"fullName", other_}, {"open", false}}}},
+                  {{{"fullName", active_}, {"aliases", {alias_}}}, {{"fullName", other_}, {"open", false}}}},
                  {"active", 0},
                  {"faults", json::array()}};
   }

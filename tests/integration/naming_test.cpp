@@ -28,8 +28,10 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
       {"type 5 keeps the name", "Proj/Halter.par", 5, "", "", "Proj/Halter.par"},
       {"type out of range", "Proj/Halter.par", 11, "", "", "Proj/Halter.par"},
       {"drawing", "Proj/Plan.dft", 2, "", "", "Proj/Plan_dft"},
-      {"nested missing folder", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\2026\\A", "", "Proj/Bilder/2026/A/Halter_par"},
-      {"trailing separator kept single", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\", "", "Proj/Bilder/Halter_par"},
+      {"nested missing folder", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\2026\\A", "",
+       "Proj/Bilder/2026/A/Halter_par"},
+      {"trailing separator kept single", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\", "",
+       "Proj/Bilder/Halter_par"},
       {"name with date", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Datum}", "Proj/Halter_par_20261222"},
       {"name with time", "Proj/Halter.par", 1, "", "%{Zeit}-%{Zeit}", "Proj/090507-090507"},
       {"name with property", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Projekt}", "Proj/Halter_par_P-17"},
@@ -111,28 +113,27 @@ class PlaceholderTest : public HostFixture {
 };
 
 TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
-  json sets = json::array(
-      {{{"name", "Summary"},
-        {"properties",
-         {{{"name", "Projekt"}, {"value", "P-17"}},
-          {{"name", "Titel"}, {"value", "Halter 10/20"}},
-          {{"name", "Kette"}, {"value", "%{Ende}"}},
-          {{"name", "Rueck"}, {"value", "%{Projekt}"}},
-          {{"name", "Rueck2"}, {"value", "%{Titel}"}},
-          {{"name", "Leer"}, {"value", nullptr}},
-          {{"name", "Doppelt"}, {"value", nullptr}},
-          {{"name", "Gewicht"}, {"value", 1.25}},
-          {{"name", "Stueck"}, {"value", -4}},
-          {{"name", "Geprueft"}, {"value", true}},
-          {{"name", "Zeichen"}, {"value", "a\\b:c*d?e\"f<g>h|i\tj"}},
-          {{"name", "Punkt"}, {"value", "."}},
-          {{"name", "Punkte"}, {"value", ".."}},
-          {{"name", "DreiPunkte"}, {"value", "..."}}}}},
-       {{"name", "Custom"},
-        {"properties",
-         {{{"name", "Projekt"}, {"value", "zweiter"}},
-          {{"name", "Doppelt"}, {"value", "aus Satz 2"}},
-          {{"name", "Ende"}, {"value", "E"}}}}}});
+  json sets = json::array({{{"name", "Summary"},
+                            {"properties",
+                             {{{"name", "Projekt"}, {"value", "P-17"}},
+                              {{"name", "Titel"}, {"value", "Halter 10/20"}},
+                              {{"name", "Kette"}, {"value", "%{Ende}"}},
+                              {{"name", "Rueck"}, {"value", "%{Projekt}"}},
+                              {{"name", "Rueck2"}, {"value", "%{Titel}"}},
+                              {{"name", "Leer"}, {"value", nullptr}},
+                              {{"name", "Doppelt"}, {"value", nullptr}},
+                              {{"name", "Gewicht"}, {"value", 1.25}},
+                              {{"name", "Stueck"}, {"value", -4}},
+                              {{"name", "Geprueft"}, {"value", true}},
+                              {{"name", "Zeichen"}, {"value", "a\\b:c*d?e\"f<g>h|i\tj"}},
+                              {{"name", "Punkt"}, {"value", "."}},
+                              {{"name", "Punkte"}, {"value", ".."}},
+                              {{"name", "DreiPunkte"}, {"value", "..."}}}}},
+                           {{"name", "Custom"},
+                            {"properties",
+                             {{{"name", "Projekt"}, {"value", "zweiter"}},
+                              {{"name", "Doppelt"}, {"value", "aus Satz 2"}},
+                              {{"name", "Ende"}, {"value", "E"}}}}}});
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
 
   const std::pair<const char*, const char*> cases[] = {
@@ -178,7 +179,8 @@ TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
   json sets = json::array();
   for (int s = 1; s <= 3; ++s) {
     json props = json::array();
-    for (int p = 1; p <= 5; ++p) props.push_back({{"name", "P" + std::to_string(s) + std::to_string(p)}, {"value", "v"}});
+    for (int p = 1; p <= 5; ++p)
+      props.push_back({{"name", "P" + std::to_string(s) + std::to_string(p)}, {"value", "v"}});
     sets.push_back({{"name", "S" + std::to_string(s)}, {"properties", props}});
   }
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));

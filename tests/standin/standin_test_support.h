@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "host/wire.h"
-#include "support/temp_files.h"
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
+#include "support/temp_files.h"
 
 namespace quendal::standin::testing {
 

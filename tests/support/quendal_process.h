@@ -18,10 +18,10 @@
 namespace quendal::testing {
 
 struct QuendalRun {
-  int status = -1;        // exit status; -1 when killed or not started
+  int status = -1;  // exit status; -1 when killed or not started
   bool timedOut = false;
-  std::string messages;   // standard error: the message boxes
-  std::string output;     // standard output
+  std::string messages;  // standard error: the message boxes
+  std::string output;    // standard output
 };
 
 // Copies the program into folder (with settings as its Torvane.ini unless settings is null) and
@@ -46,8 +46,8 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::chdir(folder.c_str());
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string(), "LC_ALL=" + locale, "PATH=/usr/bin:/bin",
-                                    "TZ=UTC"};
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string(), "LC_ALL=" + locale,
+                                    "PATH=/usr/bin:/bin", "TZ=UTC"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -80,7 +80,8 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
 // A dispatch call of the trace in short form: "object member kind(type,type)".
 inline std::string CallSignature(const nlohmann::json& call) {
   std::string s = call.value("object", "?") + " ";
-  s += call["member"].is_string() ? call["member"].get<std::string>() : std::to_string(call["member"].get<int>());
+  s += call["member"].is_string() ? call["member"].get<std::string>()
+                                  : std::to_string(call["member"].get<int>());
   s += " " + call.value("kind", "?") + "(";
   bool first = true;
   for (const auto& a : call.value("args", nlohmann::json::array())) {

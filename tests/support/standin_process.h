@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 class StandinProcess {
  public:
   StandinProcess(const fs::path& workFolder, const nlohmann::json& scenario, const std::string& extraArg = {})
-      : runtime_(workFolder / "runtime"), scenario_(workFolder / "scenario.json"), trace_(workFolder / "trace.jsonl") {
+      : runtime_(workFolder / "runtime"),
+        scenario_(workFolder / "scenario.json"),
+        trace_(workFolder / "trace.jsonl") {
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     WriteFile(scenario_, scenario.dump(2));
@@ -123,9 +125,10 @@ class StandinProcess {
 // given property sets.
 inline nlohmann::json OneDocumentScenario(const std::string& fullName, nlohmann::json propertySets,
                                           int type = 1) {
-  return {{"documents", {{{"fullName", fullName}, {"type", type}, {"propertySets", std::move(propertySets)}}}},
-          {"active", 0},
-          {"faults", nlohmann::json::array()}};
+  return {
+      {"documents", {{{"fullName", fullName}, {"type", type}, {"propertySets", std::move(propertySets)}}}},
+      {"active", 0},
+      {"faults", nlohmann::json::array()}};
 }
 
 }  // namespace quendal::testing

@@ -13,12 +13,16 @@ namespace fs = std::filesystem;
 
 class FileChecksTest : public ::testing::Test {
  protected:
-  FileChecksTest() : root_(fs::temp_directory_path() / ("quendal-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+  FileChecksTest()
+      : root_(fs::temp_directory_path() /
+              ("quendal-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(root_);
     fs::create_directories(root_ / "Ordner");
     std::ofstream(root_ / "Datei.jpg") << "x";
     std::ofstream(root_ / "Schreibgeschützt.jpg") << "x";
-    fs::permissions(root_ / "Schreibgeschützt.jpg", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(root_ / "Schreibgeschützt.jpg",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   ~FileChecksTest() override {

@@ -1,8 +1,9 @@
+#include "naming/text.h"
+
 #include <gtest/gtest.h>
 
 #include "host/dispatch.h"
 #include "naming/naming.h"
-#include "naming/text.h"
 
 namespace quendal {
 namespace {
@@ -36,10 +37,10 @@ TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
       {"../../etc", ".._.._etc"},
       {std::string("a\0b\x01\x1F\x7F", 6), "a_b___"},
       {"Prüfstand Ø 20 – Ω", "Prüfstand Ø 20 – Ω"},
-      {"\xC2\x85", "_"},              // a C1 control character
-      {"ok\xFFok\xC3", "ok_ok_"},     // bytes that are not UTF-8
-      {"\xED\xA0\x80", "___"},        // an encoded surrogate
-      {"%{Projekt}", "%{Projekt}"},   // placeholders in values stay fillable
+      {"\xC2\x85", "_"},             // a C1 control character
+      {"ok\xFFok\xC3", "ok_ok_"},    // bytes that are not UTF-8
+      {"\xED\xA0\x80", "___"},       // an encoded surrogate
+      {"%{Projekt}", "%{Projekt}"},  // placeholders in values stay fillable
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;
 }
@@ -64,17 +65,10 @@ TEST(ValueToTextTest, ConvertsAsTheDefaultConversion) {
     const char* separator;
     const char* text;
   } cases[] = {
-      {Value::Text("P-17"), ",", "P-17"},
-      {Value::I4(-5), ",", "-5"},
-      {Value::I2(7), ",", "7"},
-      {Value::R8(1.25), ",", "1,25"},
-      {Value::R8(1.25), ".", "1.25"},
-      {Value::R8(0.1 + 0.2), ",", "0,3"},
-      {Value::R8(1e20), ",", "1E+20"},
-      {Value::R8(100), ",", "100"},
-      {Value::Bool(true), ",", "-1"},
-      {Value::Bool(false), ",", "0"},
-      {Value::Empty(), ",", ""},
+      {Value::Text("P-17"), ",", "P-17"}, {Value::I4(-5), ",", "-5"},     {Value::I2(7), ",", "7"},
+      {Value::R8(1.25), ",", "1,25"},     {Value::R8(1.25), ".", "1.25"}, {Value::R8(0.1 + 0.2), ",", "0,3"},
+      {Value::R8(1e20), ",", "1E+20"},    {Value::R8(100), ",", "100"},   {Value::Bool(true), ",", "-1"},
+      {Value::Bool(false), ",", "0"},     {Value::Empty(), ",", ""},
   };
   for (const auto& c : cases) {
     std::string text = "?";

@@ -62,7 +62,8 @@ TEST(WinCreateFolders, AllParentsWithUmlautsAndTrailingSeparator) {
   TempFolder temp;
   const std::string folder = temp.Text("Bilder\\Überprüfung\\Größe ß €\\");
   EXPECT_TRUE(Real().CreateFolders(folder));
-  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(Widen(temp.Text("Bilder\\Überprüfung\\Größe ß €")))));
+  EXPECT_TRUE(std::filesystem::is_directory(
+      std::filesystem::path(Widen(temp.Text("Bilder\\Überprüfung\\Größe ß €")))));
   // The UTF-8 name lands as the same Unicode name, not as ANSI mojibake.
   EXPECT_TRUE(std::filesystem::is_directory(temp.path() / L"Bilder" / L"\u00dcberpr\u00fcfung"));
   EXPECT_TRUE(Real().CreateFolders(folder)) << "an existing folder is no failure";
@@ -101,7 +102,8 @@ TEST(WinUserLocale, DateTimeAndDecimal) {
     const char* time;
     const char* decimal;
   };
-  const Case cases[] = {{L"de-DE", "22.12.2026", "09:05:07", ","}, {L"en-US", "12/22/2026", "9:05:07 AM", "."}};
+  const Case cases[] = {{L"de-DE", "22.12.2026", "09:05:07", ","},
+                        {L"en-US", "12/22/2026", "9:05:07 AM", "."}};
   wchar_t name[LOCALE_NAME_MAX_LENGTH];
   ASSERT_GT(GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH), 0);
   const Case* expected = nullptr;

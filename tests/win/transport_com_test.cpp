@@ -22,7 +22,8 @@ constexpr char kProperty[] = "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
 
 HostRef GetObject(const HostRef& from, DispId member, std::vector<Value> args, const char* iid) {
   Value result;
-  if (from->Invoke(member, InvokeKind::kGet, args, result) != kOk || result.type != ValueType::kObject) return nullptr;
+  if (from->Invoke(member, InvokeKind::kGet, args, result) != kOk || result.type != ValueType::kObject)
+    return nullptr;
   HostRef queried;
   return result.object->Query(iid, queried) == kOk ? queried : nullptr;
 }
@@ -65,8 +66,11 @@ TEST(ComTransport, PropertyTextsFromVariantChangeType) {
         HResult error;
         std::string text;
       };
-      const Case cases[] = {{1, kOk, "P-17"}, {2, kOk, comma ? "1,25" : "1.25"}, {3, kOk, "-5"},
-                            {4, kOk, "-1"},   {5, kTypeMismatch, ""}};
+      const Case cases[] = {{1, kOk, "P-17"},
+                            {2, kOk, comma ? "1,25" : "1.25"},
+                            {3, kOk, "-5"},
+                            {4, kOk, "-1"},
+                            {5, kTypeMismatch, ""}};
       for (const Case& c : cases) {
         HostRef property = GetObject(set, 0, {Value::I2(c.index)}, kProperty);
         ASSERT_TRUE(property);

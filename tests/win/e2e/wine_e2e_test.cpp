@@ -51,7 +51,8 @@ json TypicalScenario(const std::string& document) {
   return {{"documents",
            {{{"fullName", document},
              {"type", 1},
-             {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
+             {"propertySets",
+              {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
           {"active", 0},
           {"faults", json::array()}};
 }
@@ -84,7 +85,8 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
   EXPECT_EQ(status_text.rfind("Ausdruck gespeichert: ", 0), 0u) << status_text;
   EXPECT_NE(status_text.find(" - "), std::string::npos) << status_text;
   ASSERT_NE(status_text.find("\r\n"), std::string::npos) << status_text;
-  EXPECT_EQ(status_text.substr(status_text.find("\r\n")), "\r\n" + t + "\\Konstruktion\\Bilder\\Halter_par_P-17.jpg");
+  EXPECT_EQ(status_text.substr(status_text.find("\r\n")),
+            "\r\n" + t + "\\Konstruktion\\Bilder\\Halter_par_P-17.jpg");
 
   const std::string doc = R"(<T>\\Konstruktion\\Halter.par)";
   const std::vector<std::string> expected = {
@@ -128,9 +130,10 @@ TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
   const testing::QuendalRun run = RunQuendal(InstallQuendal(temp, kTypicalSettings), 60000);
   ASSERT_EQ(run.boxes.size(), 1u) << "exactly one message box";
   EXPECT_EQ(run.boxes[0].caption, "Mirolt, Hinweis");
-  EXPECT_EQ(run.boxes[0].text,
-            "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
-            "Makro nochmals!");
+  EXPECT_EQ(
+      run.boxes[0].text,
+      "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
+      "Makro nochmals!");
   EXPECT_EQ(run.status, std::optional<DWORD>(1));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Widen(temp.Text("Konstruktion\\Bilder")))));
 }
