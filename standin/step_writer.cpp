@@ -82,7 +82,7 @@ std::string StepString(const std::string& utf8) {
   return out;
 }
 
-std::string StepFileText(const std::string& documentName, const std::string& timeStamp) {
+std::string StepHeaderText(const std::string& documentName, const std::string& timeStamp) {
   std::string t;
   t += "ISO-10303-21;\n";
   t += "HEADER;\n";
@@ -91,10 +91,22 @@ std::string StepFileText(const std::string& documentName, const std::string& tim
        ",(''),(''),'cad-standin','cad-standin','');\n";
   t += "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n";
   t += "ENDSEC;\n";
-  t += "DATA;\n";
-  t += "ENDSEC;\n";
-  t += "END-ISO-10303-21;\n";
   return t;
+}
+
+StepBlock StepBlockFor(const std::string& documentName) {
+  // FNV-1a: the same on every platform and in every run.
+  std::uint64_t h = 14695981039346656037u;
+  for (unsigned char c : documentName) h = (h ^ c) * 1099511628211u;
+  StepBlock b;
+  b.length = 40 + static_cast<double>(h % 61);
+  b.width = 20 + static_cast<double>((h >> 8) % 41);
+  b.height = 5 + static_cast<double>((h >> 16) % 21);
+  // A tenth to a quarter of the shorter side, in half millimetres.
+  const double shorter = b.length < b.width ? b.length : b.width;
+  const double fraction = 0.1 + static_cast<double>((h >> 24) % 16) / 100;
+  b.holeRadius = static_cast<double>(static_cast<long>(shorter * fraction * 2)) / 2;
+  return b;
 }
 
 std::string StepTimeStampNow() {

@@ -3,9 +3,22 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPControl_Reader.hxx>
+#include <StepBasic_Product.hxx>
+#include <StepData_StepModel.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopExp_Explorer.hxx>
+// OpenCASCADE's Handle(T) macro would rewrite ObjectModel::Handle; its template is named instead.
+#undef Handle
+
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <limits>
+#include <numbers>
 
 #include "standin/picture_writer.h"
 #include "standin/step_writer.h"
@@ -250,18 +263,110 @@ TEST(StepTest, WritesAnExchangeFileNamingTheDocument) {
   const std::string name = dir / "Halter_par_P-17.stp";
   WriteFile(name, "old");
   ASSERT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kOk);
-  EXPECT_EQ(ReadFile(name),
-            "ISO-10303-21;\n"
-            "HEADER;\n"
-            "FILE_DESCRIPTION(('STEP copy of Halter.par'),'2;1');\n"
-            "FILE_NAME('Halter.par','2024-05-01T12:00:00',(''),(''),'cad-standin','cad-standin','');\n"
-            "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
-            "ENDSEC;\n"
-            "DATA;\n"
-            "ENDSEC;\n"
-            "END-ISO-10303-21;\n");
+  const std::string text = ReadFile(name);
+  const std::string header =
+      "ISO-10303-21;\n"
+      "HEADER;\n"
+      "FILE_DESCRIPTION(('STEP copy of Halter.par'),'2;1');\n"
+      "FILE_NAME('Halter.par','2024-05-01T12:00:00',(''),(''),'cad-standin','cad-standin','');\n"
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\n"
+      "ENDSEC;\n"
+      "DATA;\n";
+  EXPECT_EQ(text.substr(0, header.size()), header);
+  const std::string end = "ENDSEC;\nEND-ISO-10303-21;\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_EQ(text.find("HEADER;", header.size()), std::string::npos) << "a second header";
+
   EXPECT_EQ(f.Call(doc, 35, {Value::Text(dir / "Kopie.STEP")}).error, host::kOk);
+  EXPECT_EQ(ReadFile(dir / "Kopie.STEP"), text);  // the same document, the same file
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Halter_par_P-17.stp", "Kopie.STEP"}));
+}
+
+struct StepRead {
+  int solids = 0;
+  double volume = 0;
+  std::vector<std::string> products;
+};
+
+// Reads a STEP file as another CAD system would: the products named, the solids transferred.
+bool ReadStep(const std::string& path, StepRead& read) {
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return false;
+  const opencascade::handle<StepData_StepModel> model = reader.StepModel();
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const auto product = opencascade::handle<StepBasic_Product>::DownCast(model->Value(i));
+    if (!product.IsNull()) read.products.push_back(product->Name()->ToCString());
+  }
+  if (reader.TransferRoots() == 0) return false;
+  for (TopExp_Explorer e(reader.OneShape(), TopAbs_SOLID); e.More(); e.Next()) {
+    ++read.solids;
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(e.Current(), properties);
+    read.volume += properties.Mass();
+  }
+  return true;
+}
+
+struct StepModelCase {
+  std::string fullName, product;
+  friend void PrintTo(const StepModelCase& c, std::ostream* os) { *os << c.fullName; }
+};
+
+class StepModelTest : public ::testing::TestWithParam<StepModelCase> {};
+
+TEST_P(StepModelTest, HoldsOneSolidOfTheDocumentsBlockUnderItsName) {
+  const StepModelCase& c = GetParam();
+  TempDir dir;
+  ModelFixture f(OneDocument(c.fullName));
+  const std::string name = dir / "Kopie.stp";
+  ASSERT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).error, host::kOk) << f.Diagnostics();
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Kopie.stp"});  // no temporary left behind
+  const std::string text = ReadFile(name);
+  for (unsigned char ch : text) {
+    ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch <= 0x7E)) << "byte " << int{ch} << " in the file";
+  }
+  EXPECT_NE(text.find("PRODUCT(" + StepString(c.product) + "," + StepString(c.product) + ","),
+            std::string::npos)
+      << text;
+
+  StepRead read;
+  ASSERT_TRUE(ReadStep(name, read)) << text;
+  EXPECT_EQ(read.products, std::vector<std::string>{c.product});
+  EXPECT_EQ(read.solids, 1);
+  const StepBlock b = StepBlockFor(c.product);
+  const double expected =
+      b.length * b.width * b.height - std::numbers::pi * b.holeRadius * b.holeRadius * b.height;
+  EXPECT_GT(read.volume, 0);
+  EXPECT_NEAR(read.volume, expected, expected * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, StepModelTest,
+                         ::testing::Values(StepModelCase{"/abs/Konstruktion/Halter.par", "Halter.par"},
+                                           StepModelCase{"C:\\Teile\\Baugruppe.asm", "Baugruppe.asm"},
+                                           StepModelCase{"/abs/O'Brien\\Teil.psm", "Teil.psm"},
+                                           StepModelCase{"/abs/O'Brien.par", "O'Brien.par"},
+                                           StepModelCase{"/abs/Prüfteil Größe 2.par",
+                                                         "Prüfteil Größe 2.par"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(StepTest, DocumentsGetBlocksOfTheirOwn) {
+  const std::vector<std::string> names = {"Halter.par",    "Halter2.par",  "halter.par",
+                                          "Baugruppe.asm", "Prüfteil.par", ""};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const StepBlock a = StepBlockFor(names[i]);
+    EXPECT_GE(a.length, 40) << names[i];
+    EXPECT_GE(a.width, 20) << names[i];
+    EXPECT_GE(a.height, 5) << names[i];
+    EXPECT_GT(a.holeRadius, 0) << names[i];
+    EXPECT_LE(2 * a.holeRadius, std::min(a.length, a.width) / 2) << names[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      const StepBlock b = StepBlockFor(names[j]);
+      EXPECT_FALSE(a.length == b.length && a.width == b.width && a.height == b.height &&
+                   a.holeRadius == b.holeRadius)
+          << names[i] << " and " << names[j];
+    }
+  }
 }
 
 TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
