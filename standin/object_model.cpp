@@ -552,8 +552,16 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   if (!ParentFolderExists(name)) {
     return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
   }
-  const std::string content = StepFileText(LastComponent(document.given.fullName),
-                                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_);
+  // The model library may throw; to the client that is a refused request, not a dead host.
+  std::string content;
+  try {
+    content = StepFileText(LastComponent(document.given.fullName),
+                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_);
+  } catch (const std::exception& e) {
+    return Fail(host::kException, std::string("document 35: the model could not be written: ") + e.what());
+  } catch (...) {
+    return Fail(host::kException, "document 35: the model could not be written");
+  }
   std::string why;
   const bool written = WriteFileReplacing(
       name,
