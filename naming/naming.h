@@ -16,8 +16,8 @@ void BuildOutputBase();
 // one is left. Changes text in place and returns it.
 std::string& ExpandPropertyPlaceholders(std::string& text);
 
-// The name of the first unfilled placeholder in text, or nothing when text holds no "%{".
-// (Also used by the message.)
+// Whether text holds a "%{"; if so, name is that first placeholder's name: the text after it up
+// to the next "}", the next "%{" or the end, whichever comes first (it may be empty).
 bool FindMissingPlaceholder(const std::string& text, std::string& name);
 
 }  // namespace quendal
