@@ -3,10 +3,12 @@
 // (COM on Windows, the stand-in host client on POSIX) implement HostObject.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace quendal::host {
 
@@ -47,8 +49,10 @@ enum class ValueType : std::uint8_t {
   kMissing,  // VT_ERROR with DISP_E_PARAMNOTFOUND: an omitted optional argument
 };
 
-// An argument or result of a dispatch call.
-struct Value {
+// A dispatch value: an argument or a result. ObjectT names a host object: a local counted
+// reference here, the host's id for it on the stand-in's wire.
+template <class ObjectT>
+struct BasicValue {
   ValueType type = ValueType::kEmpty;
   bool byRef = false;  // only for arguments: passed by reference
   bool boolean = false;
@@ -56,61 +60,81 @@ struct Value {
   std::int32_t i4 = 0;
   double r8 = 0.0;
   std::string text;
-  HostRef object;
+  ObjectT object{};
 
-  static Value Empty() { return {}; }
-  static Value Null() {
-    Value v;
-    v.type = ValueType::kNull;
-    return v;
-  }
-  static Value Bool(bool b) {
-    Value v;
-    v.type = ValueType::kBool;
+  static BasicValue Empty() { return {}; }
+  static BasicValue Null() { return Of(ValueType::kNull); }
+  static BasicValue Missing() { return Of(ValueType::kMissing); }
+  static BasicValue Bool(bool b) {
+    BasicValue v = Of(ValueType::kBool);
     v.boolean = b;
     return v;
   }
-  static Value I2(std::int16_t n) {
-    Value v;
-    v.type = ValueType::kI2;
+  static BasicValue I2(std::int16_t n) {
+    BasicValue v = Of(ValueType::kI2);
     v.i2 = n;
     return v;
   }
-  static Value I4(std::int32_t n) {
-    Value v;
-    v.type = ValueType::kI4;
+  static BasicValue I4(std::int32_t n) {
+    BasicValue v = Of(ValueType::kI4);
     v.i4 = n;
     return v;
   }
-  static Value R8(double d) {
-    Value v;
-    v.type = ValueType::kR8;
+  static BasicValue R8(double d) {
+    BasicValue v = Of(ValueType::kR8);
     v.r8 = d;
     return v;
   }
-  static Value Text(std::string s) {
-    Value v;
-    v.type = ValueType::kBstr;
+  static BasicValue Text(std::string s) {
+    BasicValue v = Of(ValueType::kBstr);
     v.text = std::move(s);
     return v;
   }
-  static Value TextByRef(std::string s) {
-    Value v = Text(std::move(s));
+  static BasicValue TextByRef(std::string s) {
+    BasicValue v = Text(std::move(s));
     v.byRef = true;
     return v;
   }
-  static Value Object(HostRef o) {
-    Value v;
-    v.type = ValueType::kObject;
+  static BasicValue Object(ObjectT o) {
+    BasicValue v = Of(ValueType::kObject);
     v.object = std::move(o);
     return v;
   }
-  static Value Missing() {
-    Value v;
-    v.type = ValueType::kMissing;
+
+ private:
+  static BasicValue Of(ValueType t) {
+    BasicValue v;
+    v.type = t;
     return v;
   }
 };
+
+// Same type and the same payload; doubles bit for bit, objects by identity.
+template <class ObjectT>
+bool operator==(const BasicValue<ObjectT>& a, const BasicValue<ObjectT>& b) {
+  if (a.type != b.type || a.byRef != b.byRef) return false;
+  switch (a.type) {
+    case ValueType::kBool:
+      return a.boolean == b.boolean;
+    case ValueType::kI2:
+      return a.i2 == b.i2;
+    case ValueType::kI4:
+      return a.i4 == b.i4;
+    case ValueType::kR8:
+      return std::bit_cast<std::uint64_t>(a.r8) == std::bit_cast<std::uint64_t>(b.r8);
+    case ValueType::kBstr:
+      return a.text == b.text;
+    case ValueType::kObject:
+      return a.object == b.object;
+    case ValueType::kEmpty:
+    case ValueType::kNull:
+    case ValueType::kMissing:
+      return true;
+  }
+  return false;
+}
+
+using Value = BasicValue<HostRef>;
 
 // One host object as the transport sees it. Never throws.
 class HostObject {

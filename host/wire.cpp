@@ -260,29 +260,6 @@ bool KindOf(std::uint8_t byte, InvokeKind& kind) {
 
 }  // namespace
 
-bool operator==(const Value& a, const Value& b) {
-  if (a.type != b.type || a.byRef != b.byRef) return false;
-  switch (a.type) {
-    case ValueType::kBool:
-      return a.boolean == b.boolean;
-    case ValueType::kI2:
-      return a.i2 == b.i2;
-    case ValueType::kI4:
-      return a.i4 == b.i4;
-    case ValueType::kR8:
-      return std::bit_cast<std::uint64_t>(a.r8) == std::bit_cast<std::uint64_t>(b.r8);
-    case ValueType::kBstr:
-      return a.text == b.text;
-    case ValueType::kObject:
-      return a.object == b.object;
-    case ValueType::kEmpty:
-    case ValueType::kNull:
-    case ValueType::kMissing:
-      return true;
-  }
-  return false;
-}
-
 bool EncodeRequest(const Request& request, std::string& payload) {
   Writer w;
   w.U8(static_cast<std::uint8_t>(request.type));

@@ -37,66 +37,7 @@ using ObjectId = std::uint32_t;
 
 // A dispatch value as it travels: like host::Value, with the remote object's id in place of a
 // local reference.
-struct Value {
-  ValueType type = ValueType::kEmpty;
-  bool byRef = false;
-  bool boolean = false;
-  std::int16_t i2 = 0;
-  std::int32_t i4 = 0;
-  double r8 = 0.0;
-  std::string text;
-  ObjectId object = 0;
-
-  static Value Empty() { return {}; }
-  static Value Null() {
-    Value v;
-    v.type = ValueType::kNull;
-    return v;
-  }
-  static Value Bool(bool b) {
-    Value v;
-    v.type = ValueType::kBool;
-    v.boolean = b;
-    return v;
-  }
-  static Value I2(std::int16_t n) {
-    Value v;
-    v.type = ValueType::kI2;
-    v.i2 = n;
-    return v;
-  }
-  static Value I4(std::int32_t n) {
-    Value v;
-    v.type = ValueType::kI4;
-    v.i4 = n;
-    return v;
-  }
-  static Value R8(double d) {
-    Value v;
-    v.type = ValueType::kR8;
-    v.r8 = d;
-    return v;
-  }
-  static Value Text(std::string s) {
-    Value v;
-    v.type = ValueType::kBstr;
-    v.text = std::move(s);
-    return v;
-  }
-  static Value Object(ObjectId id) {
-    Value v;
-    v.type = ValueType::kObject;
-    v.object = id;
-    return v;
-  }
-  static Value Missing() {
-    Value v;
-    v.type = ValueType::kMissing;
-    return v;
-  }
-};
-
-bool operator==(const Value& a, const Value& b);
+using Value = BasicValue<ObjectId>;
 
 enum class RequestType : std::uint8_t { kConnect = 1, kQuery = 2, kInvoke = 3, kLookUp = 4, kRelease = 5 };
 inline constexpr std::uint8_t kReplyType = 0x80;
