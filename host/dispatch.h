@@ -134,6 +134,21 @@ bool operator==(const BasicValue<ObjectT>& a, const BasicValue<ObjectT>& b) {
   return false;
 }
 
+// The same value with another kind of object reference; the object itself is left empty for
+// the caller to translate.
+template <class To, class From>
+BasicValue<To> WithObjectKind(const BasicValue<From>& from) {
+  BasicValue<To> to;
+  to.type = from.type;
+  to.byRef = from.byRef;
+  to.boolean = from.boolean;
+  to.i2 = from.i2;
+  to.i4 = from.i4;
+  to.r8 = from.r8;
+  to.text = from.text;
+  return to;
+}
+
 using Value = BasicValue<HostRef>;
 
 // One host object as the transport sees it. Never throws.

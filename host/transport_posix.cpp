@@ -175,13 +175,7 @@ class RemoteObject final : public HostObject {
  private:
   // Only references of this same connection can travel as arguments.
   bool ToWire(const Value& v, wire::Value& w) const {
-    w.type = v.type;
-    w.byRef = v.byRef;
-    w.boolean = v.boolean;
-    w.i2 = v.i2;
-    w.i4 = v.i4;
-    w.r8 = v.r8;
-    w.text = v.text;
+    w = WithObjectKind<wire::ObjectId>(v);
     if (v.type == ValueType::kObject) {
       const auto* remote = dynamic_cast<const RemoteObject*>(v.object.get());
       if (!remote || remote->connection_ != connection_) return false;
@@ -191,14 +185,7 @@ class RemoteObject final : public HostObject {
   }
 
   Value FromWire(const wire::Value& w) const {
-    Value v;
-    v.type = w.type;
-    v.byRef = w.byRef;
-    v.boolean = w.boolean;
-    v.i2 = w.i2;
-    v.i4 = w.i4;
-    v.r8 = w.r8;
-    v.text = w.text;
+    Value v = WithObjectKind<HostRef>(w);
     if (w.type == ValueType::kObject) v.object = std::make_shared<RemoteObject>(connection_, w.object);
     return v;
   }
