@@ -1,11 +1,7 @@
 // The POSIX client transport (host/transport_posix.cpp) against the real cad-standin. Linked
 // without the rest of the core: the one platform service it uses is provided below.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 #include "host/dispatch.h"
 #include "host_process.h"
@@ -159,14 +155,7 @@ TEST(ClientTransportTest, RefusesAHostOfAnotherUser) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(ready[0]);
-    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(10);
-    }
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
-    if (syscall(SYS_capset, &header, data) != 0) _exit(11);
+    if (const int failed = BecomeNobodyKeepingFolderAccess()) _exit(failed);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;

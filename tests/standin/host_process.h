@@ -3,7 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -296,5 +300,19 @@ class HostFiles {
  private:
   TempDir dir_;
 };
+
+// In a forked child: become user nobody (65534) but keep the right to pass the private runtime
+// folder (CAP_DAC_OVERRIDE), so only the peer's user id differs. 0 on success, else a status of
+// 10 or more to _exit with (changing user is not possible here).
+inline int BecomeNobodyKeepingFolderAccess() {
+  if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+      setresuid(65534, 65534, 65534) != 0) {
+    return 10;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
+  return syscall(SYS_capset, &header, data) != 0 ? 11 : 0;
+}
 
 }  // namespace quendal::standin::testing

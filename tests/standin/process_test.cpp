@@ -1,10 +1,6 @@
 // The real cad-standin process: start, registration, signals, clients good and bad.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 #include <random>
 
@@ -290,14 +286,7 @@ TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
 int ConnectAsNobody(const std::string& socketPath) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(10);
-    }
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
-    if (syscall(SYS_capset, &header, data) != 0) _exit(11);
+    if (const int failed = BecomeNobodyKeepingFolderAccess()) _exit(failed);
     RawClient client(socketPath);
     if (!client.connected()) _exit(12);
     // Refused: the host closes without an answer.
