@@ -3,8 +3,8 @@
 // host calls per pass.  Run: build/bin/quendal_bench
 #include <benchmark/benchmark.h>
 
-#include "naming/naming.h"
-#include "run/host_link.h"
+#include "host/host_link.h"
+#include "naming/output_base.h"
 #include "run/run.h"
 #include "settings/settings.h"
 #include "support/standin_process.h"

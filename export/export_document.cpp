@@ -1,12 +1,16 @@
+#include "export/export_document.h"
+
 #include <vector>
 
-#include "export/export.h"
+#include "export/delete_output_file.h"
+#include "host/error_mode.h"
 #include "host/host_automation.h"
-#include "naming/naming.h"
+#include "host/host_link.h"
+#include "messages/messages.h"
+#include "naming/document_extension_table.h"
+#include "naming/output_base.h"
+#include "platform/file_checks.h"
 #include "platform/platform.h"
-#include "run/error_mode.h"
-#include "run/host_link.h"
-#include "run/run.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -38,14 +42,14 @@ bool ExportDocument(const std::string& path) {
 
   link.processedDocument = nullptr;
   if (!FileExists(path)) {
-    ShowMessage(std::string("Datei nicht vorhanden: ") + kCrLf + path, Icon::kCritical);
+    ShowFileMissing(path);
     return false;
   }
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
   if (mode.error() != host::kOk) {
-    ShowMessage(std::string("Fehler bei Öffnen Datei: ") + kCrLf + path, Icon::kCritical);
+    ShowOpenRefused(path);
     return false;
   }
   const host::HostRef& document = link.processedDocument;
@@ -80,14 +84,14 @@ bool ExportDocument(const std::string& path) {
 
     if (pictureWritten && stepWritten) {
       const LocalTime now = platform.Now();
-      mode.Ok(host::SetStatusText(link.application, "Ausdruck gespeichert: " + platform.ShortDate(now) +
-                                                        " - " + platform.TimeText(now) + kCrLf + picture));
+      mode.Ok(host::SetStatusText(link.application,
+                                  SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
     } else {
       // Never claim a file that the host did not write.
-      std::string text = std::string("Fehler bei Speichern Datei: ") + kCrLf;
-      if (!pictureWritten) text += picture;
-      if (!stepWritten) text += (pictureWritten ? "" : kCrLf) + step;
-      ShowMessage(text, Icon::kCritical);
+      std::string files;
+      if (!pictureWritten) files += picture;
+      if (!stepWritten) files += (pictureWritten ? "" : kCrLf) + step;
+      ShowFilesNotWritten(files);
       completed = false;
     }
   }

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "naming/naming.h"
+#include "host/host_link.h"
+#include "messages/messages.h"
+#include "naming/property_placeholders.h"
 #include "naming/text.h"
-#include "run/host_link.h"
 #include "support/test_platform.h"
 
 namespace quendal {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "host/dispatch.h"
+
 namespace quendal::host {
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/dispatch.h"
+#include "host/host_ref.h"
+#include "host/transport.h"
 
 namespace quendal::host {
 

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "host/dispatch.h"
+#include "host/transport.h"
+#include "host/value_text.h"
 #include "host/wire.h"
 #include "platform/platform.h"
 

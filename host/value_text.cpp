@@ -1,7 +1,8 @@
+#include "host/value_text.h"
+
 #include <cstdio>
 #include <string>
 
-#include "host/dispatch.h"
 
 namespace quendal::host {
 

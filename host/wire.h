@@ -23,7 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/error_numbers.h"
+#include "host/value.h"
 
 namespace quendal::host::wire {
 

@@ -1,14 +1,17 @@
+#include "naming/output_base.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#include "export/export.h"
+#include "host/error_mode.h"
 #include "host/host_automation.h"
-#include "naming/naming.h"
+#include "host/host_link.h"
+#include "messages/messages.h"
+#include "naming/document_extension_table.h"
+#include "naming/property_placeholders.h"
 #include "naming/text.h"
+#include "platform/file_checks.h"
 #include "platform/platform.h"
-#include "run/error_mode.h"
-#include "run/host_link.h"
-#include "run/run.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -35,7 +38,7 @@ void BuildOutputBase() {
   // 1. A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
   if (!documentFolder || documentFolder->empty()) {
-    ShowMessage("Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt");
+    ShowDocumentNotSaved();
     EndRun();
   }
 

@@ -2,14 +2,15 @@
 // the CAD process, so the walk makes none for a text without "%{", stops as soon as none is left,
 // and reads a value only when its placeholder occurs. A set or property that cannot be read is
 // passed over; the check for what is left always runs.
+#include "naming/property_placeholders.h"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "host/host_automation.h"
-#include "naming/naming.h"
+#include "host/host_link.h"
+#include "messages/messages.h"
 #include "naming/text.h"
-#include "run/host_link.h"
-#include "run/run.h"
 
 namespace quendal {
 namespace {
@@ -59,9 +60,7 @@ std::string& ExpandPropertyPlaceholders(std::string& text) {
   }
   std::string missing;
   if (FindMissingPlaceholder(text, missing)) {
-    ShowMessage(
-        std::string("Eigenschaft") + kCrLf + kCrLf + missing + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
-        Icon::kExclamation, "FEHLER in Quendal");
+    ShowPropertyMissing(missing);
     EndRun();
   }
   return text;

@@ -1,6 +1,5 @@
 // Clock and the user's locale (Control Panel, Region): short date, time and decimal separator.
 #include <windows.h>
-#undef DeleteFile  // the Platform member of that name, not the Win32 macro
 
 #include "platform/real_platform.h"
 #include "platform/wide_text_win.h"

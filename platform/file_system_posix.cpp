@@ -32,7 +32,7 @@ std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::str
   return kAttributeArchive | (OwnerMayWrite(status) ? 0 : kAttributeReadOnly);
 }
 
-bool RealPlatformServices::DeleteFile(const std::string& path) {
+bool RealPlatformServices::RemoveFile(const std::string& path) {
   std::error_code ec;
   const fs::path p(path);
   const fs::file_status link = fs::symlink_status(p, ec);

@@ -1,7 +1,6 @@
 // Folder creation, attributes and deletion through the wide Win32 calls, so every path with
 // umlauts or beyond the ANSI code page works.
 #include <windows.h>
-#undef DeleteFile  // the Platform member of that name, not the Win32 macro
 
 #include <filesystem>
 #include <system_error>
@@ -28,7 +27,7 @@ std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::str
   return static_cast<std::uint32_t>(attributes);
 }
 
-bool RealPlatformServices::DeleteFile(const std::string& path) {
+bool RealPlatformServices::RemoveFile(const std::string& path) {
   return DeleteFileW(Widen(path).c_str()) != 0;
 }
 

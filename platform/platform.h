@@ -44,7 +44,7 @@ class Platform {
   // The Windows attribute bits of path, or nothing when the query fails for any reason.
   virtual std::optional<std::uint32_t> FileAttributes(const std::string& path) = 0;
   // Deletes the file at path; false when refused (read-only, in use, missing, no access).
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual bool RemoveFile(const std::string& path) = 0;
 };
 
 // The real services of this platform.

@@ -1,5 +1,4 @@
 #include <windows.h>
-#undef DeleteFile  // the Platform member of that name, not the Win32 macro
 
 #include "platform/real_platform.h"
 #include "platform/wide_text_win.h"

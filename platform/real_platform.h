@@ -18,7 +18,7 @@ class RealPlatformServices final : public Platform {
   std::string DecimalSeparator() override;
   bool CreateFolders(const std::string& folder) override;
   std::optional<std::uint32_t> FileAttributes(const std::string& path) override;
-  bool DeleteFile(const std::string& path) override;
+  bool RemoveFile(const std::string& path) override;
 };
 
 }  // namespace quendal

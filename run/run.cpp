@@ -1,33 +1,14 @@
 #include "run/run.h"
 
-#include <cstdlib>
-
-#include "export/export.h"
+#include "export/export_document.h"
+#include "host/error_mode.h"
 #include "host/host_automation.h"
-#include "run/error_mode.h"
-#include "run/host_link.h"
+#include "host/host_link.h"
+#include "messages/messages.h"
+#include "naming/document_extension_table.h"
 #include "settings/settings.h"
 
 namespace quendal {
-
-HostLink& TheHostLink() {
-  static HostLink link;
-  return link;
-}
-
-DocumentExtensionTable& TheDocumentExtensionTable() {
-  static DocumentExtensionTable table;
-  return table;
-}
-
-void ShowMessage(const std::string& text, Icon icon, const std::string& caption) {
-  CurrentPlatform().ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
-}
-
-void EndRun() {
-  CurrentPlatform().EndProcess(kExitEndRun);
-  std::abort();  // not reached: EndProcess does not return
-}
 
 void AttachHost() {
   ErrorMode mode;
@@ -36,10 +17,7 @@ void AttachHost() {
   link.application = mode.Take(host::ConnectApplication()).value_or(nullptr);
   mode.Ok(host::ProbeApplication(link.application));
   if (mode.error() != host::kOk) {
-    ShowMessage(
-        "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
-        "Makro nochmals!",
-        Icon::kInformation, "Mirolt, Hinweis");
+    ShowHostNotRunning();
     mode.Clear();
     EndRun();
   }
@@ -49,22 +27,12 @@ void AttachHost() {
 
   link.activeDocument = mode.Take(host::GetActiveDocument(link.application)).value_or(nullptr);
   if (mode.error() != host::kOk) {
-    ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
+    ShowNoActiveDocument();
     EndRun();
   }
   mode.Clear();
 
-  DocumentExtensionTable& table = TheDocumentExtensionTable();
-  table[1] = ".par";
-  table[2] = ".dft";
-  table[3] = ".asm";
-  table[4] = ".psm";
-  table[5] = "";
-  table[6] = ".pwd";
-  table[7] = ".asm";
-  table[8] = ".par";
-  table[9] = ".psm";
-  table[10] = ".asm";
+  FillDocumentExtensionTable();
 
   link.propertySets = mode.Take(host::GetPropertySets(link.activeDocument)).value_or(nullptr);
 }

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "run/run.h"
+#include "messages/messages.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 
@@ -16,7 +16,6 @@ namespace quendal {
 namespace {
 
 constexpr char kSettingsFileName[] = "Torvane.ini";
-constexpr char kErrorCaption[] = "FEHLER in Quendal";
 
 // From a UTF-8 path: on Windows a narrow path would go through the ANSI code page.
 std::filesystem::path PathFromUtf8(const std::string& text) {
@@ -46,9 +45,7 @@ double ReadNumber(const Profile& profile, std::string_view key, std::string_view
                   const std::string& decimal_separator) {
   const std::string text = ReadProfileString(profile, "JPG", key, default_text);
   if (const std::optional<double> number = ParseNumberText(text, decimal_separator)) return *number;
-  ShowMessage(std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " +
-                  std::string(key) + " = " + text,
-              Icon::kExclamation, kErrorCaption);
+  ShowInvalidNumber(std::string(key) + " = " + text);
   EndRun();
 }
 
@@ -69,8 +66,7 @@ void LoadSettings() {
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
   if (ReadWholeFile(path, &bytes) == FileRead::kUnreadable) {
-    ShowMessage(std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path, Icon::kExclamation,
-                kErrorCaption);
+    ShowSettingsUnreadable(path);
     EndRun();
   }
   const Profile profile = ParseProfile(bytes);

@@ -20,7 +20,7 @@ namespace quendal::standin {
 
 using host::wire::ObjectId;
 
-// Error numbers the host answers with besides those of host/dispatch.h.
+// Error numbers the host answers with besides those of host/error_numbers.h.
 inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
 inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   // DISP_E_BADPARAMCOUNT
 

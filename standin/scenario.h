@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/value.h"
 #include "host/wire.h"
 
 namespace quendal::standin {

@@ -1,4 +1,4 @@
-#include "export/export.h"
+#include "export/export_document.h"
 
 #include <gtest/gtest.h>
 

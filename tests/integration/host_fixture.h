@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "naming/naming.h"
-#include "run/host_link.h"
+#include "host/host_link.h"
+#include "naming/output_base.h"
 #include "run/run.h"
 #include "settings/settings.h"
 #include "support/standin_process.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "export/export.h"
+#include "messages/messages.h"
+#include "naming/property_placeholders.h"
+#include "platform/file_checks.h"
 #include "host_fixture.h"
 
 namespace quendal::testing {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "host/dispatch.h"
+#include "host/transport.h"
 #include "host_process.h"
 #include "platform/platform.h"
 
@@ -24,7 +25,7 @@ class SeparatorPlatform final : public Platform {
   std::string DecimalSeparator() override { return separator; }
   bool CreateFolders(const std::string&) override { return false; }
   std::optional<std::uint32_t> FileAttributes(const std::string&) override { return std::nullopt; }
-  bool DeleteFile(const std::string&) override { return false; }
+  bool RemoveFile(const std::string&) override { return false; }
 };
 
 SeparatorPlatform& ThePlatform() {

@@ -51,7 +51,7 @@ class TestPlatform : public Platform {
   std::optional<std::uint32_t> FileAttributes(const std::string& path) override {
     return RealPlatform().FileAttributes(path);
   }
-  bool DeleteFile(const std::string& path) override { return RealPlatform().DeleteFile(path); }
+  bool RemoveFile(const std::string& path) override { return RealPlatform().RemoveFile(path); }
 
   std::vector<ShownMessage> messages;
   std::string executableFolder;

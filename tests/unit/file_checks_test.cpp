@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/export.h"
+#include "export/delete_output_file.h"
+#include "messages/messages.h"
+#include "platform/file_checks.h"
 #include "support/test_platform.h"
 
 namespace quendal::testing {

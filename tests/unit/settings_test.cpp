@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "run/run.h"
+#include "messages/messages.h"
 #include "support/test_platform.h"
 
 namespace quendal {

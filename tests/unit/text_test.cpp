@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dispatch.h"
-#include "naming/naming.h"
+#include "host/value_text.h"
+#include "naming/property_placeholders.h"
 
 namespace quendal {
 namespace {

@@ -42,19 +42,19 @@ TEST(WinDeleteFile, ReadOnlyIsRefusedAndKept) {
   auto attributes = Real().FileAttributes(path);
   ASSERT_TRUE(attributes.has_value());
   EXPECT_EQ(*attributes & kAttributeReadOnly, kAttributeReadOnly);
-  EXPECT_FALSE(Real().DeleteFile(path));
+  EXPECT_FALSE(Real().RemoveFile(path));
   EXPECT_TRUE(Real().FileAttributes(path).has_value());
 
   ASSERT_TRUE(SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(Real().DeleteFile(path));
+  EXPECT_TRUE(Real().RemoveFile(path));
   EXPECT_FALSE(Real().FileAttributes(path).has_value());
 }
 
 TEST(WinDeleteFile, MissingFileOrFolderIsRefused) {
   TempFolder temp;
   CreateDirectoryW(Widen(temp.Text("Bilder")).c_str(), nullptr);
-  EXPECT_FALSE(Real().DeleteFile(temp.Text("fehlt.jpg")));
-  EXPECT_FALSE(Real().DeleteFile(temp.Text("Bilder")));
+  EXPECT_FALSE(Real().RemoveFile(temp.Text("fehlt.jpg")));
+  EXPECT_FALSE(Real().RemoveFile(temp.Text("Bilder")));
   EXPECT_TRUE(Real().FileAttributes(temp.Text("Bilder")).has_value());
 }
 

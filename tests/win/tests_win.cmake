@@ -3,19 +3,14 @@
 #   ctest --test-dir build-win              everything
 #   ctest --test-dir build-win -L wine-e2e  the runs of Quendal.exe against cad-standin.exe
 
-if(TARGET quendal_unit_tests)
-  gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS wine-unit)
-endif()
+gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES LABELS wine-unit)
 
 # The Windows layer: platform bodies on real files and the COM transport.
-file(GLOB _win_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-add_executable(quendal_win_tests ${_win_tests})
+add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(quendal_win_tests PRIVATE quendal_core GTest::gtest_main)
-if(TARGET standin_com)
-  target_link_libraries(quendal_win_tests PRIVATE standin_com)
-endif()
+target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main)
 gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win FIXTURES_REQUIRED standin_registered)
 # Wine takes the user locale from LC_ALL.
@@ -32,5 +27,5 @@ add_test(NAME Quendal.ImportsOnlySystemDlls
                  -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 set_tests_properties(Quendal.ImportsOnlySystemDlls PROPERTIES LABELS win-build)
 
-include(${CMAKE_CURRENT_LIST_DIR}/e2e/wine_e2e.cmake OPTIONAL)
-include(${CMAKE_CURRENT_LIST_DIR}/sweep/fault_sweep_wine.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/e2e/wine_e2e.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sweep/fault_sweep_wine.cmake)

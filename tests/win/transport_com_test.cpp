@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/dispatch.h"
+#include "host/transport.h"
 #include "standin/object_model.h"
 #include "standin/win/com_face_win.h"
 #include "standin/win/registration_win.h"

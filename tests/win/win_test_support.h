@@ -2,7 +2,6 @@
 #pragma once
 
 #include <windows.h>
-#undef DeleteFile
 
 #include <filesystem>
 #include <fstream>

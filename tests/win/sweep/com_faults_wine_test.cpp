@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/transport.h"
 #include "tests/win/e2e/wine_e2e_support.h"
 
 namespace quendal::testing {

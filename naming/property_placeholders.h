@@ -1,16 +1,9 @@
-// Output naming: the output folder and base name from the templates of the settings.
+// "%{name}" placeholders filled from the properties stored with the processed document.
 #pragma once
 
 #include <string>
 
 namespace quendal {
-
-// Output folder (ending in the folder separator) plus base name, without extension, of kind 3.
-std::string& TheOutputBase();
-
-// Fills TheOutputBase() from the templates and the processed document; creates a missing output
-// folder. May end the run (unsaved document, unfilled placeholder).
-void BuildOutputBase();
 
 // Fills "%{name}" placeholders from TheHostLink().propertySets; ends the run with a message when
 // one is left. Changes text in place and returns it.

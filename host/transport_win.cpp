@@ -10,6 +10,7 @@
 
 #include "host/com_scoped.h"
 #include "host/dispatch.h"
+#include "host/transport.h"
 #include "platform/wide_text_win.h"
 
 namespace quendal::host {

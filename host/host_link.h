@@ -1,10 +1,7 @@
-// The process-wide record of host objects and the document-type extension table.
+// The process-wide record of the host objects a run holds.
 #pragma once
 
-#include <array>
-#include <string>
-
-#include "host/dispatch.h"
+#include "host/host_ref.h"
 
 namespace quendal {
 
@@ -16,11 +13,5 @@ struct HostLink {
 };
 
 HostLink& TheHostLink();
-
-// Entries 0 to 10 by the host's document type number; AttachHost fills 1 to 10.
-using DocumentExtensionTable = std::array<std::string, 11>;
-DocumentExtensionTable& TheDocumentExtensionTable();
-
-inline constexpr int kDrawingType = 2;
 
 }  // namespace quendal

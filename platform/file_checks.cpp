@@ -1,6 +1,6 @@
-#include "export/export.h"
+#include "platform/file_checks.h"
+
 #include "platform/platform.h"
-#include "run/run.h"
 
 namespace quendal {
 
@@ -12,14 +12,6 @@ bool FolderExists(std::string path) {
 bool FileExists(std::string path) {
   const std::optional<std::uint32_t> attributes = CurrentPlatform().FileAttributes(path);
   return attributes && (*attributes & (kAttributeDirectory | kAttributeVolumeLabel)) == 0;
-}
-
-void DeleteOutputFile(const std::string& path) {
-  if (CurrentPlatform().DeleteFile(path)) return;
-  ShowMessage(std::string("Fehler bei Überschreiben Datei") + kCrLf + kCrLf + path + kCrLf + kCrLf +
-                  "Datei ev. gerade geöffnet oder scheibgeschützt!",
-              Icon::kExclamation, "Quendal");
-  EndRun();
 }
 
 }  // namespace quendal

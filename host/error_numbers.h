@@ -1,0 +1,25 @@
+// Error numbers of host calls: HRESULTs on both platforms, the stand-in answering with the same
+// numbers a COM server would.
+#pragma once
+
+#include <cstdint>
+
+namespace quendal::host {
+
+// Error numbers are HRESULTs on both platforms; 0 is success.
+using HResult = std::int32_t;
+inline constexpr HResult kOk = 0;
+inline constexpr HResult kFail = static_cast<HResult>(0x80004005);           // E_FAIL
+inline constexpr HResult kNoInterface = static_cast<HResult>(0x80004002);    // E_NOINTERFACE
+inline constexpr HResult kPointer = static_cast<HResult>(0x80004003);        // E_POINTER
+inline constexpr HResult kUnknownName = static_cast<HResult>(0x80020006);    // DISP_E_UNKNOWNNAME
+inline constexpr HResult kTypeMismatch = static_cast<HResult>(0x80020005);   // DISP_E_TYPEMISMATCH
+inline constexpr HResult kOverflow = static_cast<HResult>(0x8002000A);       // DISP_E_OVERFLOW
+inline constexpr HResult kBadIndex = static_cast<HResult>(0x8002000B);       // DISP_E_BADINDEX
+inline constexpr HResult kException = static_cast<HResult>(0x80020009);      // DISP_E_EXCEPTION
+inline constexpr HResult kParamNotFound = static_cast<HResult>(0x80020004);  // DISP_E_PARAMNOTFOUND
+inline constexpr HResult kUnavailable = static_cast<HResult>(0x800401E3);    // MK_E_UNAVAILABLE
+inline constexpr HResult kDisconnected = static_cast<HResult>(0x80010108);   // RPC_E_DISCONNECTED
+inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);   // E_ACCESSDENIED
+
+}  // namespace quendal::host

@@ -1,0 +1,10 @@
+#include "host/host_link.h"
+
+namespace quendal {
+
+HostLink& TheHostLink() {
+  static HostLink link;
+  return link;
+}
+
+}  // namespace quendal
