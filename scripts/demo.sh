@@ -29,8 +29,8 @@ for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break;
 grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
 echo "Stand-in CAD host runs with $demo/Konstruktion/Halter.par active (Projekt = P-17)."
 
-picture=$demo/Konstruktion/Bilder/Halter_par_P-17.jpg
-step=$demo/Konstruktion/Bilder/Halter_par_P-17.stp
+picture=$demo/Konstruktion/Bilder/Halter_par.jpg
+step=$demo/Konstruktion/Bilder/Halter_par.stp
 status_text() { grep '"member": *46' "$demo/trace.jsonl" | tail -1 | sed 's/.*"value": *"\([^"]*\)".*/\1/' | sed 's/\\r\\n/ | /'; }
 
 run() {
