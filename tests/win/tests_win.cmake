@@ -27,5 +27,16 @@ add_test(NAME Quendal.ImportsOnlySystemDlls
                  -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 set_tests_properties(Quendal.ImportsOnlySystemDlls PROPERTIES LABELS win-build)
 
+# The version resource and the manifest carry the project's version.
+add_test(NAME Quendal.VersionResourceIsTheProjects
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:quendal> -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check_version.cmake)
+# The designers' ZIP, made and unpacked as a designer gets it.
+add_test(NAME Package.ZipUnpacksIntoQuendal
+         COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-check -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -DBUILT_EXE=$<TARGET_FILE:quendal> -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake)
+set_tests_properties(Quendal.VersionResourceIsTheProjects Package.ZipUnpacksIntoQuendal PROPERTIES LABELS win-build)
+
 include(${CMAKE_CURRENT_LIST_DIR}/e2e/wine_e2e.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/sweep/fault_sweep_wine.cmake)
