@@ -35,14 +35,15 @@ void BuildOutputBase() {
   Platform& platform = CurrentPlatform();
   const host::HostRef& document = TheHostLink().processedDocument;
 
-  // 1. A document that was never saved has no folder to name anything after.
+  // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
   if (!documentFolder || documentFolder->empty()) {
     ShowDocumentNotSaved();
     EndRun();
   }
 
-  // 2.-4. The output folder, ending in the folder separator.
+  // The output folder: the template with the document's folder and its properties filled in (or
+  // the document's folder itself), with the platform's separator, ending in one.
   std::string folder = TheGeneralSettings().outputFolderTemplate;
   if (folder.empty()) {
     folder = *documentFolder;
@@ -54,10 +55,10 @@ void BuildOutputBase() {
   if (separator != '\\') std::replace(folder.begin(), folder.end(), '\\', separator);
   if (folder.empty() || folder.back() != separator) folder += separator;
 
-  // 5. A missing folder is created with its parents; a failure shows when the files are written.
+  // A missing folder is created with its parents; a failure shows when the files are written.
   if (!FolderExists(folder)) platform.CreateFolders(folder);
 
-  // 6.-8. The document's file name with its extension mangled (".par" -> "_par").
+  // The document's file name with the extension of its document type mangled (".par" -> "_par").
   std::string extension;
   if (const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document))) {
     if (*type >= 0 && *type <= 10) extension = TheDocumentExtensionTable()[static_cast<std::size_t>(*type)];
@@ -69,7 +70,8 @@ void BuildOutputBase() {
     ReplaceAll(documentName, extension, mangled);
   }
 
-  // 9. The base name of the one output kind.
+  // The picture's base name: the name template with file name, date, time and properties filled
+  // in, or the mangled file name when there is no template.
   std::string name = TheKindSettings().nameTemplate;
   if (name.empty()) {
     name = documentName;

@@ -22,7 +22,7 @@ size_t TakeDigits(std::string_view& s, std::string& out) {
 
 }  // namespace
 
-std::optional<double> ParseNumberText(std::string_view text, std::string_view decimal_separator) {
+std::optional<double> ParseNumberText(std::string_view text, std::string_view decimalSeparator) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
 
@@ -33,8 +33,8 @@ std::optional<double> ParseNumberText(std::string_view text, std::string_view de
     text.remove_prefix(1);
   }
   size_t digits = TakeDigits(text, plain);
-  if (!decimal_separator.empty() && text.starts_with(decimal_separator)) {
-    text.remove_prefix(decimal_separator.size());
+  if (!decimalSeparator.empty() && text.starts_with(decimalSeparator)) {
+    text.remove_prefix(decimalSeparator.size());
     plain.push_back('.');
     digits += TakeDigits(text, plain);
   }

@@ -6,9 +6,9 @@
 
 namespace quendal {
 
-// Blanks around it allowed; an optional sign, digits with at most one decimal_separator, an
+// Blanks around it allowed; an optional sign, digits with at most one decimalSeparator, an
 // optional exponent ("e" or "E", optional sign, digits). Nothing else: no grouping, no other
 // separator, no "inf" or "nan"; a value too large for a double is no number either.
-std::optional<double> ParseNumberText(std::string_view text, std::string_view decimal_separator);
+std::optional<double> ParseNumberText(std::string_view text, std::string_view decimalSeparator);
 
 }  // namespace quendal

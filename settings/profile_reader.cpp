@@ -28,7 +28,7 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 // A bad sequence becomes one U+FFFD. Overlong forms, surrogates and values above U+10FFFF are
 // recognised after the second byte, and those two bytes then count as one bad sequence: this is
 // how the system's conversion splits them, so the replacement characters come out the same.
-std::u16string DecodeUtf8(std::string_view bytes, bool* had_error) {
+std::u16string DecodeUtf8(std::string_view bytes, bool& hadError) {
   std::u16string out;
   out.reserve(bytes.size());
   const size_t n = bytes.size();
@@ -68,7 +68,7 @@ std::u16string DecodeUtf8(std::string_view bytes, bool* had_error) {
       AppendCodePoint(out, cp);
     } else {
       out.push_back(kReplacement);
-      *had_error = true;
+      hadError = true;
     }
     i = next;
   }
@@ -132,8 +132,8 @@ std::string ToUtf8(std::u16string_view text) {
 }
 
 std::u16string FromUtf8(std::string_view text) {
-  bool had_error = false;
-  return DecodeUtf8(text, &had_error);
+  bool hadError = false;
+  return DecodeUtf8(text, hadError);
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A; }
@@ -192,36 +192,36 @@ void AddLine(Profile& profile, std::u16string_view line) {
 
 // The value of the key, or nothing when the key is missing or has no "=".
 const std::u16string* FindValue(const Profile& profile, std::string_view section, std::string_view key) {
-  const std::u16string section_name = FromUtf8(section);
-  const std::u16string key_name = FromUtf8(key);
-  const std::u16string_view wanted_section = Trim(CutAtNul(section_name));
-  const std::u16string_view wanted_key = Trim(CutAtNul(key_name));
+  const std::u16string sectionName = FromUtf8(section);
+  const std::u16string keyName = FromUtf8(key);
+  const std::u16string_view wantedSection = Trim(CutAtNul(sectionName));
+  const std::u16string_view wantedKey = Trim(CutAtNul(keyName));
   for (const ProfileSection& s : profile.sections) {
     const bool match =
-        s.name ? !s.name->empty() && SameName(*s.name, wanted_section) : wanted_section.empty();
+        s.name ? !s.name->empty() && SameName(*s.name, wantedSection) : wantedSection.empty();
     if (!match) continue;
     for (const ProfileEntry& e : s.entries) {
-      if (SameName(e.key, wanted_key)) return e.value ? &*e.value : nullptr;
+      if (SameName(e.key, wantedKey)) return e.value ? &*e.value : nullptr;
     }
     return nullptr;
   }
   return nullptr;
 }
 
-// Copies text into a buffer of buffer_size characters as the service does: one pair of matching
+// Copies text into a buffer of bufferSize characters as the service does: one pair of matching
 // quotes around it removed, the rest cut to fit before the terminating NUL. When the closing quote
 // itself would not fit, the service still drops the last character it copied, so such a value
 // comes out one character shorter than an unquoted one; we do the same.
-std::u16string CopyToBuffer(std::u16string_view text, int buffer_size) {
-  if (buffer_size <= 0) return {};
+std::u16string CopyToBuffer(std::u16string_view text, int bufferSize) {
+  if (bufferSize <= 0) return {};
   char16_t quote = 0;
   if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front()) {
     quote = text.front();
     text.remove_prefix(1);
   }
-  const size_t room = static_cast<size_t>(buffer_size) - 1;
+  const size_t room = static_cast<size_t>(bufferSize) - 1;
   std::u16string out(text.substr(0, room));
-  if (quote && static_cast<size_t>(buffer_size) >= text.size() && !out.empty()) out.pop_back();
+  if (quote && static_cast<size_t>(bufferSize) >= text.size() && !out.empty()) out.pop_back();
   // Never leave half a surrogate pair at the cut.
   if (out.size() < text.size() && !out.empty() && IsHighSurrogate(out.back()) &&
       IsLowSurrogate(text[out.size()])) {
@@ -231,14 +231,14 @@ std::u16string CopyToBuffer(std::u16string_view text, int buffer_size) {
 }
 
 std::u16string ReadText(const Profile& profile, std::string_view section, std::string_view key,
-                        std::string_view default_value, int buffer_size) {
+                        std::string_view defaultValue, int bufferSize) {
   if (const std::u16string* value = FindValue(profile, section, key))
-    return CopyToBuffer(*value, buffer_size);
-  const std::u16string def16 = FromUtf8(default_value);
+    return CopyToBuffer(*value, bufferSize);
+  const std::u16string def16 = FromUtf8(defaultValue);
   std::u16string_view def = CutAtNul(def16);
   // The service drops the default's trailing spaces, down to its first character.
   while (def.size() > 1 && def.back() == u' ') def.remove_suffix(1);
-  return CopyToBuffer(def, buffer_size);
+  return CopyToBuffer(def, bufferSize);
 }
 
 int DigitValue(char16_t c) {
@@ -295,9 +295,9 @@ std::u16string DecodeProfileText(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return FromUtf8(bytes.substr(3));
   if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
-  bool had_error = false;
-  std::u16string text = DecodeUtf8(bytes, &had_error);
-  return had_error ? DecodeCp1252(bytes) : text;
+  bool hadError = false;
+  std::u16string text = DecodeUtf8(bytes, hadError);
+  return hadError ? DecodeCp1252(bytes) : text;
 }
 
 Profile ParseProfile(std::string_view bytes) {
@@ -315,20 +315,20 @@ Profile ParseProfile(std::string_view bytes) {
 }
 
 std::string ReadProfileString(const Profile& profile, std::string_view section, std::string_view key,
-                              std::string_view default_value, int buffer_size) {
-  return ToUtf8(ReadText(profile, section, key, default_value, buffer_size));
+                              std::string_view defaultValue, int bufferSize) {
+  return ToUtf8(ReadText(profile, section, key, defaultValue, bufferSize));
 }
 
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
-                            std::int32_t default_value) {
+                            std::int32_t defaultValue) {
   const std::optional<IntReading> reading = ReadInt(profile, section, key);
-  return reading ? static_cast<std::int32_t>(reading->wrapped) : default_value;
+  return reading ? static_cast<std::int32_t>(reading->wrapped) : defaultValue;
 }
 
 std::int64_t ReadProfileIntUnwrapped(const Profile& profile, std::string_view section, std::string_view key,
-                                     std::int64_t default_value) {
+                                     std::int64_t defaultValue) {
   const std::optional<IntReading> reading = ReadInt(profile, section, key);
-  return reading ? reading->exact : default_value;
+  return reading ? reading->exact : defaultValue;
 }
 
 }  // namespace quendal

@@ -51,21 +51,21 @@ inline constexpr int kProfileTextBuffer = 255;
 // Never fails: any bytes give some profile, at worst an empty one.
 Profile ParseProfile(std::string_view bytes);
 
-// As GetPrivateProfileStringA with a buffer of buffer_size characters.
+// As GetPrivateProfileStringA with a buffer of bufferSize characters.
 std::string ReadProfileString(const Profile& profile, std::string_view section, std::string_view key,
-                              std::string_view default_value, int buffer_size = kProfileTextBuffer);
+                              std::string_view defaultValue, int bufferSize = kProfileTextBuffer);
 
 // As GetPrivateProfileIntA: the default only when the value is missing or empty; otherwise the
 // first 29 characters are read as a number: leading control characters and blanks skipped, one
 // sign, "0x", "0o" or "0b" for base 16, 8 or 2, then digits up to the first character that is
 // none; an empty number is 0, and the value wraps around modulo 2^32.
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
-                            std::int32_t default_value);
+                            std::int32_t defaultValue);
 
 // The same number before the service's wrap to 32 bits (held at plus or minus 2^62),
 // for a caller that must tell a large value from a small one.
 std::int64_t ReadProfileIntUnwrapped(const Profile& profile, std::string_view section, std::string_view key,
-                                     std::int64_t default_value);
+                                     std::int64_t defaultValue);
 
 // The text of a file as the reader decodes it (see above), in UTF-16.
 std::u16string DecodeProfileText(std::string_view bytes);

@@ -24,8 +24,8 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
 
 enum class FileRead { kRead, kMissing, kUnreadable };
 
-FileRead ReadWholeFile(const std::string& path_text, std::string* bytes) {
-  const std::filesystem::path path = PathFromUtf8(path_text);
+FileRead ReadWholeFile(const std::string& pathText, std::string& bytes) {
+  const std::filesystem::path path = PathFromUtf8(pathText);
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return FileRead::kMissing;
@@ -36,15 +36,15 @@ FileRead ReadWholeFile(const std::string& path_text, std::string* bytes) {
   if (!in) return FileRead::kUnreadable;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-    bytes->append(chunk, static_cast<size_t>(in.gcount()));
+    bytes.append(chunk, static_cast<size_t>(in.gcount()));
   return in.bad() ? FileRead::kUnreadable : FileRead::kRead;
 }
 
 // A number of section "JPG"; a text that is none ends the run.
-double ReadNumber(const Profile& profile, std::string_view key, std::string_view default_text,
-                  const std::string& decimal_separator) {
-  const std::string text = ReadProfileString(profile, "JPG", key, default_text);
-  if (const std::optional<double> number = ParseNumberText(text, decimal_separator)) return *number;
+double ReadNumber(const Profile& profile, std::string_view key, std::string_view defaultText,
+                  const std::string& decimalSeparator) {
+  const std::string text = ReadProfileString(profile, "JPG", key, defaultText);
+  if (const std::optional<double> number = ParseNumberText(text, decimalSeparator)) return *number;
   ShowInvalidNumber(std::string(key) + " = " + text);
   EndRun();
 }
@@ -65,7 +65,7 @@ void LoadSettings() {
   Platform& platform = CurrentPlatform();
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
-  if (ReadWholeFile(path, &bytes) == FileRead::kUnreadable) {
+  if (ReadWholeFile(path, bytes) == FileRead::kUnreadable) {
     ShowSettingsUnreadable(path);
     EndRun();
   }

@@ -13,7 +13,7 @@ struct GeneralSettings {
       0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
 };
 
-// Section "JPG": the settings of output kind 3, the only kind.
+// Section "JPG": the settings of the picture, the only kind of output.
 struct KindSettings {
   std::string nameTemplate;               // "Name"
   std::string pictureExtension = ".xxx";  // "Endung"

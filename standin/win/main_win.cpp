@@ -98,12 +98,12 @@ int Serve(const std::string& scenarioPath, const std::optional<std::string>& tra
     } else {
       std::printf("ready\n");
       std::fflush(stdout);
-      for (bool running_loop = true; running_loop;) {
+      for (bool runningLoop = true; runningLoop;) {
         const DWORD woke = MsgWaitForMultipleObjects(1, &g_stop, FALSE, INFINITE, QS_ALLINPUT);
         if (woke == WAIT_OBJECT_0) break;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
           if (msg.message == WM_QUIT) {
-            running_loop = false;
+            runningLoop = false;
             break;
           }
           TranslateMessage(&msg);

@@ -329,11 +329,11 @@ TEST(ProfileCutTest, CutNeverSplitsASurrogatePair) {
   std::string emojis;
   for (int i = 0; i < 200; ++i) emojis += "😀";
   // 254 units are 127 whole pairs; after a one-unit "a" only 126 pairs fit before the 254th unit.
-  std::string expected_even, expected_odd = "a";
-  for (int i = 0; i < 127; ++i) expected_even += "😀";
-  for (int i = 0; i < 126; ++i) expected_odd += "😀";
-  EXPECT_EQ(Read("\xEF\xBB\xBF[A]\nk=" + emojis + "\n", "A", "k"), expected_even);
-  EXPECT_EQ(Read("\xEF\xBB\xBF[A]\nk=a" + emojis + "\n", "A", "k"), expected_odd);
+  std::string expectedEven, expectedOdd = "a";
+  for (int i = 0; i < 127; ++i) expectedEven += "😀";
+  for (int i = 0; i < 126; ++i) expectedOdd += "😀";
+  EXPECT_EQ(Read("\xEF\xBB\xBF[A]\nk=" + emojis + "\n", "A", "k"), expectedEven);
+  EXPECT_EQ(Read("\xEF\xBB\xBF[A]\nk=a" + emojis + "\n", "A", "k"), expectedOdd);
 }
 
 TEST(ProfileCutTest, SmallerBufferCutsEarlier) {

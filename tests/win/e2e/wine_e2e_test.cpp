@@ -78,14 +78,14 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
   const std::string t = temp.Text();
   const std::vector<std::string> calls = Calls(trace, t);
   // The status text carries the clock: its frame is checked here, the call in the list below.
-  std::string status_text;
+  std::string statusText;
   for (const json& e : trace) {
-    if (e.contains("n") && e["member"] == 46) status_text = e["args"][0]["value"];
+    if (e.contains("n") && e["member"] == 46) statusText = e["args"][0]["value"];
   }
-  EXPECT_EQ(status_text.rfind("Ausdruck gespeichert: ", 0), 0u) << status_text;
-  EXPECT_NE(status_text.find(" - "), std::string::npos) << status_text;
-  ASSERT_NE(status_text.find("\r\n"), std::string::npos) << status_text;
-  EXPECT_EQ(status_text.substr(status_text.find("\r\n")),
+  EXPECT_EQ(statusText.rfind("Ausdruck gespeichert: ", 0), 0u) << statusText;
+  EXPECT_NE(statusText.find(" - "), std::string::npos) << statusText;
+  ASSERT_NE(statusText.find("\r\n"), std::string::npos) << statusText;
+  EXPECT_EQ(statusText.substr(statusText.find("\r\n")),
             "\r\n" + t + "\\Konstruktion\\Bilder\\Halter_par_P-17.jpg");
 
   const std::string doc = R"(<T>\\Konstruktion\\Halter.par)";
