@@ -7,6 +7,7 @@
 #include "naming/output_base.h"
 #include "run/run.h"
 #include "settings/settings.h"
+#include "support/gcc12_restrict.h"
 #include "support/standin_process.h"
 #include "support/test_platform.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 nlohmann::json LargeDocument(const std::string& fullName) {
   nlohmann::json sets = nlohmann::json::array();
+  QUENDAL_GCC12_RESTRICT_OFF
   for (int s = 1; s <= 6; ++s) {
     nlohmann::json props = nlohmann::json::array();
     for (int p = 1; p <= 50; ++p) {
@@ -23,6 +25,7 @@ nlohmann::json LargeDocument(const std::string& fullName) {
     }
     sets.push_back({{"name", "Satz" + std::to_string(s)}, {"properties", props}});
   }
+  QUENDAL_GCC12_RESTRICT_ON
   return OneDocumentScenario(fullName, sets);
 }
 

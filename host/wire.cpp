@@ -143,19 +143,19 @@ class Reader {
   explicit Reader(std::string_view data) : data_(data) {}
 
   bool U8(std::uint8_t& v, const char* what) {
-    std::uint64_t x;
+    std::uint64_t x = 0;
     if (!Le(x, 1, what)) return false;
     v = static_cast<std::uint8_t>(x);
     return true;
   }
   bool U16(std::uint16_t& v, const char* what) {
-    std::uint64_t x;
+    std::uint64_t x = 0;
     if (!Le(x, 2, what)) return false;
     v = static_cast<std::uint16_t>(x);
     return true;
   }
   bool U32(std::uint32_t& v, const char* what) {
-    std::uint64_t x;
+    std::uint64_t x = 0;
     if (!Le(x, 4, what)) return false;
     v = static_cast<std::uint32_t>(x);
     return true;
@@ -198,7 +198,7 @@ class Reader {
       case ValueType::kI4:
         return I32(v.i4, what);
       case ValueType::kR8: {
-        std::uint64_t bits;
+        std::uint64_t bits = 0;
         if (!Le(bits, 8, what)) return false;
         v.r8 = std::bit_cast<double>(bits);
         return true;

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-win}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DQUENDAL_WERROR=ON
 cmake --build "$build" -j "$jobs"
 # One user locale for every Wine process of the run (the tests that need another run alone).
 export LC_ALL=de_DE.UTF-8

@@ -11,7 +11,7 @@ build="$PWD/build-fuzz"
 fuzzers=(profile_fuzzer naming_fuzzer wire_fuzzer)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUENDAL_FUZZ=ON -DQUENDAL_TESTS=OFF -DQUENDAL_BENCH=OFF >/dev/null
+  -DQUENDAL_FUZZ=ON -DQUENDAL_TESTS=OFF -DQUENDAL_BENCH=OFF -DQUENDAL_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
 
 work=$(mktemp -d)

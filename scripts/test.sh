@@ -12,12 +12,13 @@ export QUENDAL_TEST_LOG=$log
 bash scripts/install-deps.sh
 
 echo "== Linux build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=ON -DQUENDAL_BENCH=ON -DQUENDAL_SANITIZE=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=ON -DQUENDAL_BENCH=ON -DQUENDAL_SANITIZE=OFF \
+  -DQUENDAL_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 | tee -a "$log"
 
 echo "== Linux tests under ASan+UBSan"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_SANITIZE=ON -DQUENDAL_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_SANITIZE=ON -DQUENDAL_BENCH=OFF -DQUENDAL_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 | tee -a "$log"

@@ -283,7 +283,7 @@ class Parser {
   }
 
   bool Int32(const json& j, const std::string& where, std::int32_t& out) {
-    std::int64_t n;
+    std::int64_t n = 0;
     if (!Integer(j, where, n)) return false;
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
       return Fail(where, "is out of the 32-bit integer range");

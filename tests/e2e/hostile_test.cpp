@@ -167,8 +167,10 @@ json OneSet(json properties, std::optional<int> count = std::nullopt) {
 TEST(HostileDocumentTest, PropertyNamesValuesAndCounts) {
   const std::string reserved = "a\\b/c:d*e?f\"g<h>i|j";
   json thousands = json::array();
+  QUENDAL_GCC12_RESTRICT_OFF
   for (int i = 1; i <= 3000; ++i)
     thousands.push_back(Property("Feld" + std::to_string(i), "W" + std::to_string(i)));
+  QUENDAL_GCC12_RESTRICT_ON
   json many = thousands;
   many.push_back(Property("Projekt", "P-3001"));
   // 10,010 characters.

@@ -4,6 +4,7 @@
 #include "naming/property_placeholders.h"
 #include "platform/file_checks.h"
 #include "host_fixture.h"
+#include "support/gcc12_restrict.h"
 
 namespace quendal::testing {
 namespace {
@@ -179,12 +180,14 @@ TEST_F(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
 
 TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
   json sets = json::array();
+  QUENDAL_GCC12_RESTRICT_OFF
   for (int s = 1; s <= 3; ++s) {
     json props = json::array();
     for (int p = 1; p <= 5; ++p)
       props.push_back({{"name", "P" + std::to_string(s) + std::to_string(p)}, {"value", "v"}});
     sets.push_back({{"name", "S" + std::to_string(s)}, {"properties", props}});
   }
+  QUENDAL_GCC12_RESTRICT_ON
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
 
   struct Shape {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settings/profile_reader.h"
+#include "tests/support/gcc12_restrict.h"
 
 namespace quendal {
 namespace {
@@ -78,7 +79,9 @@ std::vector<Query> Keys(const std::string& section, const std::string& prefix, i
 // A file "[A]" with one key per value: k0=values[0], k1=values[1], ...
 std::string KeyPerValue(const std::vector<std::string>& values) {
   std::string file = "[A]\r\n";
+  QUENDAL_GCC12_RESTRICT_OFF
   for (size_t i = 0; i < values.size(); ++i) file += "k" + std::to_string(i) + "=" + values[i] + "\r\n";
+  QUENDAL_GCC12_RESTRICT_ON
   return file;
 }
 

@@ -7,6 +7,7 @@
 #include "host/transport.h"
 #include "host_process.h"
 #include "platform/platform.h"
+#include "support/gcc12_restrict.h"
 
 namespace quendal {
 namespace {
@@ -255,6 +256,7 @@ TEST(ClientTransportTest, ValuesAsTextUseThePlatformsDecimalSeparator) {
     h::HResult error;
     std::string text;
   };
+  QUENDAL_GCC12_RESTRICT_OFF
   for (const std::string separator : {",", "."}) {
     ThePlatform().separator = separator;
     for (const Case& c : {Case{1, h::kOk, "1" + separator + "25"}, Case{2, h::kOk, "-1"},
@@ -265,6 +267,7 @@ TEST(ClientTransportTest, ValuesAsTextUseThePlatformsDecimalSeparator) {
     }
   }
   ThePlatform().separator = ",";
+  QUENDAL_GCC12_RESTRICT_ON
 }
 
 TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {

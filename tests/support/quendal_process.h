@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/gcc12_restrict.h"
 #include "support/standin_process.h"
 
 namespace quendal::testing {
@@ -82,7 +83,9 @@ inline std::string CallSignature(const nlohmann::json& call) {
   std::string s = call.value("object", "?") + " ";
   s += call["member"].is_string() ? call["member"].get<std::string>()
                                   : std::to_string(call["member"].get<int>());
+  QUENDAL_GCC12_RESTRICT_OFF
   s += " " + call.value("kind", "?") + "(";
+  QUENDAL_GCC12_RESTRICT_ON
   bool first = true;
   for (const auto& a : call.value("args", nlohmann::json::array())) {
     if (!first) s += ",";
