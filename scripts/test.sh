@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the Linux build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers for a bounded time, and the Windows
-# build under Wine.
+# Checks that every include runs downwards, installs what is missing, then builds (warnings are
+# errors) and runs every test: the Linux build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzzers for a bounded time, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export QUENDAL_TEST_LOG=$log
+
+echo "== Include direction"
+bash scripts/check-layers.sh
 
 bash scripts/install-deps.sh
 
