@@ -52,7 +52,8 @@ awk -v layers="${layers[*]}" -v host_api="${host_api[*]}" -v shared="${standin_s
     if (!(to in rank) && !(to in other)) next   # not one of ours (a system or library header)
 
     if (from == "standin") {
-      if (to != "standin" && !(inc in share)) report("the stand-in shares only standin/ and " shared)
+      if (to != "standin" && !(inc in share))
+        report("the stand-in shares only standin/ and " shared)
       next
     }
     if (!(to in rank)) { report(to "/ is not part of the program"); next }
