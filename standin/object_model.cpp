@@ -153,6 +153,7 @@ std::optional<HResult> CheckCount(Args args, std::size_t count) {
 ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics)
     : active_(scenario.active),
       faults_(std::move(scenario.faults)),
+      integerType_(scenario.integerType),
       trace_(trace),
       diagnostics_(diagnostics) {
   for (DocumentSpec& given : scenario.documents) {
@@ -193,9 +194,9 @@ bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
   return true;
 }
 
-std::optional<HResult> ObjectModel::InjectedFault(const Node& node, DispId member, InvokeKind kind) const {
+const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, InvokeKind kind) const {
   for (const Fault& f : faults_) {
-    if (f.type == Fault::Type::kCall && f.call == calls_) return f.error;
+    if (f.type == Fault::Type::kCall && f.call == calls_) return &f;
   }
   for (const Fault& f : faults_) {
     if (f.type != Fault::Type::kMember || !FaultApplies(f, node)) continue;
@@ -206,9 +207,14 @@ std::optional<HResult> ObjectModel::InjectedFault(const Node& node, DispId membe
       const NamedMember* named = NamedMemberById(node.kind, member);
       if (!named || !SameIgnoringCase(named->name, f.memberName)) continue;
     }
-    return f.error;
+    return &f;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+Value ObjectModel::Integer(std::int32_t n) const {
+  // The scenario keeps every such number within 16 bits when it asks for i2.
+  return integerType_ == ValueType::kI2 ? Value::I2(static_cast<std::int16_t>(n)) : Value::I4(n);
 }
 
 Reply ObjectModel::ConnectApplication(const std::string& iid) {
@@ -304,8 +310,9 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
   for (const Value& a : args) e["args"].push_back(ValueEvent(a));
 
   Reply r;
-  if (std::optional<HResult> injected = InjectedFault(node, member, kind)) {
-    r = Error(*injected);
+  if (const Fault* injected = InjectedFault(node, member, kind)) {
+    r = Error(injected->error);
+    if (injected->withObject) r.value = NewReference(node);
   } else {
     r = Dispatch(node, member, kind, args);
   }
@@ -353,7 +360,7 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       const DocumentState& d = documents_[node.document];
       if (is(1, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Value::I4(d.given.count.value_or(static_cast<std::int32_t>(d.given.propertySets.size()))));
+        return Ok(Integer(d.given.count.value_or(static_cast<std::int32_t>(d.given.propertySets.size()))));
       }
       if (is(0, K::kGet)) {
         std::int32_t i;
@@ -366,7 +373,7 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       const PropertySetSpec& s = documents_[node.document].given.propertySets[node.set];
       if (is(1, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Value::I4(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
+        return Ok(Integer(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
       }
       if (is(0, K::kGet)) {
         std::int32_t i;
@@ -489,7 +496,7 @@ Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Ar
         return text(LastComponent(d.given.fullName));
       case 70:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Value::I4(d.given.type));
+        return Ok(Integer(d.given.type));
       case 52:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kPropertySets, node.document}));

@@ -91,7 +91,9 @@ class ObjectModel {
   const Fault* QueryFault(const Node& node) const;
   host::wire::Value NewReference(const Node& node);
   Reply Fail(HResult error, const std::string& why);
-  std::optional<HResult> InjectedFault(const Node& node, DispId member, InvokeKind kind) const;
+  const Fault* InjectedFault(const Node& node, DispId member, InvokeKind kind) const;
+  // A count or a document type, in the scenario's integer type.
+  host::wire::Value Integer(std::int32_t n) const;
   bool FaultApplies(const Fault& fault, const Node& node) const;
   TraceEvent EventFor(const Node& node) const;
   void Trace(const TraceEvent& event);
@@ -99,6 +101,7 @@ class ObjectModel {
   std::vector<DocumentState> documents_;
   std::optional<std::size_t> active_;
   std::vector<Fault> faults_;
+  host::ValueType integerType_;
   TraceWriter* trace_;
   std::ostream* diagnostics_;
 

@@ -21,11 +21,22 @@ class Parser {
   bool Run(const json& root, Scenario& out) {
     if (!root.is_object()) return Fail("", "the scenario must be a JSON object");
     Scenario s;
+    if (const json* t = Member(root, "integerType")) {
+      std::string name;
+      if (!Text(*t, "integerType", name)) return false;
+      if (name == "i2") {
+        s.integerType = host::ValueType::kI2;
+      } else if (name != "i4") {
+        return Fail("integerType", "must be \"i2\" or \"i4\"");
+      }
+    }
     if (const json* docs = Member(root, "documents")) {
       if (!docs->is_array()) return Fail("documents", "must be an array");
       for (std::size_t i = 0; i < docs->size(); ++i) {
         DocumentSpec d;
-        if (!ReadDocument((*docs)[i], "documents[" + std::to_string(i) + "]", d)) return false;
+        const std::string where = "documents[" + std::to_string(i) + "]";
+        if (!ReadDocument((*docs)[i], where, d)) return false;
+        if (s.integerType == host::ValueType::kI2 && !Fits16Bits(d, where)) return false;
         s.documents.push_back(std::move(d));
       }
     }
@@ -91,6 +102,25 @@ class Parser {
         if (!ReadPropertySet((*sets)[i], where + ".propertySets[" + std::to_string(i) + "]", ps))
           return false;
         d.propertySets.push_back(std::move(ps));
+      }
+    }
+    return true;
+  }
+
+  // Under "integerType": "i2" every number the host answers with that type must fit in it.
+  bool Fits16Bits(const DocumentSpec& d, const std::string& where) {
+    auto fits = [](std::int64_t n) {
+      return n >= std::numeric_limits<std::int16_t>::min() && n <= std::numeric_limits<std::int16_t>::max();
+    };
+    const char* problem = "does not fit the 16-bit integer type (integerType i2)";
+    if (!fits(d.type)) return Fail(where + ".type", problem);
+    if (!fits(d.count.value_or(static_cast<std::int64_t>(d.propertySets.size())))) {
+      return Fail(where + ".count", problem);
+    }
+    for (std::size_t i = 0; i < d.propertySets.size(); ++i) {
+      const PropertySetSpec& ps = d.propertySets[i];
+      if (!fits(ps.count.value_or(static_cast<std::int64_t>(ps.properties.size())))) {
+        return Fail(where + ".propertySets[" + std::to_string(i) + "].count", problem);
       }
     }
     return true;
@@ -177,7 +207,8 @@ class Parser {
     }
     if (const json* n = Member(j, "call")) {
       f.type = Fault::Type::kCall;
-      return CallNumber(*n, where + ".call", f.call) && ErrorNumber(j, where, f.error);
+      return CallNumber(*n, where + ".call", f.call) && ErrorNumber(j, where, f.error) &&
+             WithObject(j, where, f.withObject);
     }
     const json* object = Member(j, "object");
     if (!object) {
@@ -225,7 +256,12 @@ class Parser {
         return Fail(where + ".kind", "must be \"get\", \"put\" or \"call\"");
       }
     }
-    return ErrorNumber(j, where, f.error);
+    return ErrorNumber(j, where, f.error) && WithObject(j, where, f.withObject);
+  }
+
+  bool WithObject(const json& j, const std::string& where, bool& withObject) {
+    const json* w = Member(j, "withObject");
+    return !w || Bool(*w, where + ".withObject", withObject);
   }
 
   // "error" is optional; it may be written signed (-2147352567) or as the unsigned HRESULT

@@ -67,12 +67,17 @@ struct Fault {
   std::optional<InvokeKind> kind;                // kMember: only this kind of call
   HResult error = host::kException;              // kMember, kQuery (E_NOINTERFACE), kCall
   std::int64_t call = 0;                         // kCall, kExitAtCall: the 1-based call number
+  // kMember, kCall: the failed reply carries a new reference to the called object as well, as a
+  // careless server hands back a result together with its error.
+  bool withObject = false;
 };
 
 struct Scenario {
   std::vector<DocumentSpec> documents;
   std::optional<std::size_t> active;
   std::vector<Fault> faults;
+  // The integer type (kI2 or kI4) of the counts and of the document type.
+  host::ValueType integerType = host::ValueType::kI4;
 };
 
 // Parses scenario text. On failure error says where and what, e.g.

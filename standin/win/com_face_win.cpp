@@ -128,7 +128,11 @@ class ModelDispatch final : public IDispatch {
       args.push_back(std::move(v));
     }
     const Reply reply = Checked(model_.Invoke(id_, member, kind, args));
-    if (reply.error != host::kOk) return reply.error;
+    if (reply.error != host::kOk) {
+      // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
+      if (reply.value.type == ValueType::kObject) Checked(model_.Release(reply.value.object));
+      return reply.error;
+    }
     if (result) ToVariant(reply.value, *result);
     return S_OK;
   }

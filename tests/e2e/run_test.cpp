@@ -265,6 +265,22 @@ TEST_F(RunTest, DrawingGetsNoViewPreparation) {
   EXPECT_TRUE(fs::exists(Bilder("Plan_dft_P-17.stp")));
 }
 
+TEST_F(RunTest, UnreadableTypeStillGetsTheViewPreparation) {
+  scenario_["faults"] = {{{"object", "document"}, {"member", 70}}};
+  const QuendalRun run = RunProgram();
+  EXPECT_EQ(run.status, 0);
+  // After the failed type read for the view preparation, the preparation follows it.
+  const auto read = std::find(calls_.rbegin(), calls_.rend(), "document 70 get()");
+  ASSERT_NE(read, calls_.rend());
+  const std::vector<std::string> next(read.base(), std::min(read.base() + 4, calls_.end()));
+  EXPECT_EQ(next, (std::vector<std::string>{"application 79 call(i4)", "application 79 call(i4)",
+                                            "document CoordinateSystems get()", "coordinateSystems 7 put(bool)"}));
+  const std::vector<json> commands = CallsTo("application", 79);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0]["args"][0]["value"], 40229);
+  EXPECT_EQ(commands[1]["args"][0]["value"], 40270);
+}
+
 TEST_F(RunTest, PassMessagesThatDoNotEndTheRun) {
   struct Case {
     const char* label;

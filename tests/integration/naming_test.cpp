@@ -31,6 +31,13 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
       {"type 5 keeps the name", "Proj/Halter.par", 5, "", "", "Proj/Halter.par"},
       {"type out of range", "Proj/Halter.par", 11, "", "", "Proj/Halter.par"},
       {"drawing", "Proj/Plan.dft", 2, "", "", "Proj/Plan_dft"},
+      {"type 3", "Proj/Baugruppe.asm", 3, "", "", "Proj/Baugruppe_asm"},
+      {"type 4", "Proj/Blech.psm", 4, "", "", "Proj/Blech_psm"},
+      {"type 6", "Proj/Schweiss.pwd", 6, "", "", "Proj/Schweiss_pwd"},
+      {"type 7", "Proj/Rahmen.asm", 7, "", "", "Proj/Rahmen_asm"},
+      {"type 8", "Proj/Guss.par", 8, "", "", "Proj/Guss_par"},
+      {"type 9", "Proj/Winkel.psm", 9, "", "", "Proj/Winkel_psm"},
+      {"type 10", "Proj/Anlage.asm", 10, "", "", "Proj/Anlage_asm"},
       {"nested missing folder", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\2026\\A", "",
        "Proj/Bilder/2026/A/Halter_par"},
       {"trailing separator kept single", "Proj/Halter.par", 1, "%{Dateipfad}\\Bilder\\", "",
@@ -69,6 +76,17 @@ TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   EXPECT_EQ(documentGets[23], 1);  // folder
   EXPECT_EQ(documentGets[18], 1);  // file name
   EXPECT_EQ(documentGets[70], 1);  // type
+}
+
+// A host may answer the document type and the counts of the property traversal as 16-bit integers.
+TEST_F(OutputBaseTest, HostAnswering16BitIntegers) {
+  json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
+  scenario["integerType"] = "i2";
+  Attach(scenario);
+  TheKindSettings().nameTemplate = "%{Dateiname}_%{Projekt}";
+  EXPECT_NO_THROW(BuildOutputBase());
+  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/Halter_par_P-17");
+  EXPECT_TRUE(platform_.messages.empty());
 }
 
 TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {

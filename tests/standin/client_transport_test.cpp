@@ -128,8 +128,11 @@ TEST(ClientTransportTest, RefusesAFolderOthersCouldUse) {
   ASSERT_TRUE(host.ready());
   const std::string folder = host.files().folder().string();
   HostRef app;
-  chmod(folder.c_str(), 0701);
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+  // Any bit for group or others is refused, whichever class it is in.
+  for (const mode_t mode : {0701, 0710, 0750, 0770}) {
+    chmod(folder.c_str(), mode);
+    EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied) << std::oct << mode;
+  }
   chmod(folder.c_str(), 0700);
   if (geteuid() == 0) {
     ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
@@ -242,6 +245,28 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
   EXPECT_EQ(trace[expected.size()]["object"], "document");
   EXPECT_EQ(trace[expected.size() + 1]["object"], "document");
   EXPECT_EQ(trace[expected.size() + 2]["object"], "application");
+  EXPECT_EQ(trace.back(), json::parse(R"({"event": "disconnect", "unreleased": 0})"));
+}
+
+TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
+  json scenario = Halter();
+  scenario["faults"] = json::parse(R"([{"object": "document", "member": 52, "withObject": true}])");
+  Attached host(scenario);
+  ASSERT_TRUE(host.ready());
+  {
+    HostRef app;
+    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    const HostRef doc = Get(app, 2);
+    h::Value result = h::Value::I4(5);
+    EXPECT_EQ(doc->Invoke(52, h::InvokeKind::kGet, {}, result), h::kException);
+    EXPECT_EQ(result.type, ValueType::kEmpty);
+  }
+  EXPECT_EQ(host.process().Stop(), 0);
+  const std::vector<json> trace = host.files().Trace();
+  ASSERT_GE(trace.size(), 4u);
+  // The object comes back at once, before the caller holds anything more.
+  EXPECT_EQ(trace[2].value("member", 0), 52);
+  EXPECT_EQ(trace[3], json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"));
   EXPECT_EQ(trace.back(), json::parse(R"({"event": "disconnect", "unreleased": 0})"));
 }
 

@@ -144,6 +144,18 @@ TEST(ObjectModelTest, CountMayDifferFromTheList) {
   EXPECT_EQ(f.Get(sets, 0, {Value::I2(2)}).error, host::kBadIndex);
 }
 
+TEST(ObjectModelTest, CountsAndTypeIn16BitsWhenAskedFor) {
+  json scenario = HalterScenario();
+  scenario["integerType"] = "i2";
+  scenario["documents"][0]["type"] = -32768;
+  ModelFixture f(scenario);
+  const ObjectId document = f.ActiveDocument();
+  EXPECT_EQ(f.Get(document, 70).value, Value::I2(-32768));
+  const ObjectId sets = f.GetObject(document, 52);
+  EXPECT_EQ(f.Get(sets, 1).value, Value::I2(2));
+  EXPECT_EQ(f.Get(f.GetObject(sets, 0, {Value::I2(1)}), 1).value, Value::I2(5));
+}
+
 TEST(ObjectModelTest, WindowViewAndStatusText) {
   ModelFixture f(HalterScenario());
   const ObjectId app = f.Connect();
@@ -422,6 +434,17 @@ TEST(ObjectModelTest, MemberFaults) {
   EXPECT_EQ(call(10)["member"], "CoordinateSystems");
   EXPECT_EQ(call(9), json::parse(R"({"n": 9, "object": "application", "member": 46, "kind": "put",
                                      "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
+}
+
+TEST(ObjectModelTest, AFailedReplyMayCarryAnObject) {
+  ModelFixture f({{"documents", {Document("/a/Eins.par")}},
+                  {"active", 0},
+                  {"faults", json::parse(R"([{"object": "document", "member": 52, "withObject": true}])")}});
+  const Reply refused = f.Get(f.ActiveDocument(), 52);
+  EXPECT_EQ(refused.error, host::kException);
+  ASSERT_EQ(refused.value.type, ValueType::kObject);
+  EXPECT_EQ(f.Get(refused.value.object, 9).value, Value::Text("/a/Eins.par"));  // the called object
+  EXPECT_EQ(f.model().HeldReferences(), 3u);  // application, document, and the one handed back
 }
 
 TEST(ObjectModelTest, QueryFaults) {

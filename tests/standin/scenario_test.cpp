@@ -72,6 +72,7 @@ TEST(ScenarioTest, DefaultsAndExtensions) {
   EXPECT_TRUE(s.documents[0].saved);
   EXPECT_TRUE(s.documents[0].open);
   EXPECT_FALSE(s.active);
+  EXPECT_EQ(s.integerType, ValueType::kI4);
   EXPECT_TRUE(s.documents[0].aliases.empty());
   const DocumentSpec& c = s.documents[1];
   EXPECT_EQ(c.aliases, (std::vector<std::string>{"/a/c.par", "/A/C.PAR"}));
@@ -94,7 +95,7 @@ TEST(ScenarioTest, ReadsEveryFaultForm) {
       {"object": "document", "member": "CoordinateSystems", "error": -2147024891},
       {"object": "propertySet", "qi": true},
       {"object": "window", "qi": true, "error": -2147467259},
-      {"call": 7, "error": -2147352567},
+      {"call": 7, "error": -2147352567, "withObject": true},
       {"call": 3},
       {"exitAtCall": 12}]})"));
   ASSERT_EQ(s.faults.size(), 8u);
@@ -103,6 +104,7 @@ TEST(ScenarioTest, ReadsEveryFaultForm) {
   EXPECT_EQ(f[0].object, ObjectKind::kDocument);
   EXPECT_EQ(f[0].memberNumber, 23);
   EXPECT_EQ(f[0].error, host::kException);
+  EXPECT_FALSE(f[0].withObject);
   EXPECT_FALSE(f[0].kind);
   EXPECT_FALSE(f[0].document);
 
@@ -123,6 +125,7 @@ TEST(ScenarioTest, ReadsEveryFaultForm) {
   EXPECT_EQ(f[5].type, Fault::Type::kCall);
   EXPECT_EQ(f[5].call, 7);
   EXPECT_EQ(f[5].error, host::kException);
+  EXPECT_TRUE(f[5].withObject);
   EXPECT_EQ(f[6].error, host::kException);
   EXPECT_EQ(f[7].type, Fault::Type::kExitAtCall);
   EXPECT_EQ(f[7].call, 12);
@@ -198,7 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{R"({"faults": [{"call": 0}]})",
                     "faults[0].call: must be 1 or more (calls are counted from 1)"},
         BadScenario{R"({"faults": [{"exitAtCall": "3"}]})", "faults[0].exitAtCall: must be an integer"},
-        BadScenario{R"({"faults": [{"object": "view", "qi": false}]})", "faults[0].qi: must be true"}));
+        BadScenario{R"({"faults": [{"object": "view", "qi": false}]})", "faults[0].qi: must be true"},
+        BadScenario{R"({"faults": [{"call": 2, "withObject": 1}]})", "faults[0].withObject: must be true or false"},
+        BadScenario{R"({"integerType": "i8"})", "integerType: must be \"i2\" or \"i4\""},
+        BadScenario{R"({"integerType": "i2", "documents": [{"fullName": "/a", "type": 32768}]})",
+                    "documents[0].type: does not fit the 16-bit integer type (integerType i2)"},
+        BadScenario{R"({"integerType": "i2", "documents": [{"fullName": "/a", "propertySets": [{"count": -32769}]}]})",
+                    "documents[0].propertySets[0].count: does not fit the 16-bit integer type (integerType i2)"}));
 
 TEST(ScenarioTest, LoadNamesTheFile) {
   TempDir dir;

@@ -69,6 +69,7 @@ TEST(ValueToTextTest, ConvertsAsTheDefaultConversion) {
       {Value::R8(1.25), ",", "1,25"},     {Value::R8(1.25), ".", "1.25"}, {Value::R8(0.1 + 0.2), ",", "0,3"},
       {Value::R8(1e20), ",", "1E+20"},    {Value::R8(100), ",", "100"},   {Value::Bool(true), ",", "-1"},
       {Value::Bool(false), ",", "0"},     {Value::Empty(), ",", ""},
+      {Value::R8(1234567.25), ",", "1234567,25"},  // fifteen significant digits, not six
   };
   for (const auto& c : cases) {
     std::string text = "?";
