@@ -262,11 +262,14 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
+  // After the failed call: the object it handed back, then doc and app as the locals end.
   const std::vector<json> trace = host.files().Trace();
-  ASSERT_GE(trace.size(), 4u);
-  // The object comes back at once, before the caller holds anything more.
+  ASSERT_EQ(trace.size(), 7u);
   EXPECT_EQ(trace[2].value("member", 0), 52);
-  EXPECT_EQ(trace[3], json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"));
+  for (std::size_t i = 3; i < 5; ++i) {
+    EXPECT_EQ(trace[i], json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"));
+  }
+  EXPECT_EQ(trace[5]["object"], "application");
   EXPECT_EQ(trace.back(), json::parse(R"({"event": "disconnect", "unreleased": 0})"));
 }
 
