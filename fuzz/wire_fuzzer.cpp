@@ -16,6 +16,7 @@
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
+#include "support/in_memory_host.h"
 
 namespace quendal {
 namespace {
@@ -44,18 +45,14 @@ struct Sandbox {
     closed = (folder / "Konstruktion/Lager.par").string();
     fs::create_directories(folder / "Konstruktion");
     std::ofstream(closed) << "model";
+    nlohmann::json properties = testing::SampleProperties();
+    properties.push_back({{"name", "Roh"}, {"value", {{"bytes", "ff00c328"}}}});
     const nlohmann::json scenario = {
         {"documents",
          {{{"fullName", (folder / "Konstruktion/Halter.par").string()},
            {"propertySets",
             {{{"name", "Custom"},
-              {"properties",
-               {{{"name", "Projekt"}, {"value", "P-17"}},
-                {{"name", "Gewicht"}, {"value", 1.25}},
-                {{"name", "Stueck"}, {"value", 4}},
-                {{"name", "Geprueft"}, {"value", true}},
-                {{"name", "Leer"}, {"value", nullptr}},
-                {{"name", "Roh"}, {"value", {{"bytes", "ff00c328"}}}}}}},
+              {"properties", properties}},
              {{"name", "Viele"}, {"count", 70000}, {"properties", nlohmann::json::array()}}}}},
           {{"fullName", closed}, {"type", 3}, {"open", false}, {"count", -1}},
           {{"fullName", "/nirgends/Plan.dft"}, {"type", 2}, {"saved", false}}}},
@@ -121,10 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Sandbox* sandbox = new Sandbox();
   if (size == 0) return 0;
 
-  std::ostringstream traceText, diagnostics;
-  standin::TraceWriter trace(traceText);
-  standin::ObjectModel model(sandbox->scenario, &trace, &diagnostics);
-  model.SetStepTimeStamp("2026-12-22T09:05:07");
+  testing::InMemoryHost fakeHost(sandbox->scenario, "2026-12-22T09:05:07");
+  standin::ObjectModel& model = fakeHost.model();
 
   // The first byte decides how the stream is cut into the pieces a socket read might deliver.
   const std::size_t piece = 1 + data[0] % 23;

@@ -18,6 +18,7 @@
 #include "host/transport.h"
 #include "host/value_text.h"
 #include "host/wire.h"
+#include "host/wire_posix.h"
 #include "platform/platform.h"
 
 namespace quendal::host {
@@ -47,7 +48,7 @@ class Connection {
     if (fd_ < 0) return kDisconnected;
     std::string payload;
     if (!wire::EncodeRequest(request, payload)) return kFail;  // nothing was sent
-    if (!SendAll(wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload) ||
+    if (!wire::SendAll(fd_, wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload) ||
         !ReceiveFrame(payload)) {
       Lose();
       return kDisconnected;
@@ -66,17 +67,6 @@ class Connection {
       close(fd_);
       fd_ = -1;
     }
-  }
-
-  bool SendAll(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
   }
 
   // Fails on end of stream, an error or the receive timeout (EAGAIN).

@@ -1,6 +1,6 @@
 #include "naming/text.h"
 
-#include <cstdint>
+#include "platform/utf8.h"
 
 namespace quendal {
 
@@ -22,33 +22,6 @@ void ReplaceAll(std::string& text, std::string_view find, std::string_view by) {
 }
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i] and its code point, or 0 when invalid.
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp) {
-  const auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  const std::uint8_t c = b(i);
-  std::size_t len;
-  char32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 bool Reserved(char32_t cp) {
   switch (cp) {

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "host/wire.h"
+#include "host/wire_posix.h"
 
 namespace quendal::standin {
 namespace {
@@ -47,17 +48,6 @@ bool SomeoneListens(const sockaddr_un& address) {
   const bool listening = rc == 0 || errno == EAGAIN || errno == EINPROGRESS;
   close(fd);
   return listening;
-}
-
-bool SendAll(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 bool PeerIsSameUser(int fd, uid_t& peer) {
@@ -233,7 +223,7 @@ SocketServer::Session SocketServer::ServeClient(int client, ObjectModel& model, 
         std::cerr << "cad-standin: a reply could not be encoded\n";
         return Session::kEnded;
       }
-      if (!SendAll(client, wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out)) {
+      if (!wire::SendAll(client, wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out)) {
         return Session::kEnded;
       }
     }

@@ -5,43 +5,20 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace quendal::standin {
 namespace {
 
-// Decodes UTF-8 strictly (no overlongs, no surrogates, nothing past U+10FFFF).
+// Each code point of the text; a byte that starts no valid sequence stands for U+FFFD.
 std::vector<char32_t> CodePoints(const std::string& s) {
   std::vector<char32_t> out;
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int length = 0;
-    char32_t cp = 0, min = 0;
-    if (b0 < 0x80) {
-      length = 1, cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      length = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      length = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      length = 4, cp = b0 & 0x07, min = 0x10000;
-    }
-    bool ok = length > 0 && i + length <= s.size();
-    for (int k = 1; ok && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (b & 0x3F);
-      }
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.push_back(cp);
-      i += length;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-    }
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8(s, i, cp);
+    out.push_back(length > 0 ? cp : 0xFFFD);
+    i += length > 0 ? length : 1;
   }
   return out;
 }

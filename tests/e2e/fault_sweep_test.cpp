@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/quendal_process.h"
+#include "support/sweep_invariants.h"
 
 namespace quendal::testing {
 namespace {
@@ -62,43 +63,15 @@ class FaultSweep : public ::testing::Test {
 
   // The invariants that hold whatever failed; returns a description of each violation.
   static std::vector<std::string> Violations(const SweepRun& r) {
-    const fs::path& root = r.root;
-    std::vector<std::string> v;
-    if (r.run.timedOut) v.push_back("did not end in time");
-    if (r.run.status < 0 || r.run.status > 2) v.push_back("exit status " + std::to_string(r.run.status));
-    const auto keep = [&](const std::string& rel, const std::string& content) {
-      auto it = r.files.find(rel);
-      if (it == r.files.end() || it->second != content) v.push_back(rel + " lost or changed");
-    };
-    keep("Konstruktion/Halter.par", "model");
-    keep("Konstruktion/Bilder/Anderes.jpg", "keep");
-    keep("Konstruktion/Notizen.txt", "keep");
-    for (const auto& [rel, content] : r.files) {
-      if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" &&
-          rel.rfind("Konstruktion/Bilder/", 0) != 0)
-        v.push_back("written outside the output folder: " + rel);
-    }
-    for (const json& e : r.trace) {
-      if (e.value("object", "") != "application" || !e.contains("member") || e["member"] != 46 ||
-          e.value("error", 1) != 0)
-        continue;
-      // A posted success names the picture; it and the STEP copy beside it must be new files.
-      const std::string status = e["args"][0]["value"];
-      const std::string picture = status.substr(status.find("\r\n") + 2);
-      const std::string rel = fs::relative(picture, root).string();
-      const std::string step = rel.substr(0, rel.rfind('.')) + ".stp";
-      auto it = r.files.find(rel);
-      if (it == r.files.end() || it->second == "old picture" || !r.files.count(step))
-        v.push_back("success posted without both files: " + status);
-    }
-    std::size_t boxes = 0;
+    SweepEnd end{!r.run.timedOut, r.run.status, 0, r.run.messages};
     for (std::size_t p = 0; p < r.run.messages.size(); p = r.run.messages.find('\n', p) + 1) {
-      if (r.run.messages.compare(p, 2, "  ") != 0) ++boxes;
+      if (r.run.messages.compare(p, 2, "  ") != 0) ++end.boxes;
       if (r.run.messages.find('\n', p) == std::string::npos) break;
     }
-    if ((r.run.status == 0) != (boxes == 0))
-      v.push_back("message boxes do not fit exit status: " + r.run.messages);
-    if (boxes > 1) v.push_back("more than one message: " + r.run.messages);
+    std::vector<std::string> v = SweepViolations(end, r.files, r.trace, [&](const std::string& picture) {
+      return fs::relative(picture, r.root).string();
+    });
+    if (r.run.status < 0 || r.run.status > 2) v.push_back("exit status " + std::to_string(r.run.status));
     return v;
   }
 

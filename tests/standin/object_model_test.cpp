@@ -23,12 +23,7 @@ json HalterScenario() {
            {Document("/abs/Konstruktion/Halter.par",
                      {{"propertySets",
                        {{{"name", "Custom"},
-                         {"properties",
-                          {{{"name", "Projekt"}, {"value", "P-17"}},
-                           {{"name", "Gewicht"}, {"value", 1.25}},
-                           {{"name", "Stueck"}, {"value", 4}},
-                           {{"name", "Geprueft"}, {"value", true}},
-                           {{"name", "Leer"}, {"value", nullptr}}}}},
+                         {"properties", SampleProperties()}},
                         {{"name", "Summary"}, {"properties", json::array()}}}}})}},
           {"active", 0}};
 }

@@ -18,6 +18,7 @@
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
+#include "support/in_memory_host.h"
 #include "support/temp_files.h"
 
 namespace quendal::standin::testing {
@@ -27,6 +28,7 @@ using host::wire::Value;
 
 using TempDir = quendal::testing::TempFolder;
 using quendal::testing::ReadFile;
+using quendal::testing::SampleProperties;
 using quendal::testing::WriteFile;
 
 // The names in a folder, sorted.
@@ -45,58 +47,37 @@ inline Scenario MustParse(const nlohmann::json& json) {
 }
 
 // The object model of a scenario with its trace kept in memory.
-class ModelFixture {
+class ModelFixture : public quendal::testing::InMemoryHost {
  public:
   explicit ModelFixture(const nlohmann::json& scenario)
-      : writer_(trace_), model_(MustParse(scenario), &writer_, &diagnostics_) {
-    model_.SetStepTimeStamp("2024-05-01T12:00:00");
-  }
-
-  ObjectModel& model() { return model_; }
-
-  // The trace lines so far, each parsed.
-  std::vector<nlohmann::json> Events() const {
-    std::vector<nlohmann::json> events;
-    std::istringstream in(trace_.str());
-    std::string line;
-    while (std::getline(in, line)) events.push_back(nlohmann::json::parse(line));
-    return events;
-  }
-  std::string TraceText() const { return trace_.str(); }
-  std::string Diagnostics() const { return diagnostics_.str(); }
+      : InMemoryHost(MustParse(scenario), "2024-05-01T12:00:00") {}
 
   // Shorthands that fail the test when the host refuses.
   ObjectId Connect() {
-    Reply r = model_.ConnectApplication("{DED89DB0-45B6-11CE-B307-0800363A1E02}");
+    Reply r = model().ConnectApplication("{DED89DB0-45B6-11CE-B307-0800363A1E02}");
     EXPECT_EQ(r.error, host::kOk);
     return r.value.object;
   }
   ObjectId GetObject(ObjectId object, DispId member, std::vector<Value> args = {}) {
-    Reply r = model_.Invoke(object, member, InvokeKind::kGet, args);
+    Reply r = model().Invoke(object, member, InvokeKind::kGet, args);
     EXPECT_EQ(r.error, host::kOk) << "get " << member;
     EXPECT_EQ(r.value.type, host::ValueType::kObject);
     return r.value.object;
   }
   Reply Get(ObjectId object, DispId member, std::vector<Value> args = {}) {
-    return model_.Invoke(object, member, InvokeKind::kGet, args);
+    return model().Invoke(object, member, InvokeKind::kGet, args);
   }
   Reply Put(ObjectId object, DispId member, Value value) {
     std::vector<Value> args{std::move(value)};
-    return model_.Invoke(object, member, InvokeKind::kPut, args);
+    return model().Invoke(object, member, InvokeKind::kPut, args);
   }
   Reply Call(ObjectId object, DispId member, std::vector<Value> args) {
-    return model_.Invoke(object, member, InvokeKind::kCall, args);
+    return model().Invoke(object, member, InvokeKind::kCall, args);
   }
   ObjectId ActiveDocument() { return GetObject(Connect(), 2); }
   ObjectId ActiveView() {
     return GetObject(GetObject(GetObject(ActiveDocument(), 48), 0, {Value::I2(1)}), 4);
   }
-
- private:
-  std::ostringstream trace_;
-  std::ostringstream diagnostics_;
-  TraceWriter writer_;
-  ObjectModel model_;
 };
 
 inline Value TextByRef(std::string s) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sweep_invariants.h"
 #include "tests/win/e2e/wine_e2e_support.h"
 
 namespace quendal::testing {
@@ -72,42 +73,14 @@ SweepRun RunWith(const json& faults) {
 
 // The invariants that hold whatever failed; a description of each violation.
 std::vector<std::string> Violations(const SweepRun& r) {
-  std::vector<std::string> v;
   if (!r.hostReady) return {"cad-standin.exe did not start"};
-  if (!r.run.status) v.push_back("did not end within " + std::to_string(kRunLimitMs / 1000) + " s");
-  const auto keep = [&](const std::string& rel, const std::string& content) {
-    auto it = r.files.find(rel);
-    if (it == r.files.end() || it->second != content) v.push_back(rel + " lost or changed");
-  };
-  keep("Konstruktion/Halter.par", "model");
-  keep("Konstruktion/Bilder/Anderes.jpg", "keep");
-  keep("Konstruktion/Notizen.txt", "keep");
-  for (const auto& [rel, content] : r.files) {
-    if (rel != "Konstruktion/Halter.par" && rel != "Konstruktion/Notizen.txt" &&
-        rel.rfind("Konstruktion/Bilder/", 0) != 0)
-      v.push_back("written outside the output folder: " + rel);
-  }
-  for (const json& e : r.trace) {
-    if (e.value("object", "") != "application" || e.value("member", json()) != 46 || e.value("error", 1) != 0)
-      continue;
-    // A posted success names the picture; it and the STEP copy beside it must be new files.
-    const std::string status = e["args"][0]["value"];
-    const std::size_t line = status.find("\r\n");
-    if (line == std::string::npos) {
-      v.push_back("success posted without a picture: " + status);
-      continue;
-    }
-    std::string rel = Narrow(fs::path(Widen(status.substr(line + 2))).lexically_relative(r.root).wstring());
+  SweepEnd end{r.run.status.has_value(), r.run.status.value_or(0), r.run.boxes.size(), ""};
+  for (const ShownBox& box : r.run.boxes) end.boxTexts += box.text + "\n";
+  return SweepViolations(end, r.files, r.trace, [&](const std::string& picture) {
+    std::string rel = Narrow(fs::path(Widen(picture)).lexically_relative(r.root).wstring());
     for (char& c : rel) c = c == '\\' ? '/' : c;
-    const std::string step = rel.substr(0, rel.rfind('.')) + ".stp";
-    auto it = r.files.find(rel);
-    if (it == r.files.end() || it->second == "old picture" || !r.files.count(step))
-      v.push_back("success posted without both files: " + status);
-  }
-  if (r.run.status && (*r.run.status == 0) != r.run.boxes.empty())
-    v.push_back("message boxes do not fit exit status " + std::to_string(*r.run.status));
-  if (r.run.boxes.size() > 1) v.push_back("more than one message box, the second: " + r.run.boxes[1].text);
-  return v;
+    return rel;
+  });
 }
 
 Outcome OutcomeOf(const SweepRun& r) {
