@@ -10,6 +10,7 @@
 #include "standin/object_model.h"
 #include "standin/win/com_face_win.h"
 #include "standin/win/registration_win.h"
+#include "tests/support/in_memory_host.h"
 #include "tests/win/win_test_support.h"
 
 namespace quendal::host {
@@ -39,10 +40,8 @@ TEST(ComTransport, PropertyTextsFromVariantChangeType) {
       "active": 0})",
                                      scenario, error))
       << error;
-  std::ostringstream traceText;
-  standin::TraceWriter trace(traceText);
-  standin::ObjectModel model(scenario, &trace);
-  IUnknown* running = standin::NewRunningObject(model, nullptr);
+  quendal::testing::InMemoryHost fake(scenario, "2024-05-01T12:00:00");
+  IUnknown* running = standin::NewRunningObject(fake.model(), nullptr);
   DWORD cookie = 0;
   ASSERT_EQ(RegisterActiveObject(running, standin::kStandinClsid, ACTIVEOBJECT_STRONG, &cookie), S_OK);
   {
