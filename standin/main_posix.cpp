@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -38,6 +40,8 @@ constexpr char kUsage[] =
     "\n"
     "  --trace FILE  write every call, look-up, interface query and release as JSON Lines\n"
     "  --once        end when the first client disconnects\n"
+    "  --drop-silent SECONDS\n"
+    "                drop a client silent for that long in the middle of a message (default 60)\n"
     "  --help        show this text\n"
     "\n"
     "Prints \"ready\" when it accepts calls; ends on SIGTERM or SIGINT and removes its socket.\n";
@@ -56,6 +60,7 @@ struct Options {
   std::optional<std::string> trace;
   bool once = false;
   bool help = false;
+  std::chrono::milliseconds dropSilent = SocketServer::kSilenceLimit;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
@@ -71,6 +76,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
       }
       options.trace = argv[++i];
+    } else if (arg == "--drop-silent") {
+      char* end = nullptr;
+      const double seconds = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(seconds > 0 && seconds <= 86400)) {
+        error = "--drop-silent needs a number of seconds";
+        return false;
+      }
+      ++i;
+      options.dropSilent = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     } else if (arg.rfind("--trace=", 0) == 0) {
       options.trace = arg.substr(8);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -151,7 +165,7 @@ int main(int argc, char** argv) {
     std::cerr << "cad-standin: " << error << '\n';
     return kExitFailure;
   }
-  SocketServer server(folder + "/" + kProgId);
+  SocketServer server(folder + "/" + kProgId, options.dropSilent);
   if (!server.Listen(error)) {
     std::cerr << "cad-standin: " << error << '\n';
     return kExitFailure;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <utility>
 
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
@@ -166,8 +167,16 @@ ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* di
 
 Value ObjectModel::NewReference(const Node& node) {
   const ObjectId id = nextId_++;
-  handles_[id] = node;
+  Node held = node;
+  held.owner = client_;
+  handles_[id] = held;
   return Value::Object(id);
+}
+
+const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
+  const auto it = handles_.find(object);
+  if (it == handles_.end() || it->second.owner != client_) return nullptr;
+  return &it->second;
 }
 
 Reply ObjectModel::Fail(HResult error, const std::string& why) {
@@ -222,9 +231,9 @@ Reply ObjectModel::ConnectApplication(const std::string& iid) {
 }
 
 Reply ObjectModel::Query(ObjectId object, const std::string& iid) {
-  const auto it = handles_.find(object);
-  if (it == handles_.end()) return Error(host::kDisconnected);
-  return QueryNode(it->second, iid);
+  const Node* held = Held(object);
+  if (!held) return Error(host::kDisconnected);
+  return QueryNode(*held, iid);
 }
 
 // The object's own interface, IDispatch and IUnknown are answered with a new reference.
@@ -253,9 +262,9 @@ const Fault* ObjectModel::QueryFault(const Node& node) const {
 }
 
 Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
-  const auto it = handles_.find(object);
-  if (it == handles_.end()) return Error(host::kDisconnected);
-  const Node node = it->second;
+  const Node* held = Held(object);
+  if (!held) return Error(host::kDisconnected);
+  const Node node = *held;
   TraceEvent e = EventFor(node);
   e["lookup"] = name;
   const NamedMember* m = NamedMemberByName(node.kind, name);
@@ -266,27 +275,35 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
 }
 
 Reply ObjectModel::Release(ObjectId object) {
-  const auto it = handles_.find(object);
-  if (it == handles_.end()) return Error(host::kDisconnected);
-  TraceEvent e = EventFor(it->second);
+  const Node* held = Held(object);
+  if (!held) return Error(host::kDisconnected);
+  TraceEvent e = EventFor(*held);
   e["release"] = true;
-  handles_.erase(it);
+  handles_.erase(object);
   Trace(e);
   return Ok();
 }
 
-void ObjectModel::Disconnect() {
+void ObjectModel::Disconnect(ClientId client) {
+  std::size_t unreleased = 0;
+  for (auto it = handles_.begin(); it != handles_.end();) {
+    if (it->second.owner == client) {
+      it = handles_.erase(it);
+      ++unreleased;
+    } else {
+      ++it;
+    }
+  }
   TraceEvent e;
   e["event"] = "disconnect";
-  e["unreleased"] = handles_.size();
-  handles_.clear();
+  e["unreleased"] = unreleased;
   Trace(e);
 }
 
 Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args args) {
-  const auto it = handles_.find(object);
-  if (it == handles_.end()) return Error(host::kDisconnected);
-  const Node node = it->second;
+  const Node* held = Held(object);
+  if (!held) return Error(host::kDisconnected);
+  const Node node = *held;
   ++calls_;
   for (const Fault& f : faults_) {
     if (f.type == Fault::Type::kExitAtCall && f.call == calls_) {
@@ -321,7 +338,14 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
   return r;
 }
 
-Reply ObjectModel::Handle(const host::wire::Request& request) {
+Reply ObjectModel::Handle(const host::wire::Request& request, ClientId client) {
+  const ClientId previous = std::exchange(client_, client);
+  Reply r = Route(request);
+  client_ = previous;
+  return r;
+}
+
+Reply ObjectModel::Route(const host::wire::Request& request) {
   using host::wire::RequestType;
   switch (request.type) {
     case RequestType::kConnect:
@@ -461,6 +485,9 @@ Reply ObjectModel::Documents(DispId member, InvokeKind kind, Args args) {
   if (auto bad = CheckCount(args, 1)) return Error(*bad);
   if (!IsText(args[0])) return Error(host::kTypeMismatch);
   const std::string& name = args[0].text;
+  if (name.find('\0') != std::string::npos) {
+    return Fail(host::kException, "documents 6: the file name holds a NUL character");
+  }
   auto answersTo = [&](const DocumentSpec& given) {
     return given.fullName == name ||
            std::find(given.aliases.begin(), given.aliases.end(), name) != given.aliases.end();
@@ -528,6 +555,10 @@ Reply ObjectModel::SaveViewImage(Args args) {
     return Error(host::kTypeMismatch);
   }
   const std::string& name = args[0].text;
+  // Only the part before a NUL would reach the file system, and name another file.
+  if (name.find('\0') != std::string::npos) {
+    return Fail(host::kException, "view 37: the file name holds a NUL character");
+  }
   const std::optional<PictureFormat> format = PictureFormatOf(name);
   if (!format) return Fail(host::kException, "view 37: no picture format for \"" + name + "\"");
   const double w = std::round(width * resolution), h = std::round(height * resolution);
@@ -553,6 +584,9 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   if (auto bad = CheckCount(args, 1)) return Error(*bad);
   if (!IsText(args[0])) return Error(host::kTypeMismatch);
   const std::string& name = args[0].text;
+  if (name.find('\0') != std::string::npos) {
+    return Fail(host::kException, "document 35: the file name holds a NUL character");
+  }
   const std::string ext = LowerExtension(name);
   if (ext != ".stp" && ext != ".step") {
     return Fail(host::kException, "document 35: no export format for \"" + name + "\"");

@@ -1,7 +1,8 @@
 // The stand-in CAD application's objects, independent of how calls reach them. A transport
 // (the Unix socket server, or a COM face) turns each incoming call into one of the methods below
-// and sends the Reply back. Every reference handed out gets its own ObjectId; releasing it ends
-// that reference, and a client's disconnect drops whatever it still held.
+// and sends the Reply back. Every reference handed out gets its own ObjectId and belongs to the
+// client it was handed to; releasing it ends that reference, and a client's disconnect drops
+// whatever it still held. Documents, call numbers and the status text are shared by all clients.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,11 @@
 namespace quendal::standin {
 
 using host::wire::ObjectId;
+
+// Names one client of the host. Calls made through the methods without a client (the COM face,
+// where the runtime keeps clients apart) belong to kFirstClient.
+using ClientId = std::uint32_t;
+inline constexpr ClientId kFirstClient = 0;
 
 // Error numbers the host answers with besides those of host/error_numbers.h.
 inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
@@ -49,10 +55,11 @@ class ObjectModel {
   Reply LookUp(ObjectId object, const std::string& name);
   Reply Release(ObjectId object);
   // The client went away: whatever it still holds is dropped.
-  void Disconnect();
+  void Disconnect(ClientId client = kFirstClient);
 
-  // One decoded request, routed to the method above.
-  Reply Handle(const host::wire::Request& request);
+  // One decoded request of client, routed to the method above. A client reaches only the
+  // references handed to it; another's ids are unknown to it.
+  Reply Handle(const host::wire::Request& request, ClientId client = kFirstClient);
 
   // The time stamp written into STEP files; the current time unless set (for tests).
   void SetStepTimeStamp(std::string stamp) { stepTimeStamp_ = std::move(stamp); }
@@ -73,6 +80,7 @@ class ObjectModel {
     int document = -1;
     int set = -1;
     int property = -1;
+    ClientId owner = kFirstClient;  // set when the reference is handed out
   };
   struct DocumentState {
     DocumentSpec given;
@@ -87,6 +95,9 @@ class ObjectModel {
   Reply SaveViewImage(std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
 
+  Reply Route(const host::wire::Request& request);
+  // The reference object of the current client, or null.
+  const Node* Held(ObjectId object) const;
   Reply QueryNode(const Node& node, const std::string& iid);
   const Fault* QueryFault(const Node& node) const;
   host::wire::Value NewReference(const Node& node);
@@ -107,6 +118,7 @@ class ObjectModel {
 
   std::map<ObjectId, Node> handles_;
   ObjectId nextId_ = 1;
+  ClientId client_ = kFirstClient;  // whose call is being served
   std::int64_t calls_ = 0;
   bool flag_ = false;
   std::optional<std::string> statusText_;

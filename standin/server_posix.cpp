@@ -7,22 +7,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "host/wire.h"
-#include "host/wire_posix.h"
 
 namespace quendal::standin {
 namespace {
 
 namespace wire = host::wire;
-
-// A client that stops reading its replies must not hold the host forever.
-constexpr int kSendTimeoutSeconds = 120;
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -151,88 +149,147 @@ bool SocketServer::Listen(std::string& error) {
 }
 
 SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int stopFd) {
-  for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+  Outcome outcome = Outcome::kStopped;
+  for (bool serving = true; serving;) {
+    std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    // A client with a reply still to take is not read from until it has taken it.
+    for (const Client& c : clients_) {
+      fds.push_back({c.fd, static_cast<short>(c.outbox.empty() ? POLLIN : POLLOUT), 0});
+    }
+    if (poll(fds.data(), fds.size(), PollTimeout(Clock::now())) < 0) {
       if (errno == EINTR) continue;
       std::cerr << "cad-standin: poll failed: " << Errno() << '\n';
-      return Outcome::kStopped;
+      break;
     }
-    if (fds[1].revents != 0) return Outcome::kStopped;
-    if ((fds[0].revents & POLLIN) == 0) continue;
+    if (fds[1].revents != 0) break;
 
-    const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    uid_t peer = 0;
-    if (!PeerIsSameUser(client, peer)) {
-      std::cerr << "cad-standin: refused a client of user " << peer << " (this host runs as user "
-                << geteuid() << ")\n";
-      close(client);
-      continue;
+    // Served in turn, one call at a time; clients accepted below wait for the next round.
+    const Clock::time_point now = Clock::now();
+    std::vector<std::size_t> gone;
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+      Client& c = clients_[i];
+      const short events = fds[i + 2].revents;
+      Step step = Step::kGoOn;
+      if (events & POLLOUT) {
+        step = Write(c);
+      } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+        step = Read(c, model);
+      } else if ((c.reader.HasPartial() || !c.outbox.empty()) && now - c.lastProgress >= silenceLimit_) {
+        std::cerr << "cad-standin: dropped a client silent for "
+                  << static_cast<double>(silenceLimit_.count()) / 1000
+                  << " s in the middle of a message\n";
+        step = Step::kDrop;
+      }
+      if (step == Step::kHostDied) {
+        // Dies as a crashed host would: no reply, no farewell in the trace.
+        for (Client& other : clients_) close(other.fd);
+        clients_.clear();
+        return Outcome::kHostDied;
+      }
+      if (step == Step::kDrop) gone.push_back(i);
     }
-    const timeval timeout{kSendTimeoutSeconds, 0};
-    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-    bool talked = false;
-    const Session session = ServeClient(client, model, stopFd, talked);
-    if (session == Session::kHostDied) {
-      // Dies as a crashed host would: no reply, no farewell in the trace.
-      close(client);
-      return Outcome::kHostDied;
+    for (std::size_t k = gone.size(); k-- > 0;) {
+      Client& c = clients_[gone[k]];
+      const bool talked = c.talked;
+      Drop(c, model);
+      clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(gone[k]));
+      if (once && talked) {
+        outcome = Outcome::kOnceDone;
+        serving = false;
+      }
     }
-    close(client);
-    // A connection that never sent anything (another instance checking whether we run) is no
-    // client session.
-    if (talked) model.Disconnect();
-    if (session == Session::kStop) return Outcome::kStopped;
-    if (once && talked) return Outcome::kOnceDone;
+    if (serving && (fds[0].revents & POLLIN)) Accept();
   }
+  for (Client& c : clients_) Drop(c, model);
+  clients_.clear();
+  return outcome;
 }
 
-SocketServer::Session SocketServer::ServeClient(int client, ObjectModel& model, int stopFd, bool& talked) {
-  wire::FrameReader reader;
-  char buffer[64 * 1024];
-  for (;;) {
-    pollfd fds[2] = {{client, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return Session::kEnded;
-    }
-    if (fds[1].revents != 0) return Session::kStop;
-    if (fds[0].revents == 0) continue;
-    const ssize_t n = recv(client, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (reader.HasPartial()) std::cerr << "cad-standin: the client left in the middle of a message\n";
-      return Session::kEnded;
-    }
-    talked = true;
-    reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
-    std::string payload;
-    while (reader.Next(payload)) {
-      wire::Request request;
-      std::string why;
-      if (!wire::DecodeRequest(payload, request, why)) {
-        std::cerr << "cad-standin: dropped a client that sent a malformed message (" << why << ")\n";
-        return Session::kEnded;
-      }
-      const Reply reply = model.Handle(request);
-      if (reply.exitHost) return Session::kHostDied;
-      std::string out;
-      if (!wire::EncodeReply({reply.error, reply.value}, out)) {
-        std::cerr << "cad-standin: a reply could not be encoded\n";
-        return Session::kEnded;
-      }
-      if (!wire::SendAll(client, wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out)) {
-        return Session::kEnded;
-      }
-    }
-    if (reader.Broken()) {
-      std::cerr << "cad-standin: dropped a client that announced a message over " << wire::kMaxFrame
-                << " bytes\n";
-      return Session::kEnded;
-    }
+void SocketServer::Accept() {
+  const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  uid_t peer = 0;
+  if (!PeerIsSameUser(fd, peer)) {
+    std::cerr << "cad-standin: refused a client of user " << peer << " (this host runs as user " << geteuid()
+              << ")\n";
+    close(fd);
+    return;
   }
+  Client c;
+  c.fd = fd;
+  c.id = nextClient_++;
+  c.lastProgress = Clock::now();
+  clients_.push_back(std::move(c));
+}
+
+SocketServer::Step SocketServer::Read(Client& c, ObjectModel& model) {
+  char buffer[64 * 1024];
+  const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+  if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? Step::kGoOn : Step::kDrop;
+  if (n == 0) {
+    if (c.reader.HasPartial()) std::cerr << "cad-standin: the client left in the middle of a message\n";
+    return Step::kDrop;
+  }
+  c.talked = true;
+  c.lastProgress = Clock::now();
+  c.reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+  std::string payload;
+  while (c.reader.Next(payload)) {
+    wire::Request request;
+    std::string why;
+    if (!wire::DecodeRequest(payload, request, why)) {
+      std::cerr << "cad-standin: dropped a client that sent a malformed message (" << why << ")\n";
+      return Step::kDrop;
+    }
+    const Reply reply = model.Handle(request, c.id);
+    if (reply.exitHost) return Step::kHostDied;
+    std::string out;
+    if (!wire::EncodeReply({reply.error, reply.value}, out)) {
+      std::cerr << "cad-standin: a reply could not be encoded\n";
+      return Step::kDrop;
+    }
+    c.outbox += wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out;
+    // Answered before anything later in the stream is looked at.
+    if (Write(c) == Step::kDrop) return Step::kDrop;
+  }
+  if (c.reader.Broken()) {
+    std::cerr << "cad-standin: dropped a client that announced a message over " << wire::kMaxFrame
+              << " bytes\n";
+    return Step::kDrop;
+  }
+  return Step::kGoOn;
+}
+
+SocketServer::Step SocketServer::Write(Client& c) {
+  while (!c.outbox.empty()) {
+    const ssize_t n = send(c.fd, c.outbox.data(), c.outbox.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::kGoOn;  // the rest when it reads
+    if (n <= 0) return Step::kDrop;
+    c.outbox.erase(0, static_cast<std::size_t>(n));
+    c.lastProgress = Clock::now();
+  }
+  return Step::kGoOn;
+}
+
+void SocketServer::Drop(Client& c, ObjectModel& model) {
+  close(c.fd);
+  c.fd = -1;
+  // A connection that never sent anything (another instance checking whether we run) is no
+  // client session.
+  if (c.talked) model.Disconnect(c.id);
+}
+
+int SocketServer::PollTimeout(Clock::time_point now) const {
+  std::optional<Clock::duration> wait;
+  for (const Client& c : clients_) {
+    if (!c.reader.HasPartial() && c.outbox.empty()) continue;  // idle between calls: no limit
+    const Clock::duration left = std::max(Clock::duration::zero(), c.lastProgress + silenceLimit_ - now);
+    if (!wait || left < *wait) wait = left;
+  }
+  if (!wait) return -1;
+  // Rounded up, so that the limit has passed when poll returns.
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count());
 }
 
 }  // namespace quendal::standin

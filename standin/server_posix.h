@@ -1,8 +1,12 @@
 // The stand-in host's registration as a running object on POSIX: a Unix stream socket named for
-// the program id in the per-user running-objects folder, serving one client at a time.
+// the program id in the per-user running-objects folder. Like a real application it serves
+// several clients at once, one call at a time.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "standin/object_model.h"
 
@@ -20,7 +24,11 @@ class SocketServer {
  public:
   enum class Outcome { kStopped, kOnceDone, kHostDied };
 
-  explicit SocketServer(std::string socketPath) : path_(std::move(socketPath)) {}
+  // A client silent for this long in the middle of a message (or not reading its reply) is dropped.
+  static constexpr std::chrono::milliseconds kSilenceLimit{60000};
+
+  explicit SocketServer(std::string socketPath, std::chrono::milliseconds silenceLimit = kSilenceLimit)
+      : path_(std::move(socketPath)), silenceLimit_(silenceLimit) {}
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -31,17 +39,38 @@ class SocketServer {
 
   // Serves clients until a byte arrives on stopFd, or (once) the first client has gone, or an
   // {"exitAtCall"} fault fires. A client of another user is turned away before it is served.
+  // Clients connected at the same time are served in the order their requests arrive; a client
+  // that sits idle or sends slowly never holds up the others.
   Outcome Serve(ObjectModel& model, bool once, int stopFd);
 
   // Closes the listening socket and removes its name.
   void Close();
 
  private:
-  enum class Session { kEnded, kStop, kHostDied };
-  Session ServeClient(int client, ObjectModel& model, int stopFd, bool& talked);
+  using Clock = std::chrono::steady_clock;
+  struct Client {
+    int fd = -1;
+    ClientId id = kFirstClient;
+    host::wire::FrameReader reader;
+    std::string outbox;  // reply bytes not yet taken by the client
+    bool talked = false;
+    Clock::time_point lastProgress;
+  };
+  enum class Step { kGoOn, kDrop, kHostDied };
+
+  void Accept();
+  Step Read(Client& client, ObjectModel& model);
+  Step Write(Client& client);
+  // Closes the client's connection; a client that talked ends its session in the model.
+  void Drop(Client& client, ObjectModel& model);
+  // How long poll may wait before the next client may be silent too long; -1: no limit.
+  int PollTimeout(Clock::time_point now) const;
 
   std::string path_;
+  std::chrono::milliseconds silenceLimit_;
   int listenFd_ = -1;
+  std::vector<Client> clients_;
+  ClientId nextClient_ = 1;
 };
 
 }  // namespace quendal::standin

@@ -205,6 +205,10 @@ TEST(PictureFailureTest, WritesNothingWhenRefused) {
       {"over 10000 high", dir / "sub/Bild.bmp", 1, 10001, 1},
       {"not a number", dir / "sub/Bild.png", nan, 1, 10},
       {"infinite", dir / "sub/Bild.png", 1, 1, std::numeric_limits<double>::infinity()},
+      // What a file system call would see ends at the NUL: victim.txt, or the folder sub.
+      {"a NUL before a picture extension", dir / "sub/victim.txt" + std::string("\0.jpg", 5), 1, 1, 10},
+      {"a NUL after a picture name", dir / "sub/Bild.jpg" + std::string("\0", 1), 1, 1, 10},
+      {"a NUL after the folder", dir / "sub" + std::string("\0/Bild.jpg", 10), 1, 1, 10},
   };
   ModelFixture f(OneDocument("/abs/Halter.par"));
   const ObjectId view = f.ActiveView();
@@ -374,10 +378,12 @@ TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
   ModelFixture f(OneDocument("/abs/Halter.par"));
   const ObjectId doc = f.ActiveDocument();
   for (const std::string& name :
-       {dir / "Kopie.igs", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp"}) {
+       {dir / "Kopie.igs", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp",
+        dir / "victim.txt" + std::string("\0.stp", 5), dir / "Kopie.stp" + std::string("\0", 1)}) {
     EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kException) << name;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
+  EXPECT_NE(f.Diagnostics().find("document 35: the file name holds a NUL character"), std::string::npos);
 }
 
 TEST(StepTest, StringsAreEncodedForTheExchangeFile) {

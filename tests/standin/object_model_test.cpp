@@ -276,11 +276,14 @@ TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
   TempDir dir;
   const std::string onDisk = dir / "Platte.par";
   WriteFile(onDisk, "model");
+  const std::string behindNul = onDisk + std::string("\0.par", 5);  // names onDisk to the file system
   ModelFixture f({{"documents",
                    {Document("/abs/Halter.par"), Document(onDisk, {{"open", false}}),
-                    Document(dir / "Fehlt.par", {{"open", false}})}},
+                    Document(dir / "Fehlt.par", {{"open", false}}), Document(behindNul, {{"open", false}})}},
                   {"active", 0}});
   const ObjectId documents = f.GetObject(f.Connect(), 21);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(behindNul)}).error, host::kException);
+  EXPECT_FALSE(f.model().IsOpen(3));
 
   EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.par")}).error, host::kOk);  // open, no file needed
   EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/halter.par")}).error,
@@ -379,6 +382,38 @@ TEST(ObjectModelTest, ReferencesAreCountedPerHandOut) {
   m.Disconnect();
   EXPECT_EQ(f.Events().back()["unreleased"], 1);
   EXPECT_EQ(m.CallCount(), 3);
+}
+
+TEST(ObjectModelTest, EachClientReachesOnlyItsOwnReferences) {
+  ModelFixture f(HalterScenario());
+  ObjectModel& m = f.model();
+  const auto request = [](host::wire::RequestType type, ObjectId object = 0) {
+    host::wire::Request r;
+    r.type = type;
+    r.object = object;
+    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+    r.member = 63;
+    return r;
+  };
+  using host::wire::RequestType;
+  const ObjectId first = m.Handle(request(RequestType::kConnect), 1).value.object;
+  const ObjectId second = m.Handle(request(RequestType::kConnect), 2).value.object;
+  ASSERT_NE(first, second);
+  // Another client's id is as unknown as one never handed out, and the call is not counted.
+  EXPECT_EQ(m.Handle(request(RequestType::kInvoke, first), 2).error, host::kDisconnected);
+  EXPECT_EQ(m.Handle(request(RequestType::kQuery, first), 2).error, host::kDisconnected);
+  EXPECT_EQ(m.Handle(request(RequestType::kRelease, first), 2).error, host::kDisconnected);
+  EXPECT_EQ(m.CallCount(), 0);
+  EXPECT_EQ(m.Handle(request(RequestType::kInvoke, second), 2).error, host::kOk);
+  EXPECT_EQ(m.Handle(request(RequestType::kQuery, first), 1).error, host::kOk);
+  // Each disconnect drops its own client's references only.
+  m.Disconnect(1);
+  EXPECT_EQ(f.Events().back(), json::parse(R"({"event": "disconnect", "unreleased": 2})"));
+  EXPECT_EQ(m.Handle(request(RequestType::kInvoke, second), 2).error, host::kOk);
+  EXPECT_EQ(m.CallCount(), 2);
+  m.Disconnect(2);
+  EXPECT_EQ(f.Events().back(), json::parse(R"({"event": "disconnect", "unreleased": 1})"));
+  EXPECT_EQ(m.HeldReferences(), 0u);
 }
 
 TEST(ObjectModelTest, LookUpIsByNameWithoutRegardToCase) {

@@ -44,6 +44,8 @@ TEST(ProcessTest, HelpAndUsageErrors) {
   for (const Case& c :
        {Case{{}, "no scenario file given"}, Case{{"s.json", "--fast"}, "unknown option --fast"},
         Case{{"s.json", "--trace"}, "--trace needs a file name"},
+        Case{{"s.json", "--drop-silent", "0"}, "--drop-silent needs a number of seconds"},
+        Case{{"s.json", "--drop-silent"}, "--drop-silent needs a number of seconds"},
         Case{{"a.json", "b.json"}, "more than one scenario file given (a.json, b.json)"}}) {
     Finished f = RunToEnd(c.args, dir.path());
     EXPECT_EQ(f.status, 2) << c.message;
@@ -172,6 +174,57 @@ TEST(ProcessTest, ServesOneClientAfterAnotherAndKeepsCounting) {
   EXPECT_TRUE(host.Running());
   EXPECT_EQ(host.Stop(), 0);
   EXPECT_FALSE(fs::exists(files.tracePath()));
+}
+
+TEST(ProcessTest, ServesClientsAtOnceAndDropsOneSilentInTheMiddleOfAMessage) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args({"--drop-silent", "0.5"}), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient idle(files.socketPath());
+  auto idleApp = idle.Connect();
+  ASSERT_TRUE(idleApp);
+  RawClient halfway(files.socketPath());
+  std::string connect;
+  {
+    wire::Request r;
+    r.type = wire::RequestType::kConnect;
+    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+    ASSERT_TRUE(wire::EncodeRequest(r, connect));
+  }
+  ASSERT_TRUE(halfway.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect.substr(0, 3)));
+  RawClient silentBeforeSending(files.socketPath());
+
+  // Neither the idle clients nor the one stuck in a message hold up another.
+  {
+    RawClient other(files.socketPath());
+    auto app = other.Connect();
+    ASSERT_TRUE(app);
+    auto probe = other.Invoke(app->value.object, 63, InvokeKind::kGet);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->error, host::kOk);
+    // Another client's reference is unknown here.
+    auto foreign = other.Invoke(idleApp->value.object, 63, InvokeKind::kGet);
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->error, host::kDisconnected);
+  }
+  // The one silent in the middle of its message is dropped; the idle ones stay.
+  EXPECT_TRUE(halfway.ClosedByHost());
+  auto probe = idle.Invoke(idleApp->value.object, 63, InvokeKind::kGet);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->error, host::kOk);
+  ASSERT_TRUE(silentBeforeSending.Connect());
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Stderr(), "cad-standin: dropped a client silent for 0.5 s in the middle of a message\n");
+
+  std::vector<json> disconnects;
+  for (const json& e : files.Trace()) {
+    if (e.contains("event")) disconnects.push_back(e);
+  }
+  // The other client, the dropped one (it held nothing), then the idle ones at the stop.
+  EXPECT_EQ(disconnects, (std::vector<json>{json::parse(R"({"event": "disconnect", "unreleased": 1})"),
+                                            json::parse(R"({"event": "disconnect", "unreleased": 0})"),
+                                            json::parse(R"({"event": "disconnect", "unreleased": 1})"),
+                                            json::parse(R"({"event": "disconnect", "unreleased": 1})")}));
 }
 
 TEST(ProcessTest, StateOutlivesAClient) {
