@@ -1,14 +1,19 @@
 // The POSIX transport: host objects live in the cad-standin process, reached over the Unix
 // socket it registers in the per-user running-objects folder. All objects of one attachment
 // share one connection; each HostObject stands for one reference the host handed out and
-// releases it when destroyed. Once the connection is lost, every call fails at once.
+// releases it when destroyed. A host that does not answer in time counts as gone: once the
+// connection is lost, every call fails at once with kDisconnected, and nothing more is sent.
+#include "host/transport_posix.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,8 +29,18 @@
 namespace quendal::host {
 namespace {
 
-// A host that stops answering must not hang the program forever.
-constexpr int kReplyTimeoutSeconds = 120;
+using Clock = std::chrono::steady_clock;
+
+PosixDeadlines& Deadlines() {
+  static PosixDeadlines deadlines;
+  return deadlines;
+}
+
+// Milliseconds left until deadline, for poll; 0 once it has passed.
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
+}
 
 std::string RunningObjectsFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -35,21 +50,25 @@ std::string RunningObjectsFolder() {
 
 class Connection {
  public:
-  explicit Connection(int fd) : fd_(fd) {}
+  Connection(int fd, std::chrono::milliseconds replyLimit) : fd_(fd), replyLimit_(replyLimit) {}
   ~Connection() { Lose(); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   bool Lost() const { return fd_ < 0; }
 
-  // Sends one request and waits for its reply. Any failure of the stream (the host gone, no
-  // answer in time, a reply that does not decode) loses the connection for good.
-  HResult Call(const wire::Request& request, wire::Reply& reply) {
+  // Sends one request and waits for its whole reply, both within one deadline (by default the
+  // one for later replies). Any failure of the stream (the host gone, no whole answer in time, a
+  // reply that does not decode) loses the connection for good.
+  HResult Call(const wire::Request& request, wire::Reply& reply) { return Call(request, reply, replyLimit_); }
+  HResult Call(const wire::Request& request, wire::Reply& reply, std::chrono::milliseconds limit) {
     if (fd_ < 0) return kDisconnected;
     std::string payload;
     if (!wire::EncodeRequest(request, payload)) return kFail;  // nothing was sent
-    if (!wire::SendAll(fd_, wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload) ||
-        !ReceiveFrame(payload)) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    if (!wire::SendAll(fd_, wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload,
+                       deadline) ||
+        !ReceiveFrame(payload, deadline)) {
       Lose();
       return kDisconnected;
     }
@@ -69,30 +88,33 @@ class Connection {
     }
   }
 
-  // Fails on end of stream, an error or the receive timeout (EAGAIN).
-  bool ReceiveExactly(char* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = recv(fd_, data + got, size - got, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  bool ReceiveFrame(std::string& payload) {
+  bool ReceiveFrame(std::string& payload, Clock::time_point deadline) {
     std::uint8_t header[wire::kFrameHeaderSize];
-    if (!ReceiveExactly(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (!wire::ReceiveAll(fd_, reinterpret_cast<char*>(header), sizeof header, deadline)) return false;
     std::uint32_t size = 0;
     if (!wire::ParseFrameHeader(std::span<const std::uint8_t, wire::kFrameHeaderSize>(header), size))
       return false;
     payload.assign(size, '\0');
-    return ReceiveExactly(payload.data(), size);
+    return wire::ReceiveAll(fd_, payload.data(), size, deadline);
   }
 
   int fd_;
+  std::chrono::milliseconds replyLimit_;
 };
+
+// Connects fd to address within limit. A full backlog makes connect wait for room; the send
+// timeout bounds that wait on a Unix socket.
+bool ConnectWithin(int fd, const sockaddr_un& address, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  for (;;) {
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
+    const timeval timeout{left / 1000, (left % 1000) * 1000};
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) return false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (errno != EINTR) return false;  // no socket, a stale one nobody listens on, or no room in time
+  }
+}
 
 class RemoteObject final : public HostObject {
  public:
@@ -218,30 +240,25 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   if (path.size() >= sizeof address.sun_path) return kUnavailable;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
+  const PosixDeadlines deadlines = Deadlines();
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return kUnavailable;
   // Owned from here on: the connection closes the socket on every way out.
-  auto connection = std::make_shared<Connection>(fd);
-  int rc;
-  do {
-    rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return kUnavailable;  // no socket, or a stale one nobody listens on
+  auto connection = std::make_shared<Connection>(fd, deadlines.reply);
+  if (!ConnectWithin(fd, address, deadlines.connect)) return kUnavailable;
 
   ucred peer{};
   socklen_t length = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
     return kAccessDenied;
   }
-  const timeval timeout{kReplyTimeoutSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
   wire::Request request;
   request.type = wire::RequestType::kConnect;
   request.text = iid;
   wire::Reply reply;
-  if (HResult hr = connection->Call(request, reply); hr != kOk) return hr;
+  // A listener that never accepts, or a host that hangs, is no running host.
+  if (connection->Call(request, reply, deadlines.firstReply) != kOk) return kUnavailable;
   if (reply.value.type == ValueType::kObject) {
     HostRef application = std::make_shared<RemoteObject>(connection, reply.value.object);
     if (reply.error == kOk) out = std::move(application);
@@ -249,6 +266,9 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   if (reply.error != kOk) return reply.error;
   return out ? kOk : kNoInterface;
 }
+
+void SetPosixDeadlinesForTesting(const PosixDeadlines& deadlines) { Deadlines() = deadlines; }
+PosixDeadlines CurrentPosixDeadlines() { return Deadlines(); }
 
 TransportSession::TransportSession() = default;
 TransportSession::~TransportSession() = default;

@@ -1,13 +1,22 @@
-// The POSIX side of the stand-in wire: writing a whole frame to a stream socket, for the
-// program's transport and the stand-in's server alike.
+// The POSIX side of the stand-in wire: whole frames over a stream socket, each within a
+// deadline.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string_view>
 
 namespace quendal::host::wire {
 
-// Sends every byte, resuming after interruptions and partial writes; false once the peer is gone
-// or the socket fails (never a SIGPIPE). A send timeout on the socket makes a stalled peer fail.
-bool SendAll(int fd, std::string_view bytes);
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Sends every byte by deadline, resuming after interruptions and partial writes and waiting for
+// room as needed; false once the peer is gone, the socket fails or the deadline has passed
+// (never a SIGPIPE). Works the same on blocking and non-blocking sockets.
+bool SendAll(int fd, std::string_view bytes, Deadline deadline);
+
+// Receives exactly size bytes by deadline; false at the end of the stream, on an error or at
+// the deadline, however the bytes trickle in.
+bool ReceiveAll(int fd, char* data, std::size_t size, Deadline deadline);
 
 }  // namespace quendal::host::wire

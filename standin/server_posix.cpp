@@ -176,8 +176,7 @@ SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int sto
         step = Read(c, model);
       } else if ((c.reader.HasPartial() || !c.outbox.empty()) && now - c.lastProgress >= silenceLimit_) {
         std::cerr << "cad-standin: dropped a client silent for "
-                  << static_cast<double>(silenceLimit_.count()) / 1000
-                  << " s in the middle of a message\n";
+                  << static_cast<double>(silenceLimit_.count()) / 1000 << " s in the middle of a message\n";
         step = Step::kDrop;
       }
       if (step == Step::kHostDied) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
+
 #include "host/dispatch.h"
 #include "host/transport.h"
+#include "host/transport_posix.h"
 #include "host_process.h"
 #include "platform/platform.h"
 #include "support/gcc12_restrict.h"
+#include "support/unresponsive_host.h"
 
 namespace quendal {
 namespace {
@@ -339,6 +343,88 @@ TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
   EXPECT_EQ(app->Invoke(63, h::InvokeKind::kGet, {}, v), h::kDisconnected);
   HostRef fresh;
   EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, fresh), h::kOk);
+}
+
+// Deadlines short enough for a test, for its length.
+class ShortDeadlines {
+ public:
+  explicit ShortDeadlines(std::chrono::milliseconds each) : saved_(h::CurrentPosixDeadlines()) {
+    h::SetPosixDeadlinesForTesting({each, each, each});
+  }
+  ~ShortDeadlines() { h::SetPosixDeadlinesForTesting(saved_); }
+
+ private:
+  h::PosixDeadlines saved_;
+};
+
+// Runs call on a thread of its own, so that a call that never returns fails the test instead of
+// stopping it; such a call would later write into the caller's frame, so the program ends there.
+template <class Call>
+void Bounded(Call call) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "a transport call did not return";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+}
+
+std::string ReplyFrame(const wire::Reply& reply) {
+  std::string payload;
+  EXPECT_TRUE(wire::EncodeReply(reply, payload));
+  return wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+}
+
+TEST(ClientTransportTest, AHostThatDoesNotAttachInTimeIsNotRunning) {
+  using Kind = quendal::testing::UnresponsiveHost::Kind;
+  ShortDeadlines deadlines(std::chrono::milliseconds(300));
+  // The attachment's whole answer a byte every 100 ms: each read is quick, the reply is not.
+  const std::string attached = ReplyFrame({h::kOk, wire::Value::Object(1)});
+  for (Kind kind : {Kind::kNeverAccepts, Kind::kFullBacklog, Kind::kTrickles}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir dir;
+    RuntimeFolder runtime(dir.path());
+    quendal::testing::UnresponsiveHost host(dir.path(), kind, {attached}, std::chrono::milliseconds(100));
+    ASSERT_TRUE(host.ready());
+    h::HResult hr = h::kOk;
+    HostRef app;
+    Bounded([&] { hr = h::ConnectRunningObject(kProgId, kApplicationIid, app); });
+    EXPECT_EQ(hr, h::kUnavailable);
+    EXPECT_FALSE(app);
+  }
+}
+
+TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
+  ShortDeadlines deadlines(std::chrono::milliseconds(300));
+  TempDir dir;
+  RuntimeFolder runtime(dir.path());
+  quendal::testing::UnresponsiveHost host(
+      dir.path(), quendal::testing::UnresponsiveHost::Kind::kTrickles,
+      {ReplyFrame({h::kOk, wire::Value::Object(1)}), ReplyFrame({h::kOk, wire::Value::Bool(true)})},
+      std::chrono::milliseconds(100));
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  h::HResult probe = h::kOk, again = h::kOk;
+  Bounded([&] {
+    h::Value v;
+    probe = app->Invoke(63, h::InvokeKind::kGet, {}, v);
+    again = app->Invoke(63, h::InvokeKind::kGet, {}, v);
+    app.reset();  // no release goes to a lost host
+  });
+  EXPECT_EQ(probe, h::kDisconnected);
+  EXPECT_EQ(again, h::kDisconnected);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!host.clientLeftDuringTheSlowAnswer() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(host.clientLeftDuringTheSlowAnswer());
+  EXPECT_EQ(host.bytesAfterTheSlowAnswer(), 0u);
 }
 
 // Stands for a reference that did not come from this transport.

@@ -191,7 +191,8 @@ TEST(ProcessTest, ServesClientsAtOnceAndDropsOneSilentInTheMiddleOfAMessage) {
     r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
     ASSERT_TRUE(wire::EncodeRequest(r, connect));
   }
-  ASSERT_TRUE(halfway.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect.substr(0, 3)));
+  ASSERT_TRUE(
+      halfway.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect.substr(0, 3)));
   RawClient silentBeforeSending(files.socketPath());
 
   // Neither the idle clients nor the one stuck in a message hold up another.
