@@ -429,7 +429,7 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
       }
       break;
     case ObjectKind::kView:
-      if (is(37, K::kCall)) return SaveViewImage(args);
+      if (is(37, K::kCall)) return SaveViewImage(documents_[node.document], args);
       break;
     case ObjectKind::kCoordinateSystems:
       if (is(7, K::kPut)) {
@@ -547,7 +547,7 @@ Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Ar
   return Error(kMemberNotFound);
 }
 
-Reply ObjectModel::SaveViewImage(Args args) {
+Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
   if (auto bad = CheckCount(args, 5)) return Error(*bad);
   double width, height, resolution;
   if (!IsText(args[0]) || !IsNumber(args[1], width) || !IsNumber(args[2], height) ||
@@ -573,7 +573,8 @@ Reply ObjectModel::SaveViewImage(Args args) {
   const bool written = WriteFileReplacing(
       name,
       [&](const std::filesystem::path& temp, std::string& error) {
-        return WritePicture(temp, *format, static_cast<int>(w), static_cast<int>(h), error);
+        return WriteDocumentPicture(temp, *format, static_cast<int>(w), static_cast<int>(h), document.given,
+                                    error);
       },
       why);
   if (!written) return Fail(host::kException, "view 37: \"" + name + "\": " + why);
@@ -598,7 +599,7 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   std::string content;
   try {
     content = StepFileText(LastComponent(document.given.fullName),
-                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_);
+                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_, document.given.shape.get());
   } catch (const std::exception& e) {
     return Fail(host::kException, std::string("document 35: the model could not be written: ") + e.what());
   } catch (...) {

@@ -92,7 +92,7 @@ class ObjectModel {
   Reply Application(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
   Reply Documents(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
   Reply Document(const Node& node, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
-  Reply SaveViewImage(std::span<const host::wire::Value> args);
+  Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
 
   Reply Route(const host::wire::Request& request);

@@ -1,7 +1,12 @@
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
+#include "standin/render.h"
+#include "standin/scenario.h"
+#include "standin/shape.h"
 
 namespace quendal::standin {
 
@@ -41,7 +46,7 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
 }
 }  // namespace
 
-bool WriteBmp(std::FILE* file, int width, int height) {
+bool WriteBmp(std::FILE* file, int width, int height, const PictureRows& rows) {
   const std::uint32_t stride = (3u * static_cast<std::uint32_t>(width) + 3u) & ~3u;
   const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
   std::vector<std::uint8_t> header;
@@ -68,7 +73,7 @@ bool WriteBmp(std::FILE* file, int width, int height) {
   std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
   std::vector<std::uint8_t> row(stride, 0);
   for (int y = height - 1; y >= 0; --y) {
-    DrawPictureRow(y, width, height, rgb.data());
+    rows(y, rgb.data());
     for (int x = 0; x < width; ++x) {  // BMP wants BGR
       row[3 * x] = rgb[3 * x + 2];
       row[3 * x + 1] = rgb[3 * x + 1];
@@ -77,6 +82,37 @@ bool WriteBmp(std::FILE* file, int width, int height) {
     if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
   }
   return true;
+}
+
+bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
+                          const DocumentSpec& document, std::string& error) {
+  std::shared_ptr<const ModelShape> own;
+  const ModelShape* shape = document.shape.get();
+  if (!shape) {
+    try {
+      own = HostShapeFor(LastComponent(document.fullName));
+    } catch (const std::exception& e) {
+      error = std::string("the model could not be drawn: ") + e.what();
+      return false;
+    }
+    shape = own.get();
+  }
+  const Mesh* mesh = MeshOf(shape);
+  std::optional<ShapePicture> picture;
+  if (mesh) {
+    picture.emplace(*mesh, document.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded,
+                    width, height);
+  }
+  return WritePicture(
+      path, format, width, height,
+      [&](int y, std::uint8_t* rgb) {
+        if (picture) {
+          picture->Row(y, rgb);
+        } else {
+          DrawPictureRow(y, width, height, rgb);
+        }
+      },
+      error);
 }
 
 }  // namespace quendal::standin

@@ -1,12 +1,12 @@
-// The picture the stand-in host writes for a view: a grey gradient from left to right with a dark
-// rectangle over the middle half, so that a viewer (or a test) can tell it is ours and the right
-// way up. The encoders are platform bodies (picture_writer_posix.cpp); the drawing and BMP are
-// portable.
+// The pictures the stand-in host writes for a view. The content comes row by row from the caller
+// (the rendered shape, render.h, or the neutral drawing below); the encoders are platform bodies
+// (picture_writer_posix.cpp), BMP is portable.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,7 +19,13 @@ std::optional<PictureFormat> PictureFormatOf(const std::string& fileName);
 
 inline constexpr int kMaxPictureSide = 10000;
 
-// Colours of the drawing, for tests that look at pixels.
+// Fills row y (0 is the top) of the picture with its width's RGB triples. Rows are asked for in
+// order, from the top or (BMP) from the bottom.
+using PictureRows = std::function<void(int y, std::uint8_t* rgb)>;
+
+// The neutral picture of a host without a modelling kernel: a grey gradient from left to right
+// with a dark rectangle over the middle half, so that a viewer (or a test) can tell it is ours and
+// the right way up. Its colours, for tests that look at pixels:
 inline constexpr std::uint8_t kRectangleRgb[3] = {0x20, 0x24, 0x30};
 // The grey of column x in a picture width pixels wide: 0x40 at the left edge up to 0xE0.
 std::uint8_t GradientGrey(int x, int width);
@@ -29,12 +35,20 @@ bool InRectangle(int x, int y, int width, int height);
 // Fills one row (top row is 0) with width RGB triples.
 void DrawPictureRow(int y, int width, int height, std::uint8_t* rgb);
 
-// Writes an uncompressed 24-bit BMP of the drawing to an open file.
-bool WriteBmp(std::FILE* file, int width, int height);
+// Writes an uncompressed 24-bit BMP of the rows to an open file.
+bool WriteBmp(std::FILE* file, int width, int height, const PictureRows& rows);
 
-// Writes the drawing as a new file at path, in format; width and height are in 1..kMaxPictureSide.
+// Writes the rows as a new file at path, in format; width and height are in 1..kMaxPictureSide.
 // On failure error says why; a partial file may remain for the caller to remove.
 bool WritePicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
-                  std::string& error);
+                  const PictureRows& rows, std::string& error);
+
+struct DocumentSpec;
+
+// The picture of a document: its shape (or the host's own shape for it) rendered, as a drawing
+// for a document of type kDrawingDocumentType; the neutral picture where there are no triangles
+// (no modelling kernel).
+bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
+                          const DocumentSpec& document, std::string& error);
 
 }  // namespace quendal::standin

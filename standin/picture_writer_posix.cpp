@@ -30,7 +30,7 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegQuiet(j_common_ptr) {}
 
-bool WriteJpeg(std::FILE* file, int width, int height, std::string& error) {
+bool WriteJpeg(std::FILE* file, int width, int height, const PictureRows& rows, std::string& error) {
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(width));
   jpeg_compress_struct info;
   JpegError e;
@@ -54,9 +54,9 @@ bool WriteJpeg(std::FILE* file, int width, int height, std::string& error) {
   jpeg_set_quality(&info, 90, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    DrawPictureRow(static_cast<int>(info.next_scanline), width, height, row.data());
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
+    rows(static_cast<int>(info.next_scanline), row.data());
+    JSAMPROW scanline[1] = {row.data()};
+    jpeg_write_scanlines(&info, scanline, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -75,7 +75,7 @@ void PngErrorExit(png_structp png, png_const_charp message) {
 
 void PngQuiet(png_structp, png_const_charp) {}
 
-bool WritePng(std::FILE* file, int width, int height, std::string& error) {
+bool WritePng(std::FILE* file, int width, int height, const PictureRows& rows, std::string& error) {
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(width));
   PngError e;
   e.message[0] = '\0';
@@ -100,7 +100,7 @@ bool WritePng(std::FILE* file, int width, int height, std::string& error) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    DrawPictureRow(y, width, height, row.data());
+    rows(y, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -111,7 +111,7 @@ bool WritePng(std::FILE* file, int width, int height, std::string& error) {
 }  // namespace
 
 bool WritePicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
-                  std::string& error) {
+                  const PictureRows& rows, std::string& error) {
   if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) {
     error = "picture size out of range";
     return false;
@@ -124,13 +124,13 @@ bool WritePicture(const std::filesystem::path& path, PictureFormat format, int w
   bool ok = false;
   switch (format) {
     case PictureFormat::kJpeg:
-      ok = WriteJpeg(file, width, height, error);
+      ok = WriteJpeg(file, width, height, rows, error);
       break;
     case PictureFormat::kPng:
-      ok = WritePng(file, width, height, error);
+      ok = WritePng(file, width, height, rows, error);
       break;
     case PictureFormat::kBmp:
-      ok = WriteBmp(file, width, height);
+      ok = WriteBmp(file, width, height, rows);
       if (!ok) error = "BMP: write failed";
       break;
   }

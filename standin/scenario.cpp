@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "standin/paths.h"
+#include "standin/shape.h"
 
 namespace quendal::standin {
 namespace {
@@ -94,6 +95,10 @@ class Parser {
       std::int32_t n;
       if (!Int32(*c, where + ".count", n)) return false;
       d.count = n;
+    }
+    if (const json* g = Member(j, "geometry")) {
+      if (!Text(*g, where + ".geometry", d.geometry)) return false;
+      if (d.geometry.empty()) return Fail(where + ".geometry", "must not be empty");
     }
     if (const json* sets = Member(j, "propertySets")) {
       if (!sets->is_array()) return Fail(where + ".propertySets", "must be an array");
@@ -394,6 +399,19 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
   if (!ParseScenario(text, scenario, error)) {
     error = path + ": " + error;
     return false;
+  }
+  const std::filesystem::path folder = PathFromUtf8(path).parent_path();
+  for (std::size_t i = 0; i < scenario.documents.size(); ++i) {
+    DocumentSpec& d = scenario.documents[i];
+    if (d.geometry.empty()) continue;
+    const std::u8string resolved = (folder / PathFromUtf8(d.geometry)).lexically_normal().u8string();
+    const std::string file(resolved.begin(), resolved.end());
+    std::string problem;
+    d.shape = ReadShapeFile(file, problem);
+    if (!d.shape) {
+      error = path + ": documents[" + std::to_string(i) + "].geometry: " + file + ": " + problem;
+      return false;
+    }
   }
   return true;
 }

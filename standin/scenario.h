@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ enum class ObjectKind : std::uint8_t {
 const char* KindName(ObjectKind kind);
 std::optional<ObjectKind> KindFromName(std::string_view name);
 
+class ModelShape;
+
 struct PropertySpec {
   std::string name;
   host::wire::Value value;
@@ -55,7 +58,14 @@ struct DocumentSpec {
   bool open = true;
   std::vector<PropertySetSpec> propertySets;
   std::optional<std::int32_t> count;  // reported instead of the number of property sets
+  // The "geometry" file as written, and the shape LoadScenario read from it (null when none is
+  // named, or when only the text was parsed): the shape the host draws and exports.
+  std::string geometry;
+  std::shared_ptr<const ModelShape> shape;
 };
+
+// The document type of a drawing, whose picture is a sheet with three views.
+inline constexpr std::int32_t kDrawingDocumentType = 2;
 
 struct Fault {
   enum class Type { kMember, kQuery, kCall, kExitAtCall };
@@ -83,7 +93,9 @@ struct Scenario {
 // Parses scenario text. On failure error says where and what, e.g.
 // "documents[0]: \"fullName\" is missing".
 bool ParseScenario(std::string_view json, Scenario& scenario, std::string& error);
-// Reads and parses a scenario file; error starts with the file's name.
+// Reads and parses a scenario file and the documents' geometry files, named relative to its folder;
+// error starts with the scenario file's name ("s.json: documents[0].geometry: /abs/Teil.brep: is
+// not a readable BREP file").
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error);
 
 }  // namespace quendal::standin

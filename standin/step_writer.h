@@ -7,9 +7,13 @@
 
 namespace quendal::standin {
 
+class ModelShape;
+
 // The whole file. documentName is the document's file name (UTF-8); timeStamp is written into
-// FILE_NAME as given ("2024-05-01T12:00:00").
-std::string StepFileText(const std::string& documentName, const std::string& timeStamp);
+// FILE_NAME as given ("2024-05-01T12:00:00"); shape is the document's shape, or null for the
+// host's own shape for it (HostShapeFor). Throws std::runtime_error when the kernel fails.
+std::string StepFileText(const std::string& documentName, const std::string& timeStamp,
+                         const ModelShape* shape = nullptr);
 
 // From "ISO-10303-21;" to the end of the header section, with its line break.
 std::string StepHeaderText(const std::string& documentName, const std::string& timeStamp);

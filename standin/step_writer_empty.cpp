@@ -4,7 +4,7 @@
 
 namespace quendal::standin {
 
-std::string StepFileText(const std::string& documentName, const std::string& timeStamp) {
+std::string StepFileText(const std::string& documentName, const std::string& timeStamp, const ModelShape*) {
   return StepHeaderText(documentName, timeStamp) + "DATA;\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 

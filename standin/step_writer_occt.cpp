@@ -1,13 +1,6 @@
-// The STEP copy with a solid standing for the document, modelled and translated with
-// OpenCASCADE (AP214).
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
+// The STEP copy of the document's shape, translated with OpenCASCADE (AP214).
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
-#include <Message_Printer.hxx>
 #include <STEPControl_Controller.hxx>
 #include <STEPControl_Writer.hxx>
 #include <Standard_Failure.hxx>
@@ -17,10 +10,10 @@
 #include <StepData_StepWriter.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <XSControl_WorkSession.hxx>
-#include <gp_Ax2.hxx>
 #include <sstream>
 #include <stdexcept>
 
+#include "standin/shape_occt.h"
 #include "standin/step_writer.h"
 
 namespace quendal::standin {
@@ -31,35 +24,18 @@ namespace {
 // encoded document name once the text is made.
 constexpr char kProductMarker[] = "CAD-STANDIN-PRODUCT";
 
-TopoDS_Shape MakeSolid(const StepBlock& b) {
-  BRepPrimAPI_MakeBox box(b.length, b.width, b.height);
-  // Longer than the block is high, so that no face of the hole lies in one of the block's.
-  BRepPrimAPI_MakeCylinder hole(gp_Ax2(gp_Pnt(b.length / 2, b.width / 2, -1), gp::DZ()), b.holeRadius,
-                                b.height + 2);
-  BRepAlgoAPI_Cut cut(box.Shape(), hole.Shape());
-  if (!cut.IsDone()) throw std::runtime_error("the hole could not be cut");
-  return cut.Shape();
-}
-
-// The translator reports each transfer on standard output; the host's output is its own.
-void QuietTranslator() {
-  static const bool quiet = [] {
-    for (Message_SequenceOfPrinters::Iterator it(Message::DefaultMessenger()->Printers()); it.More();
-         it.Next()) {
-      it.Value()->SetTraceLevel(Message_Fail);
-    }
-    return true;
-  }();
-  (void)quiet;
-}
-
 // The data section and the end of the file, as the translator writes them.
-std::string DataText(const std::string& documentName) {
-  QuietTranslator();
+std::string DataText(const std::string& documentName, const ModelShape* shape) {
+  QuietKernel();
+  std::shared_ptr<const ModelShape> own;
+  if (!shape) {
+    own = HostShapeFor(documentName);
+    shape = own.get();
+  }
   STEPControl_Controller::Init();
   Interface_Static::SetCVal("write.step.schema", "AP214IS");
   STEPControl_Writer writer;
-  if (writer.Transfer(MakeSolid(StepBlockFor(documentName)), STEPControl_AsIs) != IFSelect_RetDone) {
+  if (writer.Transfer(shape->shape, STEPControl_AsIs) != IFSelect_RetDone) {
     throw std::runtime_error("the solid could not be translated");
   }
   const Handle(StepData_StepModel) model = writer.Model();
@@ -94,9 +70,10 @@ std::string DataText(const std::string& documentName) {
 
 }  // namespace
 
-std::string StepFileText(const std::string& documentName, const std::string& timeStamp) {
+std::string StepFileText(const std::string& documentName, const std::string& timeStamp,
+                         const ModelShape* shape) {
   try {
-    return StepHeaderText(documentName, timeStamp) + DataText(documentName);
+    return StepHeaderText(documentName, timeStamp) + DataText(documentName, shape);
   } catch (const Standard_Failure& e) {
     throw std::runtime_error(std::string("STEP copy of \"") + documentName + "\": " + e.GetMessageString());
   } catch (const std::runtime_error& e) {

@@ -21,6 +21,7 @@ bool Fail(HRESULT hr, const char* step, std::string& error) {
 }
 
 bool EncodeWithWic(const std::filesystem::path& path, const GUID& container, int width, int height,
+                   const PictureRows& rows,
                    std::string& error) {
   // The caller's thread may or may not be in an apartment already; either is fine for WIC.
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -57,7 +58,7 @@ bool EncodeWithWic(const std::filesystem::path& path, const GUID& container, int
   const UINT stride = static_cast<UINT>(width) * 3;
   std::vector<std::uint8_t> row(stride);
   for (int y = 0; y < height; ++y) {
-    DrawPictureRow(y, width, height, row.data());
+    rows(y, row.data());
     for (size_t x = 0; x < row.size(); x += 3) std::swap(row[x], row[x + 2]);  // RGB to BGR
     if (FAILED(hr = frame->WritePixels(1, stride, stride, row.data()))) return Fail(hr, "WritePixels", error);
   }
@@ -69,19 +70,19 @@ bool EncodeWithWic(const std::filesystem::path& path, const GUID& container, int
 }  // namespace
 
 bool WritePicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
-                  std::string& error) {
+                  const PictureRows& rows, std::string& error) {
   switch (format) {
     case PictureFormat::kJpeg:
-      return EncodeWithWic(path, GUID_ContainerFormatJpeg, width, height, error);
+      return EncodeWithWic(path, GUID_ContainerFormatJpeg, width, height, rows, error);
     case PictureFormat::kPng:
-      return EncodeWithWic(path, GUID_ContainerFormatPng, width, height, error);
+      return EncodeWithWic(path, GUID_ContainerFormatPng, width, height, rows, error);
     case PictureFormat::kBmp: {
       std::FILE* file = _wfopen(path.c_str(), L"wb");
       if (!file) {
         error = "cannot create the file";
         return false;
       }
-      const bool ok = WriteBmp(file, width, height);
+      const bool ok = WriteBmp(file, width, height, rows);
       return std::fclose(file) == 0 && ok ? true : (error = "cannot write the file", false);
     }
   }

@@ -1,0 +1,444 @@
+#include "standin/render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace quendal::standin {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+double Dot(const Vec& a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Unit(Vec v) {
+  const double n = std::sqrt(Dot(v, v));
+  return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+// The isometric view from the front, right and above: x runs to the lower right, y to the upper
+// right, z straight up.
+const Vec kIsoRight = Unit({1, 1, 0});
+const Vec kIsoUp = Unit({-1, 1, 2});
+const Vec kIsoToViewer = Unit({1, -1, 1});
+
+// The light, in view space (x right, y up, z toward the viewer): from the upper left, over the
+// viewer's shoulder, so that the top, front and right faces of a block get three distinct greys.
+const Vec kLight = Unit({-0.32, 0.52, 0.79});
+const Vec kHalfway = Unit({kLight[0], kLight[1], kLight[2] + 1});
+constexpr double kAmbient = 0.30, kDiffuse = 0.70, kSpecular = 0.30;
+constexpr double kShininess = 40;
+
+// A steel grey with a touch of blue, as CAD systems show an unpainted part.
+constexpr double kPartRgb[3] = {0.67, 0.71, 0.77};
+constexpr std::uint8_t kEdgeRgb[3] = {0x1E, 0x22, 0x2A};
+constexpr std::uint8_t kInkRgb[3] = {0x10, 0x10, 0x10};
+constexpr std::uint8_t kSheetRgb[3] = {0xFF, 0xFF, 0xFF};
+constexpr std::uint8_t kBackgroundTop[3] = {0xF8, 0xFA, 0xFC};
+constexpr std::uint8_t kBackgroundBottom[3] = {0xD6, 0xDD, 0xE7};
+
+// Shade 0..1 darkens the part's colour, 1..2 lightens it toward white (the highlight).
+constexpr int kShadeSteps = 1024;
+constexpr double kShadeMax = 2.0;
+
+const std::array<std::array<std::uint8_t, 3>, kShadeSteps>& ShadeTable() {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, 3>, kShadeSteps> t{};
+    for (int i = 0; i < kShadeSteps; ++i) {
+      const double s = kShadeMax * i / (kShadeSteps - 1);
+      for (int c = 0; c < 3; ++c) {
+        const double v = s <= 1 ? kPartRgb[c] * s : kPartRgb[c] + (1 - kPartRgb[c]) * std::min(1.0, s - 1);
+        t[i][c] = static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0, 1.0)));
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+constexpr float kFar = std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+void ShadedBackground(int y, int height, std::uint8_t rgb[3]) {
+  const double t = height <= 1 ? 0 : static_cast<double>(y) / (height - 1);
+  for (int c = 0; c < 3; ++c) {
+    rgb[c] = static_cast<std::uint8_t>(std::lround(kBackgroundTop[c] + (kBackgroundBottom[c] - kBackgroundTop[c]) * t));
+  }
+}
+
+ShapePicture::ShapePicture(const Mesh& mesh, PictureStyle style, int width, int height)
+    : mesh_(mesh), style_(style), width_(std::max(1, width)), height_(std::max(1, height)) {
+  // Nine samples per pixel up to about two million pixels, four beyond: the edges stay smooth and
+  // the largest pictures stay quick.
+  ss_ = static_cast<double>(width_) * height_ <= 2.0e6 ? 3 : 2;
+  samplesWide_ = width_ * ss_;
+  double line = 1.1 + std::min(width_, height_) / 1000.0;  // pixels
+  if (style_ == PictureStyle::kDrawing) line *= 1.1;
+  lineSamples_ = std::max(1, static_cast<int>(std::lround(line * ss_)));
+  halo_ = lineSamples_ + 1;
+
+  if (style_ == PictureStyle::kShaded) {
+    LayOutShaded();
+  } else {
+    LayOutDrawing();
+  }
+
+  // About two million samples per band.
+  bandRows_ = std::clamp(2'000'000 / (samplesWide_ * ss_), 4, height_);
+  Bin();
+  const std::size_t samples = static_cast<std::size_t>(bandRows_ * ss_ + 2 * halo_) * samplesWide_;
+  depth_.resize(samples);
+  shade_.resize(samples);
+  id_.resize(samples);
+  edge_.resize(samples);
+  wide_.resize(samples);
+  pixels_.resize(static_cast<std::size_t>(bandRows_) * width_ * 3);
+  sampleRow_.resize(static_cast<std::size_t>(samplesWide_) * 3);
+}
+
+void ShapePicture::AddView(const float right[3], const float up[3], const float toViewer[3], double scale,
+                           double centreX, double centreY, double modelU, double modelV,
+                           std::uint32_t faceBase) {
+  const Vec r{right[0], right[1], right[2]}, u{up[0], up[1], up[2]}, e{toViewer[0], toViewer[1], toViewer[2]};
+  const auto base = static_cast<std::uint32_t>(vertices_.size());
+  const std::size_t nodes = mesh_.NodeCount();
+  for (std::size_t i = 0; i < nodes; ++i) {
+    const float* p = &mesh_.points[3 * i];
+    const float* n = &mesh_.normals[3 * i];
+    Vertex v;
+    v.x = static_cast<float>(centreX + (Dot(r, p) - modelU) * scale);
+    v.y = static_cast<float>(centreY - (Dot(u, p) - modelV) * scale);
+    v.z = static_cast<float>(-Dot(e, p) * scale);
+    v.shade = 0;
+    if (style_ == PictureStyle::kShaded) {
+      const Vec nv{Dot(r, n), Dot(u, n), Dot(e, n)};
+      const double diffuse = std::max(0.0, Dot(nv, kLight));
+      const double specular = std::pow(std::max(0.0, Dot(nv, kHalfway)), kShininess);
+      v.shade = static_cast<float>(kAmbient + kDiffuse * diffuse + kSpecular * specular);
+    }
+    vertices_.push_back(v);
+  }
+  for (std::size_t t = 0; t < mesh_.TriangleCount(); ++t) {
+    Triangle tri;
+    for (int k = 0; k < 3; ++k) tri.v[k] = base + mesh_.triangles[3 * t + k];
+    tri.face = faceBase + mesh_.faces[t];
+    triangles_.push_back(tri);
+  }
+}
+
+void ShapePicture::LayOutShaded() {
+  if (mesh_.NodeCount() == 0) return;
+  double u0 = kFar, u1 = -kFar, v0 = kFar, v1 = -kFar, z0 = kFar, z1 = -kFar;
+  for (std::size_t i = 0; i < mesh_.NodeCount(); ++i) {
+    const float* p = &mesh_.points[3 * i];
+    const double u = Dot(kIsoRight, p), v = Dot(kIsoUp, p), z = Dot(kIsoToViewer, p);
+    u0 = std::min(u0, u), u1 = std::max(u1, u);
+    v0 = std::min(v0, v), v1 = std::max(v1, v);
+    z0 = std::min(z0, z), z1 = std::max(z1, z);
+  }
+  // A margin of a twentieth of the picture on every side.
+  const double margin = 0.05;
+  const double du = std::max(u1 - u0, 1e-9), dv = std::max(v1 - v0, 1e-9);
+  const double scale = std::min(width_ * (1 - 2 * margin) / du, height_ * (1 - 2 * margin) / dv) * ss_;
+  const float r[3] = {float(kIsoRight[0]), float(kIsoRight[1]), float(kIsoRight[2])};
+  const float u[3] = {float(kIsoUp[0]), float(kIsoUp[1]), float(kIsoUp[2])};
+  const float e[3] = {float(kIsoToViewer[0]), float(kIsoToViewer[1]), float(kIsoToViewer[2])};
+  AddView(r, u, e, scale, samplesWide_ / 2.0, height_ * ss_ / 2.0, (u0 + u1) / 2, (v0 + v1) / 2, 0);
+  depthJump_ = static_cast<float>((z1 - z0) * scale * 0.04 + 4);
+}
+
+void ShapePicture::LayOutDrawing() {
+  const double ws = samplesWide_, hs = static_cast<double>(height_) * ss_;
+  // The sheet: landscape (or portrait in a tall picture) with the sides of the A sizes.
+  const double margin = 0.035 * std::min(ws, hs);
+  const double aw = ws - 2 * margin, ah = hs - 2 * margin;
+  double sw, sh;
+  if (ws >= hs) {
+    sw = std::min(aw, ah * std::sqrt(2.0)), sh = sw / std::sqrt(2.0);
+  } else {
+    sh = std::min(ah, aw * std::sqrt(2.0)), sw = sh / std::sqrt(2.0);
+  }
+  sheet_ = {(ws - sw) / 2, (hs - sh) / 2, (ws + sw) / 2, (hs + sh) / 2};
+  // The frame leaves a wider margin on the left for filing, the title block sits bottom right.
+  const double inset = 0.035 * std::min(sw, sh);
+  frame_ = {sheet_.x0 + 2 * inset, sheet_.y0 + inset, sheet_.x1 - inset, sheet_.y1 - inset};
+  const double fw = frame_.x1 - frame_.x0, fh = frame_.y1 - frame_.y0;
+  title_ = {frame_.x1 - 0.38 * fw, frame_.y1 - 0.15 * fh, frame_.x1, frame_.y1};
+  frameLine_ = std::max(1.0, lineSamples_ * 1.4);
+  thinLine_ = std::max(1.0, lineSamples_ * 0.6);
+  depthJump_ = kFar;  // an edge-on face has no depth to speak of; only faces meeting count
+
+  if (mesh_.NodeCount() == 0) return;
+  double lo[3] = {kFar, kFar, kFar}, hi[3] = {-kFar, -kFar, -kFar};
+  for (std::size_t i = 0; i < mesh_.NodeCount(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], double{mesh_.points[3 * i + c]});
+      hi[c] = std::max(hi[c], double{mesh_.points[3 * i + c]});
+    }
+  }
+  const double big = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-9});
+  const double X = std::max(hi[0] - lo[0], big * 1e-3), Y = std::max(hi[1] - lo[1], big * 1e-3),
+               Z = std::max(hi[2] - lo[2], big * 1e-3);
+
+  // First-angle projection: the front view, the view from the left on its right, the view from
+  // above below it.
+  const double pad = 0.06 * std::min(fw, fh);
+  const double ax = frame_.x0 + pad, ay = frame_.y0 + pad;
+  const double areaW = fw - 2 * pad, areaH = fh - 2 * pad;
+  const double gap = 0.08 * std::min(areaW, areaH);
+  double scale = std::min((areaW - gap) / (X + Y), (areaH - gap) / (Z + Y));
+  const auto clashes = [&](double s, double ox, double oy) {
+    return ax + ox + X * s > title_.x0 - pad / 2 && ay + oy + (Z + Y) * s + gap > title_.y0 - pad / 2;
+  };
+  if (clashes(scale, 0, 0)) {
+    const double narrower = (title_.x0 - pad / 2 - ax) / X;
+    const double lower = (title_.y0 - pad / 2 - ay - gap) / (Z + Y);
+    scale = std::max(0.0, std::min(scale, std::max(narrower, lower)));
+  }
+  double ox = (areaW - gap - (X + Y) * scale) / 2, oy = (areaH - gap - (Z + Y) * scale) / 2;
+  if (clashes(scale, ox, oy)) ox = oy = 0;
+  const double left = ax + ox, top = ay + oy;
+
+  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2, cz = (lo[2] + hi[2]) / 2;
+  const std::uint32_t faceCount =
+      mesh_.faces.empty() ? 0 : *std::max_element(mesh_.faces.begin(), mesh_.faces.end()) + 1;
+  {  // from the front
+    const float r[3] = {1, 0, 0}, u[3] = {0, 0, 1}, e[3] = {0, -1, 0};
+    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale / 2, cx, cz, 0);
+  }
+  {  // from the left
+    const float r[3] = {0, -1, 0}, u[3] = {0, 0, 1}, e[3] = {-1, 0, 0};
+    AddView(r, u, e, scale, left + X * scale + gap + Y * scale / 2, top + Z * scale / 2, -cy, cz, faceCount);
+  }
+  {  // from above
+    const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
+    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale + gap + Y * scale / 2, cx, cy, 2 * faceCount);
+  }
+}
+
+void ShapePicture::Bin() {
+  const int bands = (height_ + bandRows_ - 1) / bandRows_;
+  const double rows = static_cast<double>(bandRows_) * ss_;
+  binStart_.assign(static_cast<std::size_t>(bands) + 1, 0);
+  auto range = [&](const Triangle& t, int& first, int& last) {
+    const Vertex &a = vertices_[t.v[0]], &b = vertices_[t.v[1]], &c = vertices_[t.v[2]];
+    const double y0 = std::min({a.y, b.y, c.y}) - halo_, y1 = std::max({a.y, b.y, c.y}) + halo_;
+    first = static_cast<int>(std::clamp(std::floor(y0 / rows), 0.0, bands - 1.0));
+    last = static_cast<int>(std::clamp(std::floor(y1 / rows), -1.0, bands - 1.0));
+    // Off the picture, above or below.
+    if (y1 < 0 || y0 >= bands * rows) last = first - 1;
+  };
+  for (const Triangle& t : triangles_) {
+    int first, last;
+    range(t, first, last);
+    for (int b = first; b <= last; ++b) ++binStart_[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) binStart_[b + 1] += binStart_[b];
+  binned_.resize(binStart_[bands]);
+  std::vector<std::uint32_t> fill(binStart_.begin(), binStart_.end() - 1);
+  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+    int first, last;
+    range(triangles_[i], first, last);
+    for (int b = first; b <= last; ++b) binned_[fill[b]++] = i;
+  }
+}
+
+void ShapePicture::Rasterize(const Triangle& t, int firstRow, int endRow) {
+  const Vertex &a = vertices_[t.v[0]], &b = vertices_[t.v[1]], &c = vertices_[t.v[2]];
+  const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+  const double area = bx * cy - cx * by;
+  if (!(std::abs(area) > 1e-9)) return;  // edge-on, or not a number
+  // Barycentric weights of b and c relative to a, as linear functions of the offset from a.
+  const double wbx = cy / area, wby = -cx / area;
+  const double wcx = -by / area, wcy = bx / area;
+  const double dzb = b.z - a.z, dzc = c.z - a.z, dsb = b.shade - a.shade, dsc = c.shade - a.shade;
+  const double zx = dzb * wbx + dzc * wcx, sx = dsb * wbx + dsc * wcx;
+
+  const double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+  const int r0 = std::max(firstRow, static_cast<int>(std::ceil(top - 0.5)));
+  const int r1 = std::min(endRow - 1, static_cast<int>(std::floor(bottom - 0.5)));
+  // A hair of overlap, so that rounding never leaves a gap between neighbouring triangles.
+  constexpr double kSlack = 1e-6;
+  for (int r = r0; r <= r1; ++r) {
+    const double py = r + 0.5 - a.y;
+    const double wb = wby * py, wc = wcy * py;
+    // Each weight w + d * px must stay at or above -kSlack, px being the offset from a in x.
+    double lo = 0 - 0.5 - a.x, hi = samplesWide_ - 1 + 0.5 - a.x;  // px of the first and last sample
+    bool empty = false;
+    const auto limit = [&](double w, double d) {
+      if (std::abs(d) < 1e-15) {
+        if (w < -kSlack) empty = true;
+      } else if (d > 0) {
+        lo = std::max(lo, (-kSlack - w) / d);
+      } else {
+        hi = std::min(hi, (-kSlack - w) / d);
+      }
+    };
+    limit(wb, wbx);
+    limit(wc, wcx);
+    limit(1 - wb - wc, -wbx - wcx);
+    if (empty) continue;
+    const int x0 = std::max(0, static_cast<int>(std::ceil(lo + a.x - 0.5)));
+    const int x1 = std::min(samplesWide_ - 1, static_cast<int>(std::floor(hi + a.x - 0.5)));
+    if (x0 > x1) continue;
+    const std::size_t row = static_cast<std::size_t>(r - firstRow) * samplesWide_;
+    float* depth = &depth_[row];
+    float* shade = &shade_[row];
+    std::uint32_t* id = &id_[row];
+    const double px0 = x0 + 0.5 - a.x;
+    double z = a.z + dzb * wb + dzc * wc + zx * px0;
+    double s = a.shade + dsb * wb + dsc * wc + sx * px0;
+    for (int x = x0; x <= x1; ++x, z += zx, s += sx) {
+      const float zf = static_cast<float>(z);
+      if (zf < depth[x]) {
+        depth[x] = zf;
+        shade[x] = static_cast<float>(s);
+        id[x] = t.face;
+      }
+    }
+  }
+}
+
+void ShapePicture::BackgroundRow(int sampleRow, std::uint8_t* rgb) const {
+  const int n = samplesWide_;
+  if (style_ == PictureStyle::kShaded) {
+    std::uint8_t c[3];
+    ShadedBackground(sampleRow / ss_, height_, c);
+    for (int x = 0; x < n; ++x) std::copy(c, c + 3, rgb + 3 * x);
+    return;
+  }
+  const double y = sampleRow + 0.5;
+  const auto paint = [&](double x0, double x1, const std::uint8_t* colour) {
+    const int a = std::max(0, static_cast<int>(std::ceil(x0 - 0.5)));
+    const int b = std::min(n - 1, static_cast<int>(std::floor(x1 - 0.5)));
+    for (int x = a; x <= b; ++x) std::copy(colour, colour + 3, rgb + 3 * x);
+  };
+  paint(0, n, kDrawingSurroundRgb);
+  if (y < sheet_.y0 || y >= sheet_.y1) return;
+  paint(sheet_.x0, sheet_.x1, kSheetRgb);
+  // The outline of a rectangle drawn with a line of width w centred on its sides.
+  const auto outline = [&](const Rect& r, double w) {
+    if (y < r.y0 - w / 2 || y >= r.y1 + w / 2) return;
+    if (y < r.y0 + w / 2 || y >= r.y1 - w / 2) {
+      paint(r.x0 - w / 2, r.x1 + w / 2, kInkRgb);
+    } else {
+      paint(r.x0 - w / 2, r.x0 + w / 2, kInkRgb);
+      paint(r.x1 - w / 2, r.x1 + w / 2, kInkRgb);
+    }
+  };
+  outline(frame_, frameLine_);
+  outline(title_, frameLine_);
+  // The title block's fields: three rows, a narrow column on the left of each.
+  const double th = title_.y1 - title_.y0, tw = title_.x1 - title_.x0;
+  for (double f : {1.0 / 3, 2.0 / 3}) {
+    const double ly = title_.y0 + th * f;
+    if (std::abs(y - ly) < thinLine_ / 2) paint(title_.x0, title_.x1, kInkRgb);
+  }
+  if (y > title_.y0 && y < title_.y1) {
+    const double lx = title_.x0 + tw * 0.3;
+    paint(lx - thinLine_ / 2, lx + thinLine_ / 2, kInkRgb);
+    if (y > title_.y0 + th / 3) {
+      const double mx = title_.x0 + tw * 0.68;
+      paint(mx - thinLine_ / 2, mx + thinLine_ / 2, kInkRgb);
+    }
+  }
+}
+
+void ShapePicture::DrawBand(int band) {
+  const int n = samplesWide_;
+  const int firstRow = band * bandRows_ * ss_ - halo_;
+  const int lastPixelRow = std::min(height_, (band + 1) * bandRows_);
+  const int endRow = lastPixelRow * ss_ + halo_;
+  const int rows = endRow - firstRow;
+  const std::size_t count = static_cast<std::size_t>(rows) * n;
+  std::fill_n(depth_.begin(), count, kFar);
+  std::fill_n(id_.begin(), count, 0u);
+  for (std::uint32_t k = binStart_[band]; k < binStart_[band + 1]; ++k) {
+    Rasterize(triangles_[binned_[k]], firstRow, endRow);
+  }
+
+  // Lines: a sample where the face changes, on the nearer side, then widened to the line width.
+  std::fill_n(edge_.begin(), count, std::uint8_t{0});
+  const auto compare = [&](std::size_t i, std::size_t j) {
+    if (id_[i] == id_[j]) {
+      if (id_[i] == 0 || !(std::abs(depth_[i] - depth_[j]) > depthJump_)) return;
+    }
+    edge_[depth_[i] <= depth_[j] ? i : j] = 1;
+  };
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * n;
+    for (int x = 0; x + 1 < n; ++x) compare(row + x, row + x + 1);
+    if (r + 1 < rows) {
+      for (int x = 0; x < n; ++x) compare(row + x, row + n + x);
+    }
+  }
+  const int before = (lineSamples_ - 1) / 2, after = lineSamples_ / 2;
+  std::fill_n(wide_.begin(), count, std::uint8_t{0});
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * n;
+    for (int x = 0; x < n; ++x) {
+      if (!edge_[row + x]) continue;
+      const int a = std::max(0, x - before), b = std::min(n - 1, x + after);
+      std::fill(wide_.begin() + static_cast<std::ptrdiff_t>(row + a),
+                wide_.begin() + static_cast<std::ptrdiff_t>(row + b + 1), std::uint8_t{1});
+    }
+  }
+  std::fill_n(edge_.begin(), count, std::uint8_t{0});
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * n;
+    const int a = std::max(0, r - before), b = std::min(rows - 1, r + after);
+    for (int x = 0; x < n; ++x) {
+      if (!wide_[row + x]) continue;
+      for (int k = a; k <= b; ++k) edge_[static_cast<std::size_t>(k) * n + x] = 1;
+    }
+  }
+
+  // Every pixel is the mean of its samples.
+  const auto& shades = ShadeTable();
+  const int perPixel = ss_ * ss_;
+  std::vector<std::uint32_t> sum(static_cast<std::size_t>(width_) * 3);
+  for (int py = band * bandRows_; py < lastPixelRow; ++py) {
+    std::fill(sum.begin(), sum.end(), 0u);
+    for (int k = 0; k < ss_; ++k) {
+      const int sampleRow = py * ss_ + k;
+      BackgroundRow(sampleRow, sampleRow_.data());
+      const std::size_t row = static_cast<std::size_t>(sampleRow - firstRow) * n;
+      for (int x = 0; x < n; ++x) {
+        const std::size_t i = row + x;
+        const std::uint8_t* colour;
+        if (edge_[i]) {
+          colour = style_ == PictureStyle::kShaded ? kEdgeRgb : kInkRgb;
+        } else if (id_[i] == 0) {
+          colour = &sampleRow_[3 * static_cast<std::size_t>(x)];
+        } else if (style_ == PictureStyle::kDrawing) {
+          colour = kSheetRgb;
+        } else {
+          const int step = static_cast<int>(std::clamp(shade_[i], 0.0f, static_cast<float>(kShadeMax)) *
+                                            ((kShadeSteps - 1) / kShadeMax));
+          colour = shades[step].data();
+        }
+        std::uint32_t* s = &sum[3 * static_cast<std::size_t>(x / ss_)];
+        s[0] += colour[0], s[1] += colour[1], s[2] += colour[2];
+      }
+    }
+    std::uint8_t* out = &pixels_[static_cast<std::size_t>(py - band * bandRows_) * width_ * 3];
+    for (std::size_t i = 0; i < sum.size(); ++i) {
+      out[i] = static_cast<std::uint8_t>((sum[i] + perPixel / 2) / perPixel);
+    }
+  }
+}
+
+void ShapePicture::Row(int y, std::uint8_t* rgb) {
+  if (y < 0 || y >= height_) return;
+  const int band = y / bandRows_;
+  if (band != band_) {
+    DrawBand(band);
+    band_ = band;
+  }
+  const std::uint8_t* row = &pixels_[static_cast<std::size_t>(y - band * bandRows_) * width_ * 3];
+  std::copy(row, row + static_cast<std::size_t>(width_) * 3, rgb);
+}
+
+}  // namespace quendal::standin

@@ -1,0 +1,96 @@
+// The picture of a document's shape, drawn in software from its triangles: an isometric view with
+// a z-buffer, one light and a little ambient, dark lines where faces meet or the outline shows,
+// anti-aliased by supersampling; or, for a drawing, a white sheet with a frame and the shape's
+// visible edges in three views. The picture is made band by band, so that a large one needs no
+// more memory than a small one beyond its encoder's row.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quendal::standin {
+
+// A shape's triangles, in millimetres. Each node has a unit normal pointing out of the material;
+// each triangle names the face it belongs to (numbered from 1), so that the picture can draw the
+// lines where one face meets another.
+struct Mesh {
+  std::vector<float> points;              // x, y, z per node
+  std::vector<float> normals;             // x, y, z per node
+  std::vector<std::uint32_t> triangles;   // three node indices each
+  std::vector<std::uint32_t> faces;       // one per triangle
+  std::size_t NodeCount() const { return points.size() / 3; }
+  std::size_t TriangleCount() const { return faces.size(); }
+};
+
+enum class PictureStyle { kShaded, kDrawing };
+
+class ShapePicture {
+ public:
+  // width and height in pixels, each 1 or more. The mesh must outlive the picture.
+  ShapePicture(const Mesh& mesh, PictureStyle style, int width, int height);
+  ShapePicture(const ShapePicture&) = delete;
+  ShapePicture& operator=(const ShapePicture&) = delete;
+
+  // Fills row y (0 is the top) with width RGB triples. Rows may be asked for in any order; asking
+  // in order (either way) draws each band once.
+  void Row(int y, std::uint8_t* rgb);
+
+  // How many rows of samples one band holds, and the samples per pixel along each side: what the
+  // picture costs in memory (for the benchmark).
+  int BandRows() const { return bandRows_; }
+  int Supersampling() const { return ss_; }
+
+ private:
+  struct Vertex {
+    float x, y, z, shade;  // in samples; z grows away from the viewer
+  };
+  struct Triangle {
+    std::uint32_t v[3];
+    std::uint32_t face;
+  };
+
+  void AddView(const float right[3], const float up[3], const float toViewer[3], double scale,
+               double centreX, double centreY, double modelU, double modelV, std::uint32_t faceBase);
+  void LayOutShaded();
+  void LayOutDrawing();
+  void Bin();
+  void DrawBand(int band);
+  void Rasterize(const Triangle& t, int firstRow, int endRow);
+  void BackgroundRow(int sampleRow, std::uint8_t* rgb) const;
+
+  const Mesh& mesh_;
+  PictureStyle style_;
+  int width_, height_;
+  int ss_ = 3;            // samples per pixel along each side
+  int lineSamples_ = 3;   // width of an edge line, in samples
+  int halo_ = 3;          // sample rows drawn above and below a band, for the lines at its borders
+  int bandRows_ = 0;      // pixel rows per band
+  int samplesWide_ = 0;
+  float depthJump_ = 0;   // a step in depth within one face that shows as a line
+  int band_ = -1;         // the band held in pixels_
+
+  std::vector<Vertex> vertices_;
+  std::vector<Triangle> triangles_;
+  std::vector<std::uint32_t> binStart_, binned_;  // triangles per band, as offsets into binned_
+
+  // The drawing's sheet, in samples: the sheet, its frame, the title block.
+  struct Rect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  Rect sheet_, frame_, title_;
+  double frameLine_ = 0, thinLine_ = 0;
+
+  std::vector<float> depth_, shade_;
+  std::vector<std::uint32_t> id_;
+  std::vector<std::uint8_t> edge_, wide_;
+  std::vector<std::uint8_t> pixels_;  // the band's pixel rows, RGB
+  std::vector<std::uint8_t> sampleRow_;
+};
+
+// The background of a shaded picture at row y of height rows: a light vertical gradient.
+void ShadedBackground(int y, int height, std::uint8_t rgb[3]);
+
+// The colour around the sheet of a drawing.
+inline constexpr std::uint8_t kDrawingSurroundRgb[3] = {0xA9, 0xAF, 0xB8};
+
+}  // namespace quendal::standin
