@@ -25,13 +25,13 @@ const Vec kIsoToViewer = Unit({1, -1, 1});
 
 // The light, in view space (x right, y up, z toward the viewer): from the upper left, over the
 // viewer's shoulder, so that the top, front and right faces of a block get three distinct greys.
-const Vec kLight = Unit({-0.32, 0.52, 0.79});
+const Vec kLight = Unit({-0.22, 0.55, 0.81});
 const Vec kHalfway = Unit({kLight[0], kLight[1], kLight[2] + 1});
-constexpr double kAmbient = 0.30, kDiffuse = 0.70, kSpecular = 0.30;
+constexpr double kAmbient = 0.36, kDiffuse = 0.64, kSpecular = 0.30;
 constexpr double kShininess = 40;
 
 // A steel grey with a touch of blue, as CAD systems show an unpainted part.
-constexpr double kPartRgb[3] = {0.67, 0.71, 0.77};
+constexpr double kPartRgb[3] = {0.74, 0.78, 0.84};
 constexpr std::uint8_t kEdgeRgb[3] = {0x1E, 0x22, 0x2A};
 constexpr std::uint8_t kInkRgb[3] = {0x10, 0x10, 0x10};
 constexpr std::uint8_t kSheetRgb[3] = {0xFF, 0xFF, 0xFF};
@@ -85,8 +85,8 @@ ShapePicture::ShapePicture(const Mesh& mesh, PictureStyle style, int width, int 
     LayOutDrawing();
   }
 
-  // About two million samples per band.
-  bandRows_ = std::clamp(2'000'000 / (samplesWide_ * ss_), 4, height_);
+  // Bands of about a quarter of a million samples, so that one band's buffers stay in the cache.
+  bandRows_ = std::clamp(250'000 / (samplesWide_ * ss_), 4, height_);
   Bin();
   const std::size_t samples = static_cast<std::size_t>(bandRows_ * ss_ + 2 * halo_) * samplesWide_;
   depth_.resize(samples);
@@ -359,68 +359,103 @@ void ShapePicture::DrawBand(int band) {
     Rasterize(triangles_[binned_[k]], firstRow, endRow);
   }
 
-  // Lines: a sample where the face changes, on the nearer side, then widened to the line width.
-  std::fill_n(edge_.begin(), count, std::uint8_t{0});
-  const auto compare = [&](std::size_t i, std::size_t j) {
-    if (id_[i] == id_[j]) {
-      if (id_[i] == 0 || !(std::abs(depth_[i] - depth_[j]) > depthJump_)) return;
-    }
-    edge_[depth_[i] <= depth_[j] ? i : j] = 1;
-  };
+  // Lines: the samples on either side of a change of face (or of a step in depth within one),
+  // widened to the line width. Each pass is a plain loop over a row, which the compiler vectorizes.
+  const std::uint32_t* id = id_.data();
+  const float* depth = depth_.data();
+  std::uint8_t* __restrict edge = edge_.data();
+  std::uint8_t* __restrict wide = wide_.data();
+  const float jump = depthJump_;
   for (int r = 0; r < rows; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * n;
-    for (int x = 0; x + 1 < n; ++x) compare(row + x, row + x + 1);
+    const std::uint32_t* a = id + row;
+    const float* da = depth + row;
+    std::uint8_t* right = wide + row;  // differs from the sample on its right
+    std::uint8_t* down = edge + row;   // differs from the sample below
+    for (int x = 0; x + 1 < n; ++x) {
+      right[x] = (a[x] != a[x + 1]) | ((a[x] != 0) & (std::abs(da[x] - da[x + 1]) > jump));
+    }
+    right[n - 1] = 0;
     if (r + 1 < rows) {
-      for (int x = 0; x < n; ++x) compare(row + x, row + n + x);
+      const std::uint32_t* b = a + n;
+      const float* db = da + n;
+      for (int x = 0; x < n; ++x) down[x] = (a[x] != b[x]) | ((a[x] != 0) & (std::abs(da[x] - db[x]) > jump));
+    } else {
+      std::fill_n(down, n, std::uint8_t{0});
     }
   }
-  const int before = (lineSamples_ - 1) / 2, after = lineSamples_ / 2;
-  std::fill_n(wide_.begin(), count, std::uint8_t{0});
-  for (int r = 0; r < rows; ++r) {
+  // A sample is marked when it differs from a neighbour, or a neighbour from it; bottom up, so that
+  // the row above still holds its own comparisons when it is read.
+  for (int r = rows - 1; r >= 0; --r) {
     const std::size_t row = static_cast<std::size_t>(r) * n;
-    for (int x = 0; x < n; ++x) {
-      if (!edge_[row + x]) continue;
-      const int a = std::max(0, x - before), b = std::min(n - 1, x + after);
-      std::fill(wide_.begin() + static_cast<std::ptrdiff_t>(row + a),
-                wide_.begin() + static_cast<std::ptrdiff_t>(row + b + 1), std::uint8_t{1});
+    std::uint8_t* e = edge + row;
+    const std::uint8_t* h = wide + row;
+    if (r > 0) {
+      const std::uint8_t* above = edge + row - n;
+      for (int x = 0; x < n; ++x) e[x] |= above[x];
     }
+    e[0] |= h[0];
+    for (int x = 1; x < n; ++x) e[x] |= h[x] | h[x - 1];
   }
-  std::fill_n(edge_.begin(), count, std::uint8_t{0});
-  for (int r = 0; r < rows; ++r) {
-    const std::size_t row = static_cast<std::size_t>(r) * n;
-    const int a = std::max(0, r - before), b = std::min(rows - 1, r + after);
-    for (int x = 0; x < n; ++x) {
-      if (!wide_[row + x]) continue;
-      for (int k = a; k <= b; ++k) edge_[static_cast<std::size_t>(k) * n + x] = 1;
+  // The marks are two samples wide already; the rest of the width is added around them.
+  const int extra = std::max(0, lineSamples_ - 2);
+  const int before = extra / 2, after = extra - extra / 2;
+  if (extra > 0) {
+    for (int r = 0; r < rows; ++r) {
+      const std::size_t row = static_cast<std::size_t>(r) * n;
+      std::uint8_t* w = wide + row;
+      const std::uint8_t* e = edge + row;
+      std::copy_n(e, n, w);
+      for (int k = -after; k <= before; ++k) {
+        if (k == 0) continue;
+        const int x0 = std::max(0, -k), x1 = std::min(n, n - k);
+        for (int x = x0; x < x1; ++x) w[x] |= e[x + k];
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      std::uint8_t* e = edge + static_cast<std::size_t>(r) * n;
+      std::fill_n(e, n, std::uint8_t{0});
+      for (int k = std::max(-after, -r); k <= std::min(before, rows - 1 - r); ++k) {
+        const std::uint8_t* w = wide + static_cast<std::size_t>(r + k) * n;
+        for (int x = 0; x < n; ++x) e[x] |= w[x];
+      }
     }
   }
 
   // Every pixel is the mean of its samples.
   const auto& shades = ShadeTable();
+  const std::uint8_t* line = style_ == PictureStyle::kShaded ? kEdgeRgb : kInkRgb;
+  const float toStep = static_cast<float>((kShadeSteps - 1) / kShadeMax);
   const int perPixel = ss_ * ss_;
   std::vector<std::uint32_t> sum(static_cast<std::size_t>(width_) * 3);
+  std::uint8_t* colours = sampleRow_.data();
   for (int py = band * bandRows_; py < lastPixelRow; ++py) {
     std::fill(sum.begin(), sum.end(), 0u);
     for (int k = 0; k < ss_; ++k) {
       const int sampleRow = py * ss_ + k;
-      BackgroundRow(sampleRow, sampleRow_.data());
+      BackgroundRow(sampleRow, colours);
       const std::size_t row = static_cast<std::size_t>(sampleRow - firstRow) * n;
       for (int x = 0; x < n; ++x) {
         const std::size_t i = row + x;
-        const std::uint8_t* colour;
-        if (edge_[i]) {
-          colour = style_ == PictureStyle::kShaded ? kEdgeRgb : kInkRgb;
-        } else if (id_[i] == 0) {
-          colour = &sampleRow_[3 * static_cast<std::size_t>(x)];
-        } else if (style_ == PictureStyle::kDrawing) {
-          colour = kSheetRgb;
-        } else {
-          const int step = static_cast<int>(std::clamp(shade_[i], 0.0f, static_cast<float>(kShadeMax)) *
-                                            ((kShadeSteps - 1) / kShadeMax));
-          colour = shades[step].data();
+        std::uint8_t* c = colours + 3 * static_cast<std::size_t>(x);
+        if (edge[i]) {
+          c[0] = line[0], c[1] = line[1], c[2] = line[2];
+        } else if (id[i] != 0) {
+          if (style_ == PictureStyle::kDrawing) {
+            c[0] = c[1] = c[2] = 0xFF;
+          } else {
+            const auto step = static_cast<int>(std::clamp(shade_[i] * toStep, 0.0f, kShadeSteps - 1.0f));
+            const auto& s = shades[step];
+            c[0] = s[0], c[1] = s[1], c[2] = s[2];
+          }
         }
-        std::uint32_t* s = &sum[3 * static_cast<std::size_t>(x / ss_)];
-        s[0] += colour[0], s[1] += colour[1], s[2] += colour[2];
+      }
+      std::uint32_t* out = sum.data();
+      const std::uint8_t* c = colours;
+      for (int px = 0; px < width_; ++px, out += 3) {
+        for (int j = 0; j < ss_; ++j, c += 3) {
+          out[0] += c[0], out[1] += c[1], out[2] += c[2];
+        }
       }
     }
     std::uint8_t* out = &pixels_[static_cast<std::size_t>(py - band * bandRows_) * width_ * 3];
