@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quendal and the stand-in CAD host, and runs the export twice on
-# a sample part: the second run shows the existing-file policy (Auto=1: the old picture is deleted
-# and written anew).
+# the sample bracket (samples/Halter.json, its shape samples/Konstruktion/Halter.brep): the second
+# run shows the existing-file policy (Auto=1: the old picture is deleted and written anew).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,8 +14,8 @@ demo=${DEMO_DIR:-$root/demo}
 rm -rf "$demo"
 mkdir -p "$demo/Konstruktion" "$demo/Programm" "$demo/runtime"
 chmod 700 "$demo/runtime"
-cp samples/Konstruktion/Halter.par "$demo/Konstruktion/"
-sed "s|@DEMO@|$demo|g" samples/demo-scenario.json >"$demo/scenario.json"
+cp samples/Konstruktion/Halter.par samples/Konstruktion/Halter.brep "$demo/Konstruktion/"
+sed "s|@DEMO@|$demo|g" samples/Halter.json >"$demo/scenario.json"
 cp build/bin/quendal "$demo/Programm/"
 cp samples/Torvane.ini "$demo/Programm/"
 
@@ -27,7 +27,7 @@ host=$!
 trap 'kill $host 2>/dev/null || true; wait $host 2>/dev/null || true' EXIT
 for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
 grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
-echo "Stand-in CAD host runs with $demo/Konstruktion/Halter.par active (Projekt = P-17)."
+echo "Stand-in CAD host runs with the bracket $demo/Konstruktion/Halter.par active (Projekt = P-17)."
 
 picture=$demo/Konstruktion/Bilder/Halter_par.jpg
 step=$demo/Konstruktion/Bilder/Halter_par.stp
@@ -45,7 +45,7 @@ run() {
 echo
 echo "== First run"
 run
-echo "Picture:   $picture ($(stat -c %s "$picture") bytes)"
+echo "Picture:   $picture ($(stat -c %s "$picture") bytes): the bracket, shaded, from an isometric view"
 echo "STEP copy: $step ($(stat -c %s "$step") bytes)"
 echo "Status text in the host: $(status_text)"
 djpeg "$picture" >/dev/null && echo "The picture opens as a JPEG ($(djpeg "$picture" | head -c 64 | sed -n 2p | tr -d '\n') pixels)."
@@ -60,3 +60,5 @@ echo "Status text in the host: $(status_text)"
 echo
 echo "Output folder $demo/Konstruktion/Bilder:"
 ls -l "$demo/Konstruktion/Bilder"
+echo
+echo "Look at the bracket: $picture"

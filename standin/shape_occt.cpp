@@ -22,7 +22,12 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax2.hxx>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <iostream>
 #include <cmath>
 #include <stdexcept>
 
@@ -44,6 +49,33 @@ void QuietKernel() {
 }
 
 namespace {
+
+// The readers also write their complaints straight to standard output, which belongs to the host
+// ("ready"); while one runs, standard output goes nowhere.
+class StdoutSilenced {
+ public:
+  StdoutSilenced() {
+    std::fflush(stdout);
+    std::cout.flush();
+    saved_ = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StdoutSilenced() {
+    std::fflush(stdout);
+    std::cout.flush();
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+  }
+  StdoutSilenced(const StdoutSilenced&) = delete;
+  StdoutSilenced& operator=(const StdoutSilenced&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 int CountOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
   int n = 0;
@@ -143,6 +175,7 @@ std::shared_ptr<const ModelShape> ReadShapeFile(const std::string& file, std::st
   }
   try {
     TopoDS_Shape shape;
+    const StdoutSilenced quiet;
     if (ext == ".brep") {
       BRep_Builder builder;
       if (!BRepTools::Read(shape, file.c_str(), builder) || shape.IsNull()) {

@@ -3,7 +3,11 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
@@ -21,7 +25,10 @@
 #include <numbers>
 
 #include "standin/picture_writer.h"
+#include "standin/render.h"
+#include "standin/paths.h"
 #include "standin/step_writer.h"
+#include "host_process.h"
 #include "standin_test_support.h"
 
 namespace quendal::standin::testing {
@@ -129,6 +136,32 @@ void ExpectColour(const std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std
   EXPECT_NEAR(pixel[2], b, tolerance) << where;
 }
 
+// The background a pixel of a picture would have where the shape does not cover it.
+void BackgroundAt(const Image& image, PictureStyle style, int y, std::uint8_t rgb[3]) {
+  if (style == PictureStyle::kShaded) {
+    ShadedBackground(y, image.height, rgb);
+  } else {
+    std::copy(kDrawingSurroundRgb, kDrawingSurroundRgb + 3, rgb);
+  }
+}
+
+// The share of pixels that differ from the background by more than tolerance in some channel.
+double ShareOffBackground(const Image& image, PictureStyle style, int tolerance) {
+  std::size_t off = 0;
+  for (int y = 0; y < image.height; ++y) {
+    std::uint8_t b[3];
+    BackgroundAt(image, style, y, b);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = image.At(x, y);
+      if (std::abs(p[0] - b[0]) > tolerance || std::abs(p[1] - b[1]) > tolerance ||
+          std::abs(p[2] - b[2]) > tolerance) {
+        ++off;
+      }
+    }
+  }
+  return static_cast<double>(off) / (static_cast<double>(image.width) * image.height);
+}
+
 json OneDocument(const std::string& fullName) {
   return {{"documents", {{{"fullName", fullName}}}}, {"active", 0}};
 }
@@ -157,11 +190,17 @@ TEST_P(PictureTest, WritesTheFormatOfTheExtensionInTheRoundedSize) {
   EXPECT_EQ(image.width, c.pixelsWide);
   EXPECT_EQ(image.height, c.pixelsHigh);
   if (image.width >= 16 && image.height >= 16) {
-    const int tolerance = *PictureFormatOf(name) == PictureFormat::kJpeg ? 12 : 0;
-    ExpectColour(image.At(image.width / 2, image.height / 2), kRectangleRgb[0], kRectangleRgb[1],
-                 kRectangleRgb[2], tolerance, "centre");
-    ExpectColour(image.At(0, 0), 0x40, 0x40, 0x40, tolerance, "top left");
-    ExpectColour(image.At(image.width - 1, image.height - 1), 0xE0, 0xE0, 0xE0, tolerance, "bottom right");
+    // The host's own block for the document, shaded on the light background, with a margin.
+    const int tolerance = *PictureFormatOf(name) == PictureFormat::kJpeg ? 6 : 0;
+    std::uint8_t top[3], bottom[3];
+    ShadedBackground(0, image.height, top);
+    ShadedBackground(image.height - 1, image.height, bottom);
+    ExpectColour(image.At(0, 0), top[0], top[1], top[2], tolerance, "top left");
+    ExpectColour(image.At(image.width - 1, image.height - 1), bottom[0], bottom[1], bottom[2], tolerance,
+                 "bottom right");
+    const double share = ShareOffBackground(image, PictureStyle::kShaded, 3 * tolerance);
+    EXPECT_GT(share, 0.10);
+    EXPECT_LT(share, 0.90);
   }
 }
 
@@ -408,6 +447,170 @@ TEST(StepTest, TimeStampHasTheIsoForm) {
   for (std::size_t i : {4u, 7u}) EXPECT_EQ(stamp[i], '-');
   EXPECT_EQ(stamp[10], 'T');
   for (std::size_t i : {13u, 16u}) EXPECT_EQ(stamp[i], ':');
+}
+
+// The samples as the demo uses them: a scenario from samples/ with its geometry files, copied into
+// a folder of their own (the scenario names them relative to itself).
+const fs::path kSamples = fs::path(__FILE__).parent_path().parent_path().parent_path() / "samples";
+
+class SampleFolder {
+ public:
+  explicit SampleFolder(const std::string& scenario) {
+    fs::create_directory(dir_.path() / "Konstruktion");
+    for (const auto& entry : fs::directory_iterator(kSamples / "Konstruktion")) {
+      fs::copy_file(entry.path(), dir_.path() / "Konstruktion" / entry.path().filename());
+    }
+    std::string text = ReadFile(kSamples / scenario);
+    for (std::size_t at; (at = text.find("@DEMO@")) != std::string::npos;) text.replace(at, 6, dir_.path().string());
+    WriteFile(dir_ / scenario, text);
+    std::string error;
+    EXPECT_TRUE(LoadScenario(dir_ / scenario, scenario_, error)) << error;
+  }
+  const TempDir& dir() const { return dir_; }
+  Scenario& scenario() { return scenario_; }
+
+  // The picture of the active document's view, as a PNG read back.
+  Image Picture(ModelFixture& f, const std::string& name, double width = 8, double height = 4.5) {
+    const std::string file = dir_ / name;
+    const Reply r = f.Call(f.ActiveView(), 37, {Value::Text(file), Value::R8(width), Value::R8(height),
+                                                Value::Missing(), Value::R8(100)});
+    EXPECT_EQ(r.error, host::kOk) << f.Diagnostics();
+    Image image;
+    EXPECT_TRUE(ReadPng(file, image)) << file;
+    return image;
+  }
+
+ private:
+  TempDir dir_;
+  Scenario scenario_;
+};
+
+struct Solids {
+  int count = 0;
+  double volume = 0;
+};
+Solids SolidsOf(const TopoDS_Shape& shape) {
+  Solids s;
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
+    ++s.count;
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(e.Current(), properties);
+    s.volume += properties.Mass();
+  }
+  return s;
+}
+
+struct SampleCase {
+  std::string scenario, geometry;
+  PictureStyle style;
+  int solids;
+  friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.scenario; }
+};
+
+class SampleTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
+  const SampleCase& c = GetParam();
+  SampleFolder sample(c.scenario);
+  ASSERT_EQ(sample.scenario().documents.size(), 1u);
+  const std::string document = LastComponent(sample.scenario().documents[0].fullName);
+  ModelFixture f(std::move(sample.scenario()));
+
+  // 800 x 450 as the demo asks; the shape (or the sheet) fills the picture within a margin.
+  const Image image = sample.Picture(f, "Bild.png");
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 450);
+  const double share = ShareOffBackground(image, c.style, 2);
+  EXPECT_GT(share, 0.10);
+  EXPECT_LT(share, 0.90);
+  int left = image.width, right = -1, top = image.height, bottom = -1;
+  for (int y = 0; y < image.height; ++y) {
+    std::uint8_t b[3];
+    BackgroundAt(image, c.style, y, b);
+    for (int x = 0; x < image.width; ++x) {
+      if (!std::equal(b, b + 3, image.At(x, y))) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_GT(top, 0);
+  EXPECT_LT(right, image.width - 1);
+  EXPECT_LT(bottom, image.height - 1);
+  EXPECT_TRUE(bottom - top + 1 >= 0.85 * image.height || right - left + 1 >= 0.85 * image.width)
+      << left << "," << top << " - " << right << "," << bottom;
+  // The same scenario gives the same pixels.
+  const Image again = sample.Picture(f, "Nochmal.png");
+  EXPECT_TRUE(again.rgb == image.rgb);
+
+  // The STEP copy reads back into the geometry file's solids.
+  const std::string step = sample.dir() / "Kopie.stp";
+  ASSERT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).error, host::kOk) << f.Diagnostics();
+  StepRead read;
+  ASSERT_TRUE(ReadStep(step, read));
+  // An assembly's parts are products of their own; each carries the document's name.
+  ASSERT_FALSE(read.products.empty());
+  for (const std::string& product : read.products) EXPECT_EQ(product, document);
+  TopoDS_Shape original;
+  BRep_Builder builder;
+  ASSERT_TRUE(BRepTools::Read(original, (kSamples / "Konstruktion" / c.geometry).c_str(), builder));
+  const Solids expected = SolidsOf(original);
+  EXPECT_EQ(expected.count, c.solids);
+  EXPECT_EQ(read.solids, expected.count);
+  EXPECT_NEAR(read.volume, expected.volume, expected.volume * 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleTest,
+                         ::testing::Values(SampleCase{"Halter.json", "Halter.brep", PictureStyle::kShaded, 1},
+                                           SampleCase{"Abdeckung.json", "Abdeckung.brep", PictureStyle::kShaded, 1},
+                                           SampleCase{"Baugruppe.json", "Baugruppe.brep", PictureStyle::kShaded, 2},
+                                           SampleCase{"Halter-Zeichnung.json", "Halter.brep",
+                                                      PictureStyle::kDrawing, 1}),
+                         [](const auto& info) {
+                           std::string n = info.param.scenario.substr(0, info.param.scenario.find('.'));
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+TEST(SampleTest, PicturesTellTheDocumentsApart) {
+  SampleFolder bracket("Halter.json"), cover("Abdeckung.json");
+  ModelFixture a(std::move(bracket.scenario())), b(std::move(cover.scenario()));
+  const Image one = bracket.Picture(a, "Halter.png"), other = cover.Picture(b, "Abdeckung.png");
+  ASSERT_EQ(one.rgb.size(), other.rgb.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < one.rgb.size(); i += 3) {
+    differing += !std::equal(&one.rgb[i], &one.rgb[i] + 3, &other.rgb[i]);
+  }
+  EXPECT_GT(differing, one.rgb.size() / 3 / 5);  // a fifth of the pixels at least
+}
+
+TEST(GeometryTest, ABadGeometryFileIsARefusedScenario) {
+  struct Case {
+    std::string geometry, content, problem;
+  };
+  // A face alone: geometry, but no solid.
+  TempDir faces;
+  const std::string face = faces / "Flaeche.brep";
+  ASSERT_TRUE(BRepTools::Write(BRepBuilderAPI_MakeFace(gp_Pln(gp::XOY()), 0, 10, 0, 10).Face(), face.c_str()));
+  const std::vector<Case> cases = {
+      {"Teile/Fehlt.brep", "", "does not exist"},
+      {"Teile/Kaputt.brep", "DBRep_DrawableShape\nkein Inhalt\n", "is not a readable BREP file"},
+      {"Teile/Kaputt.stp", "ISO-10303-21;\nHEADER;\nENDSEC;\n", "is not a readable STEP file"},
+      {"Teile/Netz.stl", "solid x\nendsolid x\n", "is neither a BREP (.brep) nor a STEP (.stp, .step) file"},
+      {"Teile/Flaeche.brep", ReadFile(face), "holds no solid"},
+  };
+  for (const Case& c : cases) {
+    const json scenario = {
+        {"documents", {{{"fullName", "/abs/Halter.par"}}, {{"fullName", "/abs/Teil.par"}, {"geometry", c.geometry}}}}};
+    HostFiles files(scenario);
+    fs::create_directory(files.dir().path() / "Teile");
+    if (!c.content.empty()) WriteFile(files.dir() / c.geometry, c.content);
+    Finished f = RunToEnd(files.Args(), files.runtime());
+    EXPECT_EQ(f.status, 1) << c.geometry;
+    EXPECT_EQ(f.err, "cad-standin: " + files.scenarioPath() + ": documents[1].geometry: " + (files.dir() / c.geometry) +
+                         ": " + c.problem + "\n");
+    EXPECT_EQ(f.out, "");
+  }
 }
 
 }  // namespace

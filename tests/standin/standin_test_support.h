@@ -49,8 +49,8 @@ inline Scenario MustParse(const nlohmann::json& json) {
 // The object model of a scenario with its trace kept in memory.
 class ModelFixture : public quendal::testing::InMemoryHost {
  public:
-  explicit ModelFixture(const nlohmann::json& scenario)
-      : InMemoryHost(MustParse(scenario), "2024-05-01T12:00:00") {}
+  explicit ModelFixture(const nlohmann::json& scenario) : ModelFixture(MustParse(scenario)) {}
+  explicit ModelFixture(Scenario scenario) : InMemoryHost(std::move(scenario), "2024-05-01T12:00:00") {}
 
   // Shorthands that fail the test when the host refuses.
   ObjectId Connect() {
