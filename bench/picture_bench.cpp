@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
     if (std::strcmp(argv[i], "--samples") == 0) samples = argv[i + 1];
     Size size;
-    if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &size.width, &size.height) == 2) {
+    if (std::strcmp(argv[i], "--size") == 0 &&
+        std::sscanf(argv[i + 1], "%dx%d", &size.width, &size.height) == 2) {
       sizes = {size};
     }
   }
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const Mesh& mesh = *MeshOf(document.shape.get());
-    const PictureStyle style = s.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded;
+    const PictureStyle style =
+        s.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded;
     for (const Size& size : sizes) {
       const int runs = size.width * size.height <= 2'000'000 ? 7 : 2;
       std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(size.width));
@@ -131,8 +133,8 @@ int main(int argc, char** argv) {
       const Measure jpg = file(base + ".jpg", PictureFormat::kJpeg);
       char label[32];
       std::snprintf(label, sizeof label, "%dx%d", size.width, size.height);
-      std::printf("%-14s %-11s %6dx %9.1f %9.1f %9.1f %9.1f %9.1f\n", s.document, label, ss * ss, draw.milliseconds,
-                  draw.peakKib / 1024.0, png.milliseconds, jpg.milliseconds,
+      std::printf("%-14s %-11s %6dx %9.1f %9.1f %9.1f %9.1f %9.1f\n", s.document, label, ss * ss,
+                  draw.milliseconds, draw.peakKib / 1024.0, png.milliseconds, jpg.milliseconds,
                   std::max(png.peakKib, jpg.peakKib) / 1024.0);
       if (out.empty()) {
         std::filesystem::remove(base + ".png");
@@ -140,9 +142,11 @@ int main(int argc, char** argv) {
       }
     }
     std::string text;
-    const Measure step = Time(3, [&] { text = StepFileText(s.document, "2026-01-01T00:00:00", document.shape.get()); });
-    std::printf("%-14s read and triangulate %.1f ms (%zu triangles); STEP copy %.1f ms, %.1f MiB peak, %zu bytes\n\n",
-                s.document, loadMs, mesh.TriangleCount(), step.milliseconds, step.peakKib / 1024.0, text.size());
+    const Measure step =
+        Time(3, [&] { text = StepFileText(s.document, "2026-01-01T00:00:00", document.shape.get()); });
+    std::printf(
+        "%-14s read and triangulate %.1f ms (%zu triangles); STEP copy %.1f ms, %.1f MiB peak, %zu bytes\n\n",
+        s.document, loadMs, mesh.TriangleCount(), step.milliseconds, step.peakKib / 1024.0, text.size());
   }
   return 0;
 }

@@ -599,7 +599,8 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   std::string content;
   try {
     content = StepFileText(LastComponent(document.given.fullName),
-                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_, document.given.shape.get());
+                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
+                           document.given.shape.get());
   } catch (const std::exception& e) {
     return Fail(host::kException, std::string("document 35: the model could not be written: ") + e.what());
   } catch (...) {

@@ -100,7 +100,8 @@ bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat forma
   const Mesh* mesh = MeshOf(shape);
   std::optional<ShapePicture> picture;
   if (mesh) {
-    picture.emplace(*mesh, document.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded,
+    picture.emplace(*mesh,
+                    document.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded,
                     width, height);
   }
   return WritePicture(

@@ -64,7 +64,8 @@ constexpr float kFar = std::numeric_limits<float>::infinity();
 void ShadedBackground(int y, int height, std::uint8_t rgb[3]) {
   const double t = height <= 1 ? 0 : static_cast<double>(y) / (height - 1);
   for (int c = 0; c < 3; ++c) {
-    rgb[c] = static_cast<std::uint8_t>(std::lround(kBackgroundTop[c] + (kBackgroundBottom[c] - kBackgroundTop[c]) * t));
+    rgb[c] = static_cast<std::uint8_t>(
+        std::lround(kBackgroundTop[c] + (kBackgroundBottom[c] - kBackgroundTop[c]) * t));
   }
 }
 
@@ -214,7 +215,8 @@ void ShapePicture::LayOutDrawing() {
   }
   {  // from above
     const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
-    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale + gap + Y * scale / 2, cx, cy, 2 * faceCount);
+    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale + gap + Y * scale / 2, cx, cy,
+            2 * faceCount);
   }
 }
 

@@ -14,10 +14,10 @@ namespace quendal::standin {
 // each triangle names the face it belongs to (numbered from 1), so that the picture can draw the
 // lines where one face meets another.
 struct Mesh {
-  std::vector<float> points;              // x, y, z per node
-  std::vector<float> normals;             // x, y, z per node
-  std::vector<std::uint32_t> triangles;   // three node indices each
-  std::vector<std::uint32_t> faces;       // one per triangle
+  std::vector<float> points;             // x, y, z per node
+  std::vector<float> normals;            // x, y, z per node
+  std::vector<std::uint32_t> triangles;  // three node indices each
+  std::vector<std::uint32_t> faces;      // one per triangle
   std::size_t NodeCount() const { return points.size() / 3; }
   std::size_t TriangleCount() const { return faces.size(); }
 };
@@ -49,8 +49,8 @@ class ShapePicture {
     std::uint32_t face;
   };
 
-  void AddView(const float right[3], const float up[3], const float toViewer[3], double scale,
-               double centreX, double centreY, double modelU, double modelV, std::uint32_t faceBase);
+  void AddView(const float right[3], const float up[3], const float toViewer[3], double scale, double centreX,
+               double centreY, double modelU, double modelV, std::uint32_t faceBase);
   void LayOutShaded();
   void LayOutDrawing();
   void Bin();
@@ -61,13 +61,13 @@ class ShapePicture {
   const Mesh& mesh_;
   PictureStyle style_;
   int width_, height_;
-  int ss_ = 3;            // samples per pixel along each side
-  int lineSamples_ = 3;   // width of an edge line, in samples
-  int halo_ = 3;          // sample rows drawn above and below a band, for the lines at its borders
-  int bandRows_ = 0;      // pixel rows per band
+  int ss_ = 3;           // samples per pixel along each side
+  int lineSamples_ = 3;  // width of an edge line, in samples
+  int halo_ = 3;         // sample rows drawn above and below a band, for the lines at its borders
+  int bandRows_ = 0;     // pixel rows per band
   int samplesWide_ = 0;
-  float depthJump_ = 0;   // a step in depth within one face that shows as a line
-  int band_ = -1;         // the band held in pixels_
+  float depthJump_ = 0;  // a step in depth within one face that shows as a line
+  int band_ = -1;        // the band held in pixels_
 
   std::vector<Vertex> vertices_;
   std::vector<Triangle> triangles_;

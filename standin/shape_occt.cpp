@@ -1,4 +1,9 @@
 // Shapes modelled, read and triangulated with OpenCASCADE.
+#include "standin/shape_occt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
@@ -21,18 +26,14 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
-#include <gp_Ax2.hxx>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 #include <cmath>
+#include <cstdio>
+#include <gp_Ax2.hxx>
+#include <iostream>
 #include <stdexcept>
 
 #include "standin/paths.h"
-#include "standin/shape_occt.h"
 #include "standin/step_writer.h"
 
 namespace quendal::standin {

@@ -87,3 +87,6 @@ std::string StepFileText(const std::string& documentName, const std::string& tim
 // some of its translator's allocations for good (editors made once, directions it never frees);
 // leaks whose allocation passes through its libraries are its own.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libTK\n"; }
+// Without the list of suppressions used at exit, which would end up in the host's standard error
+// (whose lines the tests read) after every scenario that reached the kernel's readers.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -7,8 +7,8 @@
 //   build/bin/sample_geometry samples/Konstruktion
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
@@ -29,10 +29,10 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
-#include <gp_Ax2.hxx>
-#include <gp_Trsf.hxx>
 #include <cmath>
 #include <cstdio>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <initializer_list>
 #include <numbers>
 #include <stdexcept>
@@ -89,7 +89,8 @@ std::vector<TopoDS_Shape> Slot(double x, double y, double length, double r, doub
 }
 
 // The straight edges running from a to b (either way).
-std::vector<TopoDS_Edge> EdgesBetween(const TopoDS_Shape& shape, std::initializer_list<std::pair<gp_Pnt, gp_Pnt>> ends) {
+std::vector<TopoDS_Edge> EdgesBetween(const TopoDS_Shape& shape,
+                                      std::initializer_list<std::pair<gp_Pnt, gp_Pnt>> ends) {
   std::vector<TopoDS_Edge> found;
   TopTools_IndexedMapOfShape edges;
   TopExp::MapShapes(shape, TopAbs_EDGE, edges);
@@ -105,7 +106,8 @@ std::vector<TopoDS_Edge> EdgesBetween(const TopoDS_Shape& shape, std::initialize
   return found;
 }
 
-TopoDS_Shape Round(const TopoDS_Shape& shape, double radius, std::initializer_list<std::pair<gp_Pnt, gp_Pnt>> ends) {
+TopoDS_Shape Round(const TopoDS_Shape& shape, double radius,
+                   std::initializer_list<std::pair<gp_Pnt, gp_Pnt>> ends) {
   const std::vector<TopoDS_Edge> edges = EdgesBetween(shape, ends);
   if (edges.size() != ends.size()) throw std::runtime_error("an edge to round was not found");
   BRepFilletAPI_MakeFillet fillet(shape);
@@ -134,7 +136,7 @@ TopoDS_Shape Bracket() {
   body = FuseAll({body, Rib(10, 8, {{51, 9}, {20, 9}, {51, 50}}), Rib(72, 8, {{51, 9}, {20, 9}, {51, 50}})});
   std::vector<TopoDS_Shape> holes = {
       Bar(gp_Pnt(32, 24, -1), gp::DZ(), 5.5, 12), Bar(gp_Pnt(58, 24, -1), gp::DZ(), 5.5, 12),
-      Bar(gp_Pnt(45, 49, 40), gp::DY(), 12, 12),  Bar(gp_Pnt(27, 49, 58), gp::DY(), 4, 12),
+      Bar(gp_Pnt(45, 49, 40), gp::DY(), 12, 12), Bar(gp_Pnt(27, 49, 58), gp::DY(), 4, 12),
       Bar(gp_Pnt(63, 49, 58), gp::DY(), 4, 12)};
   for (TopoDS_Shape& s : Slot(45, 9, 16, 3.5, -1, 11)) holes.push_back(s);
   return CutAll(body, holes);
@@ -145,7 +147,8 @@ TopoDS_Shape Bracket() {
 TopoDS_Shape Bend(double length, double y, double z, double r, double t, gp_Dir start) {
   const gp_Ax2 axis(gp_Pnt(0, y, z), gp::DX(), start);
   const TopoDS_Shape outer = BRepPrimAPI_MakeCylinder(axis, r + t, length, std::numbers::pi / 2).Shape();
-  const TopoDS_Shape inner = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, y, z), gp::DX()), r, length + 2).Shape();
+  const TopoDS_Shape inner =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, y, z), gp::DX()), r, length + 2).Shape();
   BRepAlgoAPI_Cut cut(outer, inner);
   if (!cut.IsDone()) throw std::runtime_error("bend failed");
   return cut.Shape();
@@ -155,16 +158,15 @@ TopoDS_Shape Bend(double length, double y, double z, double r, double t, gp_Dir 
 // outwards at the top; holes in the lips, slots and holes in the web.
 TopoDS_Shape Cover() {
   const double L = 120, W = 70, H = 35, t = 2, r = 2, lip = 12;
-  std::vector<TopoDS_Shape> parts = {
-      Box(0, r + t, 0, L, W - r - t, t),                      // web
-      Bend(L, r + t, r + t, r, t, -gp::DY()),                  // web to the left side
-      Box(0, 0, r + t, L, t, H - r - t),                       // left side
-      Bend(L, -r, H - r - t, r, t, gp::DY()),                  // left side to its lip
-      Box(0, -r - lip, H - t, L, -r, H),                       // left lip
-      Bend(L, W - r - t, r + t, r, t, -gp::DZ()),              // web to the right side
-      Box(0, W - t, r + t, L, W, H - r - t),                   // right side
-      Bend(L, W + r, H - r - t, r, t, gp::DZ()),               // right side to its lip
-      Box(0, W + r, H - t, L, W + r + lip, H)};                // right lip
+  std::vector<TopoDS_Shape> parts = {Box(0, r + t, 0, L, W - r - t, t),           // web
+                                     Bend(L, r + t, r + t, r, t, -gp::DY()),      // web to the left side
+                                     Box(0, 0, r + t, L, t, H - r - t),           // left side
+                                     Bend(L, -r, H - r - t, r, t, gp::DY()),      // left side to its lip
+                                     Box(0, -r - lip, H - t, L, -r, H),           // left lip
+                                     Bend(L, W - r - t, r + t, r, t, -gp::DZ()),  // web to the right side
+                                     Box(0, W - t, r + t, L, W, H - r - t),       // right side
+                                     Bend(L, W + r, H - r - t, r, t, gp::DZ()),   // right side to its lip
+                                     Box(0, W + r, H - t, L, W + r + lip, H)};    // right lip
   const TopoDS_Shape sheet = FuseAll(parts);
   std::vector<TopoDS_Shape> holes;
   for (double x : {12.0, 108.0}) {

@@ -21,8 +21,7 @@ bool Fail(HRESULT hr, const char* step, std::string& error) {
 }
 
 bool EncodeWithWic(const std::filesystem::path& path, const GUID& container, int width, int height,
-                   const PictureRows& rows,
-                   std::string& error) {
+                   const PictureRows& rows, std::string& error) {
   // The caller's thread may or may not be in an apartment already; either is fine for WIC.
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   struct Uninit {

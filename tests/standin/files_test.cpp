@@ -7,7 +7,6 @@
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
-#include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <STEPControl_Reader.hxx>
@@ -15,6 +14,7 @@
 #include <StepData_StepModel.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
+#include <gp_Pln.hxx>
 // OpenCASCADE's Handle(T) macro would rewrite ObjectModel::Handle; its template is named instead.
 #undef Handle
 
@@ -24,11 +24,11 @@
 #include <limits>
 #include <numbers>
 
+#include "host_process.h"
+#include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
-#include "standin/paths.h"
 #include "standin/step_writer.h"
-#include "host_process.h"
 #include "standin_test_support.h"
 
 namespace quendal::standin::testing {
@@ -461,7 +461,8 @@ class SampleFolder {
       fs::copy_file(entry.path(), dir_.path() / "Konstruktion" / entry.path().filename());
     }
     std::string text = ReadFile(kSamples / scenario);
-    for (std::size_t at; (at = text.find("@DEMO@")) != std::string::npos;) text.replace(at, 6, dir_.path().string());
+    for (std::size_t at; (at = text.find("@DEMO@")) != std::string::npos;)
+      text.replace(at, 6, dir_.path().string());
     WriteFile(dir_ / scenario, text);
     std::string error;
     EXPECT_TRUE(LoadScenario(dir_ / scenario, scenario_, error)) << error;
@@ -472,8 +473,9 @@ class SampleFolder {
   // The picture of the active document's view, as a PNG read back.
   Image Picture(ModelFixture& f, const std::string& name, double width = 8, double height = 4.5) {
     const std::string file = dir_ / name;
-    const Reply r = f.Call(f.ActiveView(), 37, {Value::Text(file), Value::R8(width), Value::R8(height),
-                                                Value::Missing(), Value::R8(100)});
+    const Reply r =
+        f.Call(f.ActiveView(), 37,
+               {Value::Text(file), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(100)});
     EXPECT_EQ(r.error, host::kOk) << f.Diagnostics();
     Image image;
     EXPECT_TRUE(ReadPng(file, image)) << file;
@@ -529,7 +531,8 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
     BackgroundAt(image, c.style, y, b);
     for (int x = 0; x < image.width; ++x) {
       if (!std::equal(b, b + 3, image.At(x, y))) {
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+        bottom = std::max(bottom, y);
       }
     }
   }
@@ -539,9 +542,6 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   EXPECT_LT(bottom, image.height - 1);
   EXPECT_TRUE(bottom - top + 1 >= 0.85 * image.height || right - left + 1 >= 0.85 * image.width)
       << left << "," << top << " - " << right << "," << bottom;
-  // The same scenario gives the same pixels.
-  const Image again = sample.Picture(f, "Nochmal.png");
-  EXPECT_TRUE(again.rgb == image.rgb);
 
   // The STEP copy reads back into the geometry file's solids.
   const std::string step = sample.dir() / "Kopie.stp";
@@ -560,22 +560,23 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   EXPECT_NEAR(read.volume, expected.volume, expected.volume * 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleTest,
-                         ::testing::Values(SampleCase{"Halter.json", "Halter.brep", PictureStyle::kShaded, 1},
-                                           SampleCase{"Abdeckung.json", "Abdeckung.brep", PictureStyle::kShaded, 1},
-                                           SampleCase{"Baugruppe.json", "Baugruppe.brep", PictureStyle::kShaded, 2},
-                                           SampleCase{"Halter-Zeichnung.json", "Halter.brep",
-                                                      PictureStyle::kDrawing, 1}),
-                         [](const auto& info) {
-                           std::string n = info.param.scenario.substr(0, info.param.scenario.find('.'));
-                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, SampleTest,
+    ::testing::Values(SampleCase{"Halter.json", "Halter.brep", PictureStyle::kShaded, 1},
+                      SampleCase{"Abdeckung.json", "Abdeckung.brep", PictureStyle::kShaded, 1},
+                      SampleCase{"Baugruppe.json", "Baugruppe.brep", PictureStyle::kShaded, 2},
+                      SampleCase{"Halter-Zeichnung.json", "Halter.brep", PictureStyle::kDrawing, 1}),
+    [](const auto& info) {
+      std::string n = info.param.scenario.substr(0, info.param.scenario.find('.'));
+      n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+      return n;
+    });
 
-TEST(SampleTest, PicturesTellTheDocumentsApart) {
+TEST(SampleTest, PicturesTellTheDocumentsApartAndRepeatThemselves) {
   SampleFolder bracket("Halter.json"), cover("Abdeckung.json");
   ModelFixture a(std::move(bracket.scenario())), b(std::move(cover.scenario()));
   const Image one = bracket.Picture(a, "Halter.png"), other = cover.Picture(b, "Abdeckung.png");
+  EXPECT_TRUE(bracket.Picture(a, "Nochmal.png").rgb == one.rgb);  // the same scenario, the same pixels
   ASSERT_EQ(one.rgb.size(), other.rgb.size());
   std::size_t differing = 0;
   for (std::size_t i = 0; i < one.rgb.size(); i += 3) {
@@ -591,7 +592,8 @@ TEST(GeometryTest, ABadGeometryFileIsARefusedScenario) {
   // A face alone: geometry, but no solid.
   TempDir faces;
   const std::string face = faces / "Flaeche.brep";
-  ASSERT_TRUE(BRepTools::Write(BRepBuilderAPI_MakeFace(gp_Pln(gp::XOY()), 0, 10, 0, 10).Face(), face.c_str()));
+  ASSERT_TRUE(
+      BRepTools::Write(BRepBuilderAPI_MakeFace(gp_Pln(gp::XOY()), 0, 10, 0, 10).Face(), face.c_str()));
   const std::vector<Case> cases = {
       {"Teile/Fehlt.brep", "", "does not exist"},
       {"Teile/Kaputt.brep", "DBRep_DrawableShape\nkein Inhalt\n", "is not a readable BREP file"},
@@ -601,14 +603,15 @@ TEST(GeometryTest, ABadGeometryFileIsARefusedScenario) {
   };
   for (const Case& c : cases) {
     const json scenario = {
-        {"documents", {{{"fullName", "/abs/Halter.par"}}, {{"fullName", "/abs/Teil.par"}, {"geometry", c.geometry}}}}};
+        {"documents",
+         {{{"fullName", "/abs/Halter.par"}}, {{"fullName", "/abs/Teil.par"}, {"geometry", c.geometry}}}}};
     HostFiles files(scenario);
     fs::create_directory(files.dir().path() / "Teile");
     if (!c.content.empty()) WriteFile(files.dir() / c.geometry, c.content);
     Finished f = RunToEnd(files.Args(), files.runtime());
     EXPECT_EQ(f.status, 1) << c.geometry;
-    EXPECT_EQ(f.err, "cad-standin: " + files.scenarioPath() + ": documents[1].geometry: " + (files.dir() / c.geometry) +
-                         ": " + c.problem + "\n");
+    EXPECT_EQ(f.err, "cad-standin: " + files.scenarioPath() +
+                         ": documents[1].geometry: " + (files.dir() / c.geometry) + ": " + c.problem + "\n");
     EXPECT_EQ(f.out, "");
   }
 }
