@@ -1,5 +1,6 @@
 // The stand-in host's pictures and STEP copies of the sample documents: time and peak memory by
-// picture size, on one core (the host draws and translates in its one thread).
+// picture size, on one core (the host draws and translates in its one thread; the times are the
+// thread's processor time, best of several runs).
 //
 //   build/bin/standin_picture_bench [--out FOLDER] [--samples FOLDER] [--size WIDTHxHEIGHT]
 //
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,13 @@ struct Measure {
   long peakKib;
 };
 
+// The processor time of this thread, which is the time on one core whatever else the machine does.
+double CpuMilliseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // The best time of runs, and the peak memory of the first.
 Measure Time(int runs, const std::function<void()>& work) {
   ResetPeak();
@@ -51,9 +60,9 @@ Measure Time(int runs, const std::function<void()>& work) {
   double best = 1e300;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
+    const double start = CpuMilliseconds();
     work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    best = std::min(best, CpuMilliseconds() - start);
     if (i == 0) peak = StatusKib("VmHWM:") - before;
   }
   return {best, peak};

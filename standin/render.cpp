@@ -30,8 +30,11 @@ const Vec kHalfway = Unit({kLight[0], kLight[1], kLight[2] + 1});
 constexpr double kAmbient = 0.36, kDiffuse = 0.64, kSpecular = 0.30;
 constexpr double kShininess = 40;
 
-// A steel grey with a touch of blue, as CAD systems show an unpainted part.
-constexpr double kPartRgb[3] = {0.74, 0.78, 0.84};
+// A steel grey with a touch of blue, as CAD systems show an unpainted part; an assembly's further
+// parts in sand, sage and rose.
+constexpr int kPartColours = 4;
+constexpr double kPartRgb[kPartColours][3] = {
+    {0.74, 0.78, 0.84}, {0.86, 0.74, 0.54}, {0.66, 0.78, 0.68}, {0.84, 0.66, 0.66}};
 constexpr std::uint8_t kEdgeRgb[3] = {0x1E, 0x22, 0x2A};
 constexpr std::uint8_t kInkRgb[3] = {0x10, 0x10, 0x10};
 constexpr std::uint8_t kSheetRgb[3] = {0xFF, 0xFF, 0xFF};
@@ -42,14 +45,19 @@ constexpr std::uint8_t kBackgroundBottom[3] = {0xD6, 0xDD, 0xE7};
 constexpr int kShadeSteps = 1024;
 constexpr double kShadeMax = 2.0;
 
-const std::array<std::array<std::uint8_t, 3>, kShadeSteps>& ShadeTable() {
+using ShadeColours = std::array<std::array<std::uint8_t, 3>, kShadeSteps>;
+
+const std::array<ShadeColours, kPartColours>& ShadeTable() {
   static const auto table = [] {
-    std::array<std::array<std::uint8_t, 3>, kShadeSteps> t{};
-    for (int i = 0; i < kShadeSteps; ++i) {
-      const double s = kShadeMax * i / (kShadeSteps - 1);
-      for (int c = 0; c < 3; ++c) {
-        const double v = s <= 1 ? kPartRgb[c] * s : kPartRgb[c] + (1 - kPartRgb[c]) * std::min(1.0, s - 1);
-        t[i][c] = static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0, 1.0)));
+    std::array<ShadeColours, kPartColours> t{};
+    for (int part = 0; part < kPartColours; ++part) {
+      const double* rgb = kPartRgb[part];
+      for (int i = 0; i < kShadeSteps; ++i) {
+        const double s = kShadeMax * i / (kShadeSteps - 1);
+        for (int c = 0; c < 3; ++c) {
+          const double v = s <= 1 ? rgb[c] * s : rgb[c] + (1 - rgb[c]) * std::min(1.0, s - 1);
+          t[part][i][c] = static_cast<std::uint8_t>(std::lround(255 * std::clamp(v, 0.0, 1.0)));
+        }
       }
     }
     return t;
@@ -125,6 +133,21 @@ void ShapePicture::AddView(const float right[3], const float up[3], const float 
     Triangle tri;
     for (int k = 0; k < 3; ++k) tri.v[k] = base + mesh_.triangles[3 * t + k];
     tri.face = faceBase + mesh_.faces[t];
+    // A triangle turned away from the viewer is hidden by the solid's other side; it is left out
+    // when its winding agrees with its normals (so that a badly oriented face is still drawn).
+    const float* p0 = &mesh_.points[3 * (tri.v[0] - base)];
+    const float* p1 = &mesh_.points[3 * (tri.v[1] - base)];
+    const float* p2 = &mesh_.points[3 * (tri.v[2] - base)];
+    const Vec d1{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]},
+        d2{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const Vec geometric{d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                        d1[0] * d2[1] - d1[1] * d2[0]};
+    Vec normals{0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+      const float* n = &mesh_.normals[3 * (tri.v[k] - base)];
+      for (int c = 0; c < 3; ++c) normals[c] += n[c];
+    }
+    if (Dot(geometric, normals) > 0 && Dot(geometric, e) < 0) continue;
     triangles_.push_back(tri);
   }
 }
@@ -147,6 +170,12 @@ void ShapePicture::LayOutShaded() {
   const float u[3] = {float(kIsoUp[0]), float(kIsoUp[1]), float(kIsoUp[2])};
   const float e[3] = {float(kIsoToViewer[0]), float(kIsoToViewer[1]), float(kIsoToViewer[2])};
   AddView(r, u, e, scale, samplesWide_ / 2.0, height_ * ss_ / 2.0, (u0 + u1) / 2, (v0 + v1) / 2, 0);
+  std::uint32_t faces = 0;
+  for (std::uint32_t f : mesh_.faces) faces = std::max(faces, f);
+  bodyOfId_.assign(static_cast<std::size_t>(faces) + 1, 0);
+  for (std::size_t f = 0; f < bodyOfId_.size() && f < mesh_.bodies.size(); ++f) {
+    bodyOfId_[f] = static_cast<std::uint8_t>(mesh_.bodies[f] % kPartColours);
+  }
   depthJump_ = static_cast<float>((z1 - z0) * scale * 0.04 + 4);
 }
 
@@ -428,7 +457,11 @@ void ShapePicture::DrawBand(int band) {
   const auto& shades = ShadeTable();
   const std::uint8_t* line = style_ == PictureStyle::kShaded ? kEdgeRgb : kInkRgb;
   const float toStep = static_cast<float>((kShadeSteps - 1) / kShadeMax);
+  // The mean of a sum of samples, looked up: a division per channel would cost more than the rest.
   const int perPixel = ss_ * ss_;
+  std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * perPixel + 1));
+  for (std::size_t v = 0; v < mean.size(); ++v)
+    mean[v] = static_cast<std::uint8_t>((v + perPixel / 2) / perPixel);
   std::vector<std::uint32_t> sum(static_cast<std::size_t>(width_) * 3);
   std::uint8_t* colours = sampleRow_.data();
   for (int py = band * bandRows_; py < lastPixelRow; ++py) {
@@ -447,7 +480,7 @@ void ShapePicture::DrawBand(int band) {
             c[0] = c[1] = c[2] = 0xFF;
           } else {
             const auto step = static_cast<int>(std::clamp(shade_[i] * toStep, 0.0f, kShadeSteps - 1.0f));
-            const auto& s = shades[step];
+            const auto& s = shades[bodyOfId_[id[i]]][step];
             c[0] = s[0], c[1] = s[1], c[2] = s[2];
           }
         }
@@ -461,9 +494,7 @@ void ShapePicture::DrawBand(int band) {
       }
     }
     std::uint8_t* out = &pixels_[static_cast<std::size_t>(py - band * bandRows_) * width_ * 3];
-    for (std::size_t i = 0; i < sum.size(); ++i) {
-      out[i] = static_cast<std::uint8_t>((sum[i] + perPixel / 2) / perPixel);
-    }
+    for (std::size_t i = 0; i < sum.size(); ++i) out[i] = mean[sum[i]];
   }
 }
 

@@ -18,6 +18,7 @@ struct Mesh {
   std::vector<float> normals;            // x, y, z per node
   std::vector<std::uint32_t> triangles;  // three node indices each
   std::vector<std::uint32_t> faces;      // one per triangle
+  std::vector<std::uint8_t> bodies;      // by face number (0 unused): the solid it belongs to
   std::size_t NodeCount() const { return points.size() / 3; }
   std::size_t TriangleCount() const { return faces.size(); }
 };
@@ -82,6 +83,7 @@ class ShapePicture {
 
   std::vector<float> depth_, shade_;
   std::vector<std::uint32_t> id_;
+  std::vector<std::uint8_t> bodyOfId_;  // by face id: the colour of the solid
   std::vector<std::uint8_t> edge_, wide_;
   std::vector<std::uint8_t> pixels_;  // the band's pixel rows, RGB
   std::vector<std::uint8_t> sampleRow_;

@@ -100,10 +100,23 @@ bool Triangulate(const TopoDS_Shape& shape, Mesh& mesh, std::string& error) {
     return false;
   }
 
+  // Faces solid by solid, so that each face knows its solid (an assembly's parts get colours of
+  // their own); faces outside any solid come last, with the first solid's colour.
+  std::vector<std::pair<TopoDS_Face, std::uint8_t>> faces;
+  std::uint8_t body = 0;
+  for (TopExp_Explorer s(shape, TopAbs_SOLID); s.More(); s.Next(), ++body) {
+    for (TopExp_Explorer e(s.Current(), TopAbs_FACE); e.More(); e.Next()) {
+      faces.emplace_back(TopoDS::Face(e.Current()), body);
+    }
+  }
+  for (TopExp_Explorer e(shape, TopAbs_FACE, TopAbs_SOLID); e.More(); e.Next()) {
+    faces.emplace_back(TopoDS::Face(e.Current()), 0);
+  }
   std::uint32_t faceNumber = 0;
-  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-    const TopoDS_Face& face = TopoDS::Face(e.Current());
+  mesh.bodies.assign(1, 0);
+  for (const auto& [face, solid] : faces) {
     ++faceNumber;
+    mesh.bodies.push_back(solid);
     TopLoc_Location location;
     const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, location);
     if (tri.IsNull() || tri->NbTriangles() == 0) continue;
