@@ -68,6 +68,7 @@ TEST(ProcessTest, ScenarioErrorsNameTheFileAndWhatIsWrong) {
        "active: index 3 is out of range (1 documents)"},
       {R"({"faults": [{"exitAt": 3}]})",
        "faults[0]: unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\""},
+      {R"({"documents": [{"fullName": "/a", "geometry": 3}]})", "documents[0].geometry: must be a string"},
   };
   for (const Case& c : cases) {
     HostFiles files(json::object());
