@@ -23,7 +23,6 @@ namespace {
 
 using host::HostRef;
 using host::HResult;
-using host::InvokeKind;
 using host::Value;
 
 constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
@@ -55,8 +54,8 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
   FakeObject(const FakeDocument& document, int set, int property)
       : document_(document), set_(set), property_(property) {}
 
-  HResult Invoke(host::DispId member, InvokeKind kind, std::span<const Value> args, Value& result) override {
-    if (kind != InvokeKind::kGet || property_ >= 0) return host::kException;
+  HResult Invoke(host::DispId member, host::InvokeFlags flags, std::span<const Value> args, Value& result) override {
+    if (flags != host::kReadOrCall || property_ >= 0) return host::kException;
     if (member == 1 && args.empty()) {
       if (set_ < 0) {
         if (document_.countFails) return host::kException;

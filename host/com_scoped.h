@@ -1,10 +1,12 @@
 // Owners for the COM resources that are not interfaces (those are Microsoft::WRL::ComPtr):
-// a BSTR and a VARIANT, freed on every path out of a scope.
+// a BSTR, a VARIANT and the thread's COM initialisation, given back on every path out of a scope.
 #pragma once
 
+#include <objbase.h>
 #include <oaidl.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,10 +62,85 @@ class ScopedVariant {
     VariantClear(&var_);
     VariantInit(&var_);
   }
+  // Hands the value over to the caller (an out parameter of a COM method); this one is empty after.
+  VARIANT Release() {
+    VARIANT v = var_;
+    VariantInit(&var_);
+    return v;
+  }
   VARTYPE type() const { return V_VT(&var_); }
+
+  // Typed setters: each frees what was held first.
+  void Set(bool b) {
+    Reset();
+    V_VT(&var_) = VT_BOOL;
+    V_BOOL(&var_) = b ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  void Set(std::int16_t n) {
+    Reset();
+    V_VT(&var_) = VT_I2;
+    V_I2(&var_) = n;
+  }
+  void Set(std::int32_t n) {
+    Reset();
+    V_VT(&var_) = VT_I4;
+    V_I4(&var_) = n;
+  }
+  void Set(double d) {
+    Reset();
+    V_VT(&var_) = VT_R8;
+    V_R8(&var_) = d;
+  }
+  // A copy of text as a BSTR of its own.
+  void Set(std::wstring_view text) {
+    Reset();
+    V_VT(&var_) = VT_BSTR;
+    V_BSTR(&var_) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  // Takes a reference of its own to dispatch.
+  void Set(IDispatch* dispatch) {
+    Reset();
+    V_VT(&var_) = VT_DISPATCH;
+    V_DISPATCH(&var_) = dispatch;
+    if (dispatch) dispatch->AddRef();
+  }
+  // A text passed by reference: slot stays owned by the caller (the callee may replace its text).
+  void SetTextRef(BSTR* slot) {
+    Reset();
+    V_VT(&var_) = VT_BSTR | VT_BYREF;
+    V_BSTRREF(&var_) = slot;
+  }
+  void SetNull() {
+    Reset();
+    V_VT(&var_) = VT_NULL;
+  }
+  // An omitted optional argument.
+  void SetMissing() {
+    Reset();
+    V_VT(&var_) = VT_ERROR;
+    V_ERROR(&var_) = DISP_E_PARAMNOTFOUND;
+  }
 
  private:
   VARIANT var_;
+};
+
+// COM for the calling thread while the object lives, in a single-threaded apartment unless told
+// otherwise. Undone only when it succeeded (also when COM was already initialised on the thread).
+class ScopedComInitializer {
+ public:
+  explicit ScopedComInitializer(DWORD model = COINIT_APARTMENTTHREADED) : hr_(CoInitializeEx(nullptr, model)) {}
+  ~ScopedComInitializer() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ScopedComInitializer(const ScopedComInitializer&) = delete;
+  ScopedComInitializer& operator=(const ScopedComInitializer&) = delete;
+
+  bool Succeeded() const { return SUCCEEDED(hr_); }
+  HRESULT hr() const { return hr_; }
+
+ private:
+  HRESULT hr_;
 };
 
 }  // namespace quendal::host

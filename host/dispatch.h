@@ -19,7 +19,8 @@ class HostObject {
   virtual ~HostObject() = default;  // releases the reference the host handed out
 
   // args in natural order (first argument first); the transport reverses them where its wire wants.
-  virtual HResult Invoke(DispId member, InvokeKind kind, std::span<const Value> args, Value& result) = 0;
+  // A put passes the named argument DISPID_PROPERTYPUT where the wire has named arguments.
+  virtual HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
   // Reads property `member` and turns its value into text by the platform's default conversion
   // (VariantChangeType to VT_BSTR with the user's locale); a null value fails with kTypeMismatch.
   virtual HResult GetAsText(DispId member, std::string& text) = 0;

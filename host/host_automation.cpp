@@ -51,16 +51,16 @@ constexpr DispId kDocumentType = 70;
 constexpr DispId kStartCommand = 79;
 }  // namespace member
 
-HResult Invoke(const HostRef& object, DispId id, InvokeKind kind, std::initializer_list<Value> args,
+HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args,
                Value& result) {
   if (!object) return kPointer;
   const std::vector<Value> list(args);
-  return object->Invoke(id, kind, list, result);
+  return object->Invoke(id, flags, list, result);
 }
 
-HResult Invoke(const HostRef& object, DispId id, InvokeKind kind, std::initializer_list<Value> args) {
+HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args) {
   Value ignored;
-  return Invoke(object, id, kind, args, ignored);
+  return Invoke(object, id, flags, args, ignored);
 }
 
 // Reads an object-valued member and asks the object for the interface the program uses; the
@@ -68,7 +68,7 @@ HResult Invoke(const HostRef& object, DispId id, InvokeKind kind, std::initializ
 HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* wantedIid,
                               std::initializer_list<Value> args = {}) {
   Value raw;
-  if (HResult hr = Invoke(object, id, InvokeKind::kGet, args, raw); hr != kOk) return {hr, nullptr};
+  if (HResult hr = Invoke(object, id, kReadOrCall, args, raw); hr != kOk) return {hr, nullptr};
   if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
   HostRef queried;
   if (HResult hr = raw.object->Query(wantedIid, queried); hr != kOk) return {hr, nullptr};
@@ -86,7 +86,7 @@ HostResult<std::string> GetText(const HostRef& object, DispId id) {
 
 HostResult<std::int32_t> GetInteger(const HostRef& object, DispId id) {
   Value v;
-  if (HResult hr = Invoke(object, id, InvokeKind::kGet, {}, v); hr != kOk) return {hr, 0};
+  if (HResult hr = Invoke(object, id, kReadOrCall, {}, v); hr != kOk) return {hr, 0};
   switch (v.type) {
     case ValueType::kI2:
       return {kOk, v.i2};
@@ -118,11 +118,11 @@ HostResult<HostRef> ConnectApplication() {
 }
 
 HResult ProbeApplication(const HostRef& application) {
-  return Invoke(application, member::kProbe, InvokeKind::kGet, {});
+  return Invoke(application, member::kProbe, kReadOrCall, {});
 }
 
 HResult SetApplicationFlag(const HostRef& application, bool value) {
-  return Invoke(application, member::kApplicationFlag, InvokeKind::kPut, {Value::Bool(value)});
+  return Invoke(application, member::kApplicationFlag, kPropertyPut, {Value::Bool(value)});
 }
 
 HostResult<HostRef> GetActiveDocument(const HostRef& application) {
@@ -133,7 +133,7 @@ HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& 
   HostResult<HostRef> documents = GetObject(application, member::kDocuments, iid::kDocuments);
   if (!documents.ok()) return documents;
   Value raw;
-  if (HResult hr = Invoke(documents.value, member::kDocumentsOpen, InvokeKind::kCall,
+  if (HResult hr = Invoke(documents.value, member::kDocumentsOpen, kReadOrCall,
                           {Value::TextByRef(fullName)}, raw);
       hr != kOk) {
     return {hr, nullptr};
@@ -145,11 +145,11 @@ HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& 
 }
 
 HResult RunHostCommand(const HostRef& application, std::int32_t command) {
-  return Invoke(application, member::kStartCommand, InvokeKind::kCall, {Value::I4(command)});
+  return Invoke(application, member::kStartCommand, kReadOrCall, {Value::I4(command)});
 }
 
 HResult SetStatusText(const HostRef& application, const std::string& text) {
-  return Invoke(application, member::kStatusBar, InvokeKind::kPut, {Value::Text(text)});
+  return Invoke(application, member::kStatusBar, kPropertyPut, {Value::Text(text)});
 }
 
 HostResult<std::string> GetFullName(const HostRef& document) { return GetText(document, member::kFullName); }
@@ -176,15 +176,15 @@ HResult HideCoordinateSystems(const HostRef& document) {
   if (HResult hr = document->GetIdOfName("CoordinateSystems", id); hr != kOk) return hr;
   HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
   if (!systems.ok()) return systems.error;
-  return Invoke(systems.value, member::kCoordinateSystemsVisible, InvokeKind::kPut, {Value::Bool(false)});
+  return Invoke(systems.value, member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
 }
 
 HResult SaveDocumentAs(const HostRef& document, const std::string& fileName) {
-  return Invoke(document, member::kSaveAs, InvokeKind::kCall, {Value::Text(fileName)});
+  return Invoke(document, member::kSaveAs, kReadOrCall, {Value::Text(fileName)});
 }
 
 HResult CloseDocument(const HostRef& document) {
-  return Invoke(document, member::kDocumentClose, InvokeKind::kCall, {Value::Bool(false)});
+  return Invoke(document, member::kDocumentClose, kReadOrCall, {Value::Bool(false)});
 }
 
 HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
@@ -192,7 +192,7 @@ HResult SaveViewImage(const HostRef& window, const std::string& fileName, double
   HostResult<HostRef> view = GetObject(window, member::kWindowView, iid::kView);
   if (!view.ok()) return view.error;
   return Invoke(
-      view.value, member::kSaveAsImage, InvokeKind::kCall,
+      view.value, member::kSaveAsImage, kReadOrCall,
       {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
 }
 

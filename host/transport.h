@@ -2,6 +2,7 @@
 // host client on POSIX (transport_posix.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/host_ref.h"
@@ -20,6 +21,10 @@ class TransportSession {
   ~TransportSession();
   TransportSession(const TransportSession&) = delete;
   TransportSession& operator=(const TransportSession&) = delete;
+
+ private:
+  struct State;  // what the platform's transport holds for the run
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace quendal::host

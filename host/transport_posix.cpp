@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "host/call_retry.h"
 #include "host/dispatch.h"
 #include "host/transport.h"
 #include "host/value_text.h"
@@ -130,13 +131,13 @@ class RemoteObject final : public HostObject {
     connection_->Call(request, ignored);
   }
 
-  HResult Invoke(DispId member, InvokeKind kind, std::span<const Value> args, Value& result) override {
+  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     result = Value::Empty();
     wire::Request request;
     request.type = wire::RequestType::kInvoke;
     request.object = id_;
     request.member = member;
-    request.kind = kind;
+    request.flags = flags;
     request.args.reserve(args.size());
     for (const Value& arg : args) {
       wire::Value w;
@@ -144,17 +145,17 @@ class RemoteObject final : public HostObject {
       request.args.push_back(std::move(w));
     }
     wire::Reply reply;
-    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+    const HResult hr = Send(request, reply);
     // Taken even on failure, so that a reference the host handed out anyway gets released.
     Value value = FromWire(reply.value);
-    if (reply.error != kOk) return reply.error;
+    if (hr != kOk) return hr;
     result = std::move(value);
     return kOk;
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     Value value;
-    if (HResult hr = Invoke(member, InvokeKind::kGet, {}, value); hr != kOk) return hr;
+    if (HResult hr = Invoke(member, kReadOrCall, {}, value); hr != kOk) return hr;
     return ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
   }
 
@@ -164,8 +165,7 @@ class RemoteObject final : public HostObject {
     request.object = id_;
     request.text = name;
     wire::Reply reply;
-    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
-    if (reply.error != kOk) return reply.error;
+    if (HResult hr = Send(request, reply); hr != kOk) return hr;
     if (reply.value.type != ValueType::kI4) return kTypeMismatch;
     id = reply.value.i4;
     return kOk;
@@ -178,15 +178,26 @@ class RemoteObject final : public HostObject {
     request.object = id_;
     request.text = iid;
     wire::Reply reply;
-    if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+    const HResult hr = Send(request, reply);
     Value value = FromWire(reply.value);
-    if (reply.error != kOk) return reply.error;
+    if (hr != kOk) return hr;
     if (value.type != ValueType::kObject) return kNoInterface;
     out = std::move(value.object);
     return kOk;
   }
 
  private:
+  // One request and its reply: the transport's error, else the host's. A busy host rejects a
+  // call without executing it (RPC_E_CALL_REJECTED), so sending it again is safe; it is sent
+  // again until the host takes it or the call's deadline has passed.
+  HResult Send(const wire::Request& request, wire::Reply& reply) const {
+    return SendWhileRejected([&] {
+      reply = wire::Reply{};
+      if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+      return reply.error;
+    });
+  }
+
   // Only references of this same connection can travel as arguments.
   bool ToWire(const Value& v, wire::Value& w) const {
     w = WithObjectKind<wire::ObjectId>(v);
@@ -269,6 +280,8 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
 
 void SetPosixDeadlinesForTesting(const PosixDeadlines& deadlines) { Deadlines() = deadlines; }
 PosixDeadlines CurrentPosixDeadlines() { return Deadlines(); }
+
+struct TransportSession::State {};
 
 TransportSession::TransportSession() = default;
 TransportSession::~TransportSession() = default;

@@ -5,12 +5,15 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "host/call_retry.h"
 #include "host/com_scoped.h"
 #include "host/dispatch.h"
 #include "host/transport.h"
+#include "host/variant_value_win.h"
 #include "platform/wide_text_win.h"
 
 namespace quendal::host {
@@ -20,54 +23,15 @@ using Microsoft::WRL::ComPtr;
 
 HostRef WrapDispatch(ComPtr<IDispatch> dispatch);
 
-// Turns a result of the host into a Value; an interface in it becomes a HostRef of its own.
-HResult FromVariant(VARIANT& v, Value& out) {
-  switch (V_VT(&v)) {
-    case VT_EMPTY:
-      out = Value::Empty();
-      return kOk;
-    case VT_NULL:
-      out = Value::Null();
-      return kOk;
-    case VT_BOOL:
-      out = Value::Bool(V_BOOL(&v) != VARIANT_FALSE);
-      return kOk;
-    case VT_I2:
-      out = Value::I2(V_I2(&v));
-      return kOk;
-    case VT_I4:
-      out = Value::I4(V_I4(&v));
-      return kOk;
-    case VT_R8:
-      out = Value::R8(V_R8(&v));
-      return kOk;
-    case VT_BSTR:
-      out = Value::Text(Narrow({V_BSTR(&v) ? V_BSTR(&v) : L"", SysStringLen(V_BSTR(&v))}));
-      return kOk;
-    case VT_DISPATCH:
-      out = Value::Object(V_DISPATCH(&v) ? WrapDispatch(ComPtr<IDispatch>(V_DISPATCH(&v))) : nullptr);
-      return kOk;
-    case VT_UNKNOWN: {
-      ComPtr<IDispatch> dispatch;
-      HRESULT hr = V_UNKNOWN(&v) ? V_UNKNOWN(&v)->QueryInterface(IID_PPV_ARGS(&dispatch)) : E_POINTER;
-      if (FAILED(hr)) return hr;
-      out = Value::Object(WrapDispatch(std::move(dispatch)));
-      return kOk;
-    }
-    default:
-      break;
-  }
-  // Anything else the host may hand back: whole numbers as 32-bit, the rest as a double.
-  ScopedVariant converted;
-  if (SUCCEEDED(VariantChangeType(converted.Get(), &v, 0, VT_I4)) && V_VT(&v) != VT_R4 &&
-      V_VT(&v) != VT_DATE && V_VT(&v) != VT_CY && V_VT(&v) != VT_DECIMAL) {
-    out = Value::I4(V_I4(converted.Get()));
-    return kOk;
-  }
-  HRESULT hr = VariantChangeType(converted.Receive(), &v, 0, VT_R8);
-  if (FAILED(hr)) return hr;
-  out = Value::R8(V_R8(converted.Get()));
-  return kOk;
+// A result of the host; an interface in it becomes a HostRef of its own.
+HResult FromVariant(const VARIANT& v, Value& out) {
+  return FromVariant(
+      v, OtherVariantTypes::kConvert,
+      [](IDispatch* dispatch, HostRef& object) {
+        object = WrapDispatch(ComPtr<IDispatch>(dispatch));
+        return S_OK;
+      },
+      out);
 }
 
 class ComObject final : public HostObject {
@@ -76,17 +40,18 @@ class ComObject final : public HostObject {
 
   IDispatch* dispatch() const { return dispatch_.Get(); }
 
-  HResult Invoke(DispId member, InvokeKind kind, std::span<const Value> args, Value& result) override {
+  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     result = Value::Empty();
     ScopedVariant out;
-    HRESULT hr = Call(member, kind, args, kind == InvokeKind::kPut ? nullptr : out.Get());
+    const bool put = flags.Has(InvokeFlags::kPut);
+    HRESULT hr = Call(member, flags, args, put ? nullptr : out.Get());
     if (FAILED(hr)) return hr;
-    return kind == InvokeKind::kPut ? kOk : FromVariant(*out.Get(), result);
+    return put ? kOk : FromVariant(*out.Get(), result);
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
-    HRESULT hr = Call(member, InvokeKind::kGet, {}, value.Get());
+    HRESULT hr = Call(member, kReadOrCall, {}, value.Get());
     if (FAILED(hr)) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
@@ -100,7 +65,8 @@ class ComObject final : public HostObject {
     std::wstring wide = Widen(name);
     LPOLESTR names[] = {wide.data()};
     DISPID dispid = DISPID_UNKNOWN;
-    HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+    // Rejected by a busy host means not executed: safe to send again.
+    HRESULT hr = SendWhileRejected([&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid); });
     if (FAILED(hr)) return hr;
     id = dispid;
     return kOk;
@@ -114,7 +80,7 @@ class ComObject final : public HostObject {
     if (FAILED(hr)) return hr;
     // Every listed interface derives from IDispatch, so what the query hands out is called as one.
     ComPtr<IDispatch> dispatch;
-    hr = dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.GetAddressOf()));
+    hr = SendWhileRejected([&] { return dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())); });
     if (FAILED(hr)) return hr;
     if (!dispatch) return kNoInterface;
     out = WrapDispatch(std::move(dispatch));
@@ -122,61 +88,23 @@ class ComObject final : public HostObject {
   }
 
  private:
-  HRESULT Call(DispId member, InvokeKind kind, std::span<const Value> args, VARIANT* result) {
+  HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, VARIANT* result) {
     // DISPPARAMS wants the last argument first.
     const size_t count = args.size();
     std::vector<ScopedVariant> wire(count);
     std::vector<ScopedBstr> byRefTexts(count);
     for (size_t i = 0; i < count; ++i) {
-      const Value& a = args[i];
-      VARIANT* v = wire[count - 1 - i].Get();
-      switch (a.type) {
-        case ValueType::kEmpty:
-          break;
-        case ValueType::kNull:
-          V_VT(v) = VT_NULL;
-          break;
-        case ValueType::kBool:
-          V_VT(v) = VT_BOOL;
-          V_BOOL(v) = a.boolean ? VARIANT_TRUE : VARIANT_FALSE;
-          break;
-        case ValueType::kI2:
-          V_VT(v) = VT_I2;
-          V_I2(v) = a.i2;
-          break;
-        case ValueType::kI4:
-          V_VT(v) = VT_I4;
-          V_I4(v) = a.i4;
-          break;
-        case ValueType::kR8:
-          V_VT(v) = VT_R8;
-          V_R8(v) = a.r8;
-          break;
-        case ValueType::kBstr:
-          if (a.byRef) {
-            // The callee may replace the text; the owner frees whatever is left in the slot.
-            byRefTexts[i].Reset(SysAllocString(Widen(a.text).c_str()));
-            V_VT(v) = VT_BSTR | VT_BYREF;
-            V_BSTRREF(v) = byRefTexts[i].InOut();
-          } else {
-            std::wstring wide = Widen(a.text);
-            V_VT(v) = VT_BSTR;
-            V_BSTR(v) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-          }
-          break;
-        case ValueType::kObject: {
-          auto* object = dynamic_cast<ComObject*>(a.object.get());
-          if (!object) return E_INVALIDARG;
-          V_VT(v) = VT_DISPATCH;
-          V_DISPATCH(v) = object->dispatch();
-          V_DISPATCH(v)->AddRef();
-          break;
-        }
-        case ValueType::kMissing:
-          V_VT(v) = VT_ERROR;
-          V_ERROR(v) = DISP_E_PARAMNOTFOUND;
-          break;
-      }
+      HRESULT hr = ToVariant(
+          args[i],
+          [](const HostRef& object, ComPtr<IDispatch>& dispatch) -> HRESULT {
+            // Only the program's own COM objects can travel as arguments.
+            auto* com = dynamic_cast<ComObject*>(object.get());
+            if (!com) return E_INVALIDARG;
+            dispatch = com->dispatch();
+            return S_OK;
+          },
+          &byRefTexts[i], wire[count - 1 - i]);
+      if (FAILED(hr)) return hr;
     }
     std::vector<VARIANTARG> raw(count);
     for (size_t i = 0; i < count; ++i) raw[i] = *wire[i].Get();
@@ -185,20 +113,26 @@ class ComObject final : public HostObject {
     DISPPARAMS params{};
     params.rgvarg = count ? raw.data() : nullptr;
     params.cArgs = static_cast<UINT>(count);
-    if (kind == InvokeKind::kPut) {
+    if (flags.Has(InvokeFlags::kPut)) {
       params.rgdispidNamedArgs = &putId;
       params.cNamedArgs = 1;
     }
-    EXCEPINFO exception{};
-    UINT argError = 0;
-    HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(kind), &params,
-                                   result, &exception, &argError);
-    // The host's exception texts are not used, but they are ours to free.
-    ScopedBstr source, description, helpFile;
-    source.Reset(exception.bstrSource);
-    description.Reset(exception.bstrDescription);
-    helpFile.Reset(exception.bstrHelpFile);
-    return hr;
+    // A busy host's message filter rejects the call without executing it, so sending it again is
+    // safe: it is sent again until the host takes it or the call's deadline has passed. (Windows
+    // first asks our filter's RetryRejectedCall; what it gives up on, and every rejection under
+    // Wine, comes back here.)
+    return SendWhileRejected([&] {
+      EXCEPINFO exception{};
+      UINT argError = 0;
+      const HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(flags.bits),
+                                           &params, result, &exception, &argError);
+      // The host's exception texts are not used, but they are ours to free.
+      ScopedBstr source, description, helpFile;
+      source.Reset(exception.bstrSource);
+      description.Reset(exception.bstrDescription);
+      helpFile.Reset(exception.bstrHelpFile);
+      return hr;
+    });
   }
 
   ComPtr<IDispatch> dispatch_;
@@ -229,16 +163,76 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
 }
 
 namespace {
-bool g_comInitialized = false;
+
+// The program's message filter. When the application's filter answers SERVERCALL_RETRYLATER,
+// Windows asks here whether to send the call again: yes, after a back-off, until the call's
+// deadline. A call rejected outright (SERVERCALL_REJECTED) fails at once and is sent again by
+// SendWhileRejected. Wine 8 never asks a caller's filter; there every rejection comes back as
+// RPC_E_CALL_REJECTED.
+class RetryingFilter final : public IMessageFilter {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IMessageFilter) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IMessageFilter*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // The program serves no calls of its own; whatever arrives is let through.
+  STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
+    return SERVERCALL_ISHANDLED;
+  }
+  STDMETHODIMP_(DWORD) RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD rejectType) override {
+    const std::chrono::milliseconds elapsed{elapsedMs};
+    if (rejectType != SERVERCALL_RETRYLATER || elapsed >= RejectedCallDeadline() || RejectedCallsWaitedOut())
+      return static_cast<DWORD>(-1);
+    return static_cast<DWORD>(RejectedCallBackOff(elapsed).count());
+  }
+  STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+// The filter registered for the thread's apartment while it lives.
+class ScopedMessageFilter {
+ public:
+  explicit ScopedMessageFilter(bool comReady) {
+    if (!comReady) return;
+    ComPtr<IMessageFilter> filter;
+    filter.Attach(new RetryingFilter);
+    registered_ = SUCCEEDED(CoRegisterMessageFilter(filter.Get(), previous_.GetAddressOf()));
+  }
+  ~ScopedMessageFilter() {
+    if (!registered_) return;
+    ComPtr<IMessageFilter> ours;
+    CoRegisterMessageFilter(previous_.Get(), ours.GetAddressOf());
+  }
+  ScopedMessageFilter(const ScopedMessageFilter&) = delete;
+  ScopedMessageFilter& operator=(const ScopedMessageFilter&) = delete;
+
+ private:
+  ComPtr<IMessageFilter> previous_;
+  bool registered_ = false;
+};
+
 }  // namespace
 
-TransportSession::TransportSession() {
-  g_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-}
+struct TransportSession::State {
+  ScopedComInitializer com;
+  ScopedMessageFilter filter{com.Succeeded()};  // revoked before COM is uninitialised
+};
 
-TransportSession::~TransportSession() {
-  if (g_comInitialized) CoUninitialize();
-  g_comInitialized = false;
-}
+TransportSession::TransportSession() : state_(std::make_unique<State>()) {}
+
+TransportSession::~TransportSession() = default;
 
 }  // namespace quendal::host

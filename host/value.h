@@ -11,8 +11,25 @@ namespace quendal::host {
 
 using DispId = std::int32_t;
 
-// Same numbers as DISPATCH_METHOD, DISPATCH_PROPERTYGET and DISPATCH_PROPERTYPUT.
-enum class InvokeKind : std::uint8_t { kCall = 1, kGet = 2, kPut = 4 };
+// The flags of a dispatch call, as IDispatch::Invoke takes them: a set of DISPATCH_METHOD,
+// DISPATCH_PROPERTYGET and DISPATCH_PROPERTYPUT (same numbers).
+struct InvokeFlags {
+  static constexpr std::uint8_t kMethod = 1;
+  static constexpr std::uint8_t kGet = 2;
+  static constexpr std::uint8_t kPut = 4;
+  static constexpr std::uint8_t kAll = kMethod | kGet | kPut;
+
+  std::uint8_t bits = 0;
+
+  constexpr bool Has(std::uint8_t flag) const { return (bits & flag) != 0; }
+  friend constexpr bool operator==(InvokeFlags, InvokeFlags) = default;
+};
+
+// A read or a method call goes out as method|get, as late-bound callers send it: the caller does
+// not know how the application's type library declares a member, and the standard dispatch serves
+// a call whose flags include the declared kind. A put goes out as put alone.
+inline constexpr InvokeFlags kReadOrCall{InvokeFlags::kMethod | InvokeFlags::kGet};
+inline constexpr InvokeFlags kPropertyPut{InvokeFlags::kPut};
 
 enum class ValueType : std::uint8_t {
   kEmpty,    // VT_EMPTY

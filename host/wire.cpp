@@ -242,20 +242,10 @@ class Reader {
   std::string error_;
 };
 
-bool KindOf(std::uint8_t byte, InvokeKind& kind) {
-  switch (byte) {
-    case static_cast<std::uint8_t>(InvokeKind::kCall):
-      kind = InvokeKind::kCall;
-      return true;
-    case static_cast<std::uint8_t>(InvokeKind::kGet):
-      kind = InvokeKind::kGet;
-      return true;
-    case static_cast<std::uint8_t>(InvokeKind::kPut):
-      kind = InvokeKind::kPut;
-      return true;
-    default:
-      return false;
-  }
+bool FlagsOf(std::uint8_t byte, InvokeFlags& flags) {
+  if (byte == 0 || (byte & ~InvokeFlags::kAll) != 0) return false;
+  flags.bits = byte;
+  return true;
 }
 
 }  // namespace
@@ -277,7 +267,7 @@ bool EncodeRequest(const Request& request, std::string& payload) {
       if (request.args.size() > std::numeric_limits<std::uint16_t>::max()) return false;
       w.U32(request.object);
       w.I32(request.member);
-      w.U8(static_cast<std::uint8_t>(request.kind));
+      w.U8(request.flags.bits);
       w.U16(static_cast<std::uint16_t>(request.args.size()));
       for (const Value& arg : request.args) {
         if (!w.Val(arg)) return false;
@@ -325,10 +315,10 @@ bool DecodeRequest(std::string_view payload, Request& request, std::string& erro
         break;
       case static_cast<std::uint8_t>(RequestType::kInvoke): {
         out.type = RequestType::kInvoke;
-        std::uint8_t kind;
+        std::uint8_t flags = 0;
         std::uint16_t count = 0;
-        ok = r.U32(out.object, "object") && r.I32(out.member, "member") && r.U8(kind, "invoke kind");
-        if (ok && !KindOf(kind, out.kind)) ok = r.Fail("invoke kind", "unknown");
+        ok = r.U32(out.object, "object") && r.I32(out.member, "member") && r.U8(flags, "invoke flags");
+        if (ok && !FlagsOf(flags, out.flags)) ok = r.Fail("invoke flags", "unknown");
         ok = ok && r.U16(count, "argument count");
         // Each value takes at least two bytes, so a false count fails on the first missing one
         // and the vector never grows beyond what the payload holds.
@@ -426,18 +416,6 @@ const char* ValueTypeName(ValueType type) {
       return "object";
     case ValueType::kMissing:
       return "missing";
-  }
-  return "unknown";
-}
-
-const char* InvokeKindName(InvokeKind kind) {
-  switch (kind) {
-    case InvokeKind::kCall:
-      return "call";
-    case InvokeKind::kGet:
-      return "get";
-    case InvokeKind::kPut:
-      return "put";
   }
   return "unknown";
 }

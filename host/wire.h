@@ -5,7 +5,8 @@
 // Request payloads start with a type byte:
 //   connect  u8 protocol version, str iid       -> reply value: object (the application)
 //   query    u32 object, str iid                -> reply value: object
-//   invoke   u32 object, i32 member, u8 kind, u16 count, value... (natural order) -> reply value
+//   invoke   u32 object, i32 member, u8 flags, u16 count, value... (natural order) -> reply value
+//            (flags: a non-empty set of method 1, get 2, put 4, as IDispatch::Invoke takes them)
 //   lookUp   u32 object, str name               -> reply value: i4 member number
 //   release  u32 object                         -> reply value: empty
 // A reply payload is the type byte 0x80, the i32 error number, and one value.
@@ -28,7 +29,8 @@
 
 namespace quendal::host::wire {
 
-inline constexpr std::uint8_t kProtocolVersion = 1;
+// 2: the invoke byte is the set of dispatch flags (1 carried a single kind).
+inline constexpr std::uint8_t kProtocolVersion = 2;
 // Larger frames are refused before anything is allocated for them.
 inline constexpr std::uint32_t kMaxFrame = 1u << 20;
 inline constexpr std::size_t kFrameHeaderSize = 4;
@@ -48,7 +50,7 @@ struct Request {
   ObjectId object = 0;                 // query, invoke, lookUp, release
   std::string text;                    // connect, query: the interface id; lookUp: the member name
   DispId member = 0;                   // invoke
-  InvokeKind kind = InvokeKind::kGet;  // invoke
+  InvokeFlags flags = kReadOrCall;     // invoke
   std::vector<Value> args;             // invoke
 };
 
@@ -92,7 +94,6 @@ class FrameReader {
 };
 
 // Names used in diagnostics and in the host's trace.
-const char* ValueTypeName(ValueType type);    // "bstr", "i2", ..., "object"
-const char* InvokeKindName(InvokeKind kind);  // "get", "put", "call"
+const char* ValueTypeName(ValueType type);  // "bstr", "i2", ..., "object"
 
 }  // namespace quendal::host::wire

@@ -17,33 +17,36 @@ using host::ValueType;
 using host::wire::Value;
 using Args = std::span<const Value>;
 
-constexpr char kIDispatch[] = "{00020400-0000-0000-C000-000000000046}";
-constexpr char kIUnknown[] = "{00000000-0000-0000-C000-000000000046}";
+using contract::InterfaceOf;
+using contract::kIDispatch;
+using contract::kIUnknown;
+namespace number = contract::member;
 
-const char* InterfaceOf(ObjectKind kind) {
+constexpr std::uint8_t FlagOf(MemberKind kind) {
   switch (kind) {
-    case ObjectKind::kApplication:
-      return "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
-    case ObjectKind::kDocuments:
-      return "{290D47B0-F718-11CD-8B57-080036181E02}";
-    case ObjectKind::kDocument:
-      return "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
-    case ObjectKind::kPropertySets:
-      return "{AED8FE5F-3129-11D1-BC83-0800360E1E02}";
-    case ObjectKind::kPropertySet:
-      return "{AED8FE61-3129-11D1-BC83-0800360E1E02}";
-    case ObjectKind::kProperty:
-      return "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
-    case ObjectKind::kWindows:
-      return "{76118C70-FC09-11CD-8B57-080036181E02}";
-    case ObjectKind::kWindow:
-      return "{E68F7241-C6A7-11CE-A434-0800367E0502}";
-    case ObjectKind::kView:
-      return "{45BAE7F1-B014-11D0-98E4-08003616CE02}";
-    case ObjectKind::kCoordinateSystems:
-      return "{A71C54F3-F998-11D2-BEE5-080036B4D502}";
+    case MemberKind::kCall:
+      return host::InvokeFlags::kMethod;
+    case MemberKind::kGet:
+      return host::InvokeFlags::kGet;
+    case MemberKind::kPut:
+      return host::InvokeFlags::kPut;
   }
-  return "";
+  return 0;
+}
+
+// The kind a refused call is traced and matched with: the first asked for of call, get, put.
+MemberKind FirstAsked(host::InvokeFlags flags) {
+  if (flags.Has(host::InvokeFlags::kMethod)) return MemberKind::kCall;
+  if (flags.Has(host::InvokeFlags::kGet)) return MemberKind::kGet;
+  return MemberKind::kPut;
+}
+
+TraceEvent FlagsEvent(host::InvokeFlags flags) {
+  TraceEvent list = TraceEvent::array();
+  for (MemberKind k : {MemberKind::kCall, MemberKind::kGet, MemberKind::kPut}) {
+    if (flags.Has(FlagOf(k))) list.push_back(MemberKindName(k));
+  }
+  return list;
 }
 
 // Interface ids and member names compare without regard to ASCII letter case, as COM does.
@@ -63,7 +66,7 @@ struct NamedMember {
   DispId id;
 };
 constexpr NamedMember kNamedMembers[] = {
-    {ObjectKind::kDocument, "CoordinateSystems", kCoordinateSystemsMember},
+    {ObjectKind::kDocument, number::kCoordinateSystemsName, number::kCoordinateSystems},
 };
 
 const NamedMember* NamedMemberById(ObjectKind kind, DispId id) {
@@ -155,6 +158,8 @@ ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* di
     : active_(scenario.active),
       faults_(std::move(scenario.faults)),
       integerType_(scenario.integerType),
+      rejected_(faults_.size(), 0),
+      itemKind_(scenario.itemKind),
       trace_(trace),
       diagnostics_(diagnostics) {
   for (DocumentSpec& given : scenario.documents) {
@@ -203,7 +208,7 @@ bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
   return true;
 }
 
-const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, InvokeKind kind) const {
+const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, MemberKind kind) const {
   for (const Fault& f : faults_) {
     if (f.type == Fault::Type::kCall && f.call == calls_) return &f;
   }
@@ -300,10 +305,38 @@ void ObjectModel::Disconnect(ClientId client) {
   Trace(e);
 }
 
-Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args args) {
+bool ObjectModel::RejectWhileBusy(ObjectId object, std::optional<DispId> member) {
+  const Node* held = Held(object);
+  if (!held) return false;
+  return Busy(*held, member);
+}
+
+bool ObjectModel::Busy(const Node& node, std::optional<DispId> member) {
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const Fault& f = faults_[i];
+    if (f.type != Fault::Type::kBusy || calls_ + 1 < f.call) continue;
+    if (f.rejections != 0 && rejected_[i] >= f.rejections) continue;
+    ++rejected_[i];
+    TraceEvent e = EventFor(node);
+    if (member) {
+      if (const NamedMember* named = NamedMemberById(node.kind, *member)) {
+        e["member"] = named->name;
+      } else {
+        e["member"] = *member;
+      }
+    }
+    e["rejected"] = true;
+    Trace(e);
+    return true;
+  }
+  return false;
+}
+
+Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flags, Args args) {
   const Node* held = Held(object);
   if (!held) return Error(host::kDisconnected);
   const Node node = *held;
+  if (Busy(node, member)) return Error(kCallRejected);
   ++calls_;
   for (const Fault& f : faults_) {
     if (f.type == Fault::Type::kExitAtCall && f.call == calls_) {
@@ -312,6 +345,12 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
       return r;
     }
   }
+
+  // Served as the declared kind when the flags include it, as the standard dispatch of a type
+  // library does; a read sent as get alone thus fails on a member declared as a method.
+  const std::optional<MemberKind> declared = contract::DeclaredKind(node.kind, member, itemKind_);
+  const bool served = declared && flags.Has(FlagOf(*declared));
+  const MemberKind kind = served ? *declared : FirstAsked(flags);
 
   TraceEvent e;
   e["n"] = calls_;
@@ -322,7 +361,8 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
   } else {
     e["member"] = member;
   }
-  e["kind"] = host::wire::InvokeKindName(kind);
+  e["kind"] = MemberKindName(kind);
+  e["flags"] = FlagsEvent(flags);
   e["args"] = TraceEvent::array();
   for (const Value& a : args) e["args"].push_back(ValueEvent(a));
 
@@ -330,6 +370,8 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, InvokeKind kind, Args 
   if (const Fault* injected = InjectedFault(node, member, kind)) {
     r = Error(injected->error);
     if (injected->withObject) r.value = NewReference(node);
+  } else if (!served) {
+    r = Error(kMemberNotFound);
   } else {
     r = Dispatch(node, member, kind, args);
   }
@@ -353,7 +395,7 @@ Reply ObjectModel::Route(const host::wire::Request& request) {
     case RequestType::kQuery:
       return Query(request.object, request.text);
     case RequestType::kInvoke:
-      return Invoke(request.object, request.member, request.kind, request.args);
+      return Invoke(request.object, request.member, request.flags, request.args);
     case RequestType::kLookUp:
       return LookUp(request.object, request.text);
     case RequestType::kRelease:
@@ -362,8 +404,9 @@ Reply ObjectModel::Route(const host::wire::Request& request) {
   return Error(host::kFail);
 }
 
-Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Args args) {
-  using K = InvokeKind;
+// Only members of the declared kind reach here (see Invoke).
+Reply ObjectModel::Dispatch(const Node& node, DispId member, MemberKind kind, Args args) {
+  using K = MemberKind;
   auto is = [&](DispId m, K k) { return member == m && kind == k; };
   auto index = [&](std::size_t count, std::int32_t& i) -> std::optional<HResult> {
     if (auto bad = CheckCount(args, 1)) return bad;
@@ -382,11 +425,11 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
 
     case ObjectKind::kPropertySets: {
       const DocumentState& d = documents_[node.document];
-      if (is(1, K::kGet)) {
+      if (is(number::kCount, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(Integer(d.given.count.value_or(static_cast<std::int32_t>(d.given.propertySets.size()))));
       }
-      if (is(0, K::kGet)) {
+      if (member == number::kItem) {
         std::int32_t i;
         if (auto bad = index(d.given.propertySets.size(), i)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kPropertySet, node.document, i - 1}));
@@ -395,11 +438,11 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
     }
     case ObjectKind::kPropertySet: {
       const PropertySetSpec& s = documents_[node.document].given.propertySets[node.set];
-      if (is(1, K::kGet)) {
+      if (is(number::kCount, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(Integer(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
       }
-      if (is(0, K::kGet)) {
+      if (member == number::kItem) {
         std::int32_t i;
         if (auto bad = index(s.properties.size(), i)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kProperty, node.document, node.set, i - 1}));
@@ -409,30 +452,30 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
     case ObjectKind::kProperty: {
       const PropertySpec& p =
           documents_[node.document].given.propertySets[node.set].properties[node.property];
-      if (is(1, K::kGet) || is(2, K::kGet)) {
+      if (is(number::kName, K::kGet) || is(number::kValue, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(member == 1 ? Value::Text(p.name) : p.value);
+        return Ok(member == number::kName ? Value::Text(p.name) : p.value);
       }
       break;
     }
     case ObjectKind::kWindows:
-      if (is(0, K::kGet)) {
+      if (member == number::kItem) {
         std::int32_t i;
         if (auto bad = index(1, i)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kWindow, node.document}));
       }
       break;
     case ObjectKind::kWindow:
-      if (is(4, K::kGet)) {
+      if (is(number::kView, K::kGet)) {
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kView, node.document}));
       }
       break;
     case ObjectKind::kView:
-      if (is(37, K::kCall)) return SaveViewImage(documents_[node.document], args);
+      if (is(number::kSaveImage, K::kCall)) return SaveViewImage(documents_[node.document], args);
       break;
     case ObjectKind::kCoordinateSystems:
-      if (is(7, K::kPut)) {
+      if (is(number::kVisible, K::kPut)) {
         if (auto bad = CheckCount(args, 1)) return Error(*bad);
         if (!IsBool(args[0])) return Error(host::kTypeMismatch);
         documents_[node.document].coordinateSystemsVisible = args[0].boolean;
@@ -443,35 +486,35 @@ Reply ObjectModel::Dispatch(const Node& node, DispId member, InvokeKind kind, Ar
   return Error(kMemberNotFound);
 }
 
-Reply ObjectModel::Application(DispId member, InvokeKind kind, Args args) {
-  using K = InvokeKind;
-  if (member == 63 && kind == K::kGet) {
+Reply ObjectModel::Application(DispId member, MemberKind kind, Args args) {
+  using K = MemberKind;
+  if (member == number::kProbe && kind == K::kGet) {
     if (auto bad = CheckCount(args, 0)) return Error(*bad);
     return Ok(Value::Bool(true));
   }
-  if (member == 59 && kind == K::kPut) {
+  if (member == number::kFlag && kind == K::kPut) {
     if (auto bad = CheckCount(args, 1)) return Error(*bad);
     if (!IsBool(args[0])) return Error(host::kTypeMismatch);
     flag_ = args[0].boolean;
     return Ok();
   }
-  if (member == 2 && kind == K::kGet) {
+  if (member == number::kActiveDocument && kind == K::kGet) {
     if (auto bad = CheckCount(args, 0)) return Error(*bad);
     if (!active_) return Fail(host::kException, "application 2: no document is active");
     return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
   }
-  if (member == 21 && kind == K::kGet) {
+  if (member == number::kDocuments && kind == K::kGet) {
     if (auto bad = CheckCount(args, 0)) return Error(*bad);
     return Ok(NewReference({ObjectKind::kDocuments}));
   }
-  if (member == 79 && kind == K::kCall) {
+  if (member == number::kCommand && kind == K::kCall) {
     if (auto bad = CheckCount(args, 1)) return Error(*bad);
     std::int32_t command;
     if (!IsInteger(args[0], command)) return Error(host::kTypeMismatch);
     commands_.push_back(command);
     return Ok();
   }
-  if (member == 46 && kind == K::kPut) {
+  if (member == number::kStatusText && kind == K::kPut) {
     if (auto bad = CheckCount(args, 1)) return Error(*bad);
     if (!IsText(args[0])) return Error(host::kTypeMismatch);
     statusText_ = args[0].text;
@@ -480,8 +523,8 @@ Reply ObjectModel::Application(DispId member, InvokeKind kind, Args args) {
   return Error(kMemberNotFound);
 }
 
-Reply ObjectModel::Documents(DispId member, InvokeKind kind, Args args) {
-  if (member != 6 || kind != InvokeKind::kCall) return Error(kMemberNotFound);
+Reply ObjectModel::Documents(DispId member, MemberKind kind, Args args) {
+  if (member != number::kOpen || kind != MemberKind::kCall) return Error(kMemberNotFound);
   if (auto bad = CheckCount(args, 1)) return Error(*bad);
   if (!IsText(args[0])) return Error(host::kTypeMismatch);
   const std::string& name = args[0].text;
@@ -506,8 +549,8 @@ Reply ObjectModel::Documents(DispId member, InvokeKind kind, Args args) {
   return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
 }
 
-Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Args args) {
-  using K = InvokeKind;
+Reply ObjectModel::Document(const Node& node, DispId member, MemberKind kind, Args args) {
+  using K = MemberKind;
   DocumentState& d = documents_[node.document];
   auto text = [&](std::string value) {
     if (auto bad = CheckCount(args, 0)) return Error(*bad);
@@ -515,28 +558,28 @@ Reply ObjectModel::Document(const Node& node, DispId member, InvokeKind kind, Ar
   };
   if (kind == K::kGet) {
     switch (member) {
-      case 9:
+      case number::kFullName:
         return text(d.given.fullName);
-      case 23:
+      case number::kFolder:
         return text(d.given.saved ? FolderPart(d.given.fullName) : std::string());
-      case 18:
+      case number::kFileName:
         return text(LastComponent(d.given.fullName));
-      case 70:
+      case number::kType:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(Integer(d.given.type));
-      case 52:
+      case number::kPropertySets:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kPropertySets, node.document}));
-      case 48:
+      case number::kWindows:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kWindows, node.document}));
-      case kCoordinateSystemsMember:
+      case number::kCoordinateSystems:
         if (auto bad = CheckCount(args, 0)) return Error(*bad);
         return Ok(NewReference({ObjectKind::kCoordinateSystems, node.document}));
     }
   }
-  if (kind == K::kCall && member == 35) return SaveAs(d, args);
-  if (kind == K::kCall && member == 6) {
+  if (kind == K::kCall && member == number::kSaveAs) return SaveAs(d, args);
+  if (kind == K::kCall && member == number::kClose) {
     if (auto bad = CheckCount(args, 1)) return Error(*bad);
     if (!IsBool(args[0])) return Error(host::kTypeMismatch);
     if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");

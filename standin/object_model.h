@@ -29,9 +29,10 @@ inline constexpr ClientId kFirstClient = 0;
 // Error numbers the host answers with besides those of host/error_numbers.h.
 inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
 inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   // DISP_E_BADPARAMCOUNT
+inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);    // RPC_E_CALL_REJECTED
 
 // The member number that the look-up of "CoordinateSystems" on a document yields.
-inline constexpr DispId kCoordinateSystemsMember = 1001;
+inline constexpr DispId kCoordinateSystemsMember = contract::member::kCoordinateSystems;
 
 struct Reply {
   HResult error = host::kOk;
@@ -49,8 +50,14 @@ class ObjectModel {
   // The running application object, asked for interface iid.
   Reply ConnectApplication(const std::string& iid);
   Reply Query(ObjectId object, const std::string& iid);
-  // args in natural order.
-  Reply Invoke(ObjectId object, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  // args in natural order. Served when flags include the kind the member is declared with, else
+  // refused with kMemberNotFound. While the host is busy the call is rejected instead (see
+  // RejectWhileBusy).
+  Reply Invoke(ObjectId object, DispId member, host::InvokeFlags flags, std::span<const host::wire::Value> args);
+  // A {"busy": ...} fault: whether a dispatch call on object arriving now is rejected, as a busy
+  // application's message filter rejects it, without being executed or numbered. A rejection is
+  // traced; member is given where the transport knows it (a COM message filter does not).
+  bool RejectWhileBusy(ObjectId object, std::optional<DispId> member);
   // The member number for a name (an i4 value).
   Reply LookUp(ObjectId object, const std::string& name);
   Reply Release(ObjectId object);
@@ -88,10 +95,11 @@ class ObjectModel {
     std::optional<bool> coordinateSystemsVisible;
   };
 
-  Reply Dispatch(const Node& node, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
-  Reply Application(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
-  Reply Documents(DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
-  Reply Document(const Node& node, DispId member, InvokeKind kind, std::span<const host::wire::Value> args);
+  Reply Dispatch(const Node& node, DispId member, MemberKind kind, std::span<const host::wire::Value> args);
+  Reply Application(DispId member, MemberKind kind, std::span<const host::wire::Value> args);
+  Reply Documents(DispId member, MemberKind kind, std::span<const host::wire::Value> args);
+  Reply Document(const Node& node, DispId member, MemberKind kind, std::span<const host::wire::Value> args);
+  bool Busy(const Node& node, std::optional<DispId> member);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
 
@@ -102,7 +110,7 @@ class ObjectModel {
   const Fault* QueryFault(const Node& node) const;
   host::wire::Value NewReference(const Node& node);
   Reply Fail(HResult error, const std::string& why);
-  const Fault* InjectedFault(const Node& node, DispId member, InvokeKind kind) const;
+  const Fault* InjectedFault(const Node& node, DispId member, MemberKind kind) const;
   // A count or a document type, in the scenario's integer type.
   host::wire::Value Integer(std::int32_t n) const;
   bool FaultApplies(const Fault& fault, const Node& node) const;
@@ -113,6 +121,8 @@ class ObjectModel {
   std::optional<std::size_t> active_;
   std::vector<Fault> faults_;
   host::ValueType integerType_;
+  std::vector<std::int64_t> rejected_;  // per fault: the calls a busy fault has rejected so far
+  MemberKind itemKind_;
   TraceWriter* trace_;
   std::ostream* diagnostics_;
 

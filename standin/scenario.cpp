@@ -51,6 +51,17 @@ class Parser {
       if (!s.documents[index].open) return Fail("active", "the active document must be open");
       s.active = static_cast<std::size_t>(index);
     }
+    if (const json* item = Member(root, "itemKind")) {
+      std::string name;
+      if (!Text(*item, "itemKind", name)) return false;
+      if (name == "method") {
+        s.itemKind = MemberKind::kCall;
+      } else if (name == "property") {
+        s.itemKind = MemberKind::kGet;
+      } else {
+        return Fail("itemKind", "must be \"method\" or \"property\"");
+      }
+    }
     if (const json* faults = Member(root, "faults")) {
       if (!faults->is_array()) return Fail("faults", "must be an array");
       for (std::size_t i = 0; i < faults->size(); ++i) {
@@ -210,6 +221,18 @@ class Parser {
       f.type = Fault::Type::kExitAtCall;
       return CallNumber(*n, where + ".exitAtCall", f.call);
     }
+    if (const json* busy = Member(j, "busy")) {
+      f.type = Fault::Type::kBusy;
+      if (!busy->is_object()) return Fail(where + ".busy", "must be an object");
+      const json* from = Member(*busy, "fromCall");
+      if (!from) return Fail(where + ".busy", "\"fromCall\" is missing");
+      if (!CallNumber(*from, where + ".busy.fromCall", f.call)) return false;
+      if (const json* k = Member(*busy, "rejections")) {
+        if (!Integer(*k, where + ".busy.rejections", f.rejections)) return false;
+        if (f.rejections < 0) return Fail(where + ".busy.rejections", "must be 0 or more");
+      }
+      return true;
+    }
     if (const json* n = Member(j, "call")) {
       f.type = Fault::Type::kCall;
       return CallNumber(*n, where + ".call", f.call) && ErrorNumber(j, where, f.error) &&
@@ -217,7 +240,7 @@ class Parser {
     }
     const json* object = Member(j, "object");
     if (!object) {
-      return Fail(where, "unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\"");
+      return Fail(where, "unknown fault kind: expected \"object\", \"call\", \"exitAtCall\" or \"busy\"");
     }
     std::string kindName;
     if (!Text(*object, where + ".object", kindName)) return false;
@@ -252,11 +275,11 @@ class Parser {
       std::string name;
       if (!Text(*k, where + ".kind", name)) return false;
       if (name == "get") {
-        f.kind = InvokeKind::kGet;
+        f.kind = MemberKind::kGet;
       } else if (name == "put") {
-        f.kind = InvokeKind::kPut;
+        f.kind = MemberKind::kPut;
       } else if (name == "call") {
-        f.kind = InvokeKind::kCall;
+        f.kind = MemberKind::kCall;
       } else {
         return Fail(where + ".kind", "must be \"get\", \"put\" or \"call\"");
       }
@@ -361,6 +384,18 @@ class Parser {
 }  // namespace
 
 const char* KindName(ObjectKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+const char* MemberKindName(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::kGet:
+      return "get";
+    case MemberKind::kPut:
+      return "put";
+    case MemberKind::kCall:
+      return "call";
+  }
+  return "unknown";
+}
 
 std::optional<ObjectKind> KindFromName(std::string_view name) {
   for (std::size_t i = 0; i < std::size(kKindNames); ++i) {

@@ -11,28 +11,17 @@
 
 #include "host/value.h"
 #include "host/wire.h"
+#include "standin/contract.h"
 
 namespace quendal::standin {
 
 using host::DispId;
 using host::HResult;
-using host::InvokeKind;
-
-enum class ObjectKind : std::uint8_t {
-  kApplication,
-  kDocuments,
-  kDocument,
-  kPropertySets,
-  kPropertySet,
-  kProperty,
-  kWindows,
-  kWindow,
-  kView,
-  kCoordinateSystems,
-};
 
 // The scenario's name of a kind ("application", "propertySets", ...).
 const char* KindName(ObjectKind kind);
+// "get", "put", "call".
+const char* MemberKindName(MemberKind kind);
 std::optional<ObjectKind> KindFromName(std::string_view name);
 
 class ModelShape;
@@ -68,15 +57,16 @@ struct DocumentSpec {
 inline constexpr std::int32_t kDrawingDocumentType = 2;
 
 struct Fault {
-  enum class Type { kMember, kQuery, kCall, kExitAtCall };
+  enum class Type { kMember, kQuery, kCall, kExitAtCall, kBusy };
   Type type = Type::kMember;
   ObjectKind object = ObjectKind::kApplication;  // kMember, kQuery
   std::optional<DispId> memberNumber;            // kMember: by number ...
   std::string memberName;                        // ... or by the name it is looked up with
   std::optional<std::string> document;           // kMember, kQuery: only objects of this document
-  std::optional<InvokeKind> kind;                // kMember: only this kind of call
+  std::optional<MemberKind> kind;                // kMember: only calls served (or refused) as this kind
   HResult error = host::kException;              // kMember, kQuery (E_NOINTERFACE), kCall
-  std::int64_t call = 0;                         // kCall, kExitAtCall: the 1-based call number
+  std::int64_t call = 0;                         // kCall, kExitAtCall, kBusy (from): the 1-based call number
+  std::int64_t rejections = 0;                   // kBusy: how many calls are rejected; 0: every one
   // kMember, kCall: the failed reply carries a new reference to the called object as well, as a
   // careless server hands back a result together with its error.
   bool withObject = false;
@@ -88,6 +78,8 @@ struct Scenario {
   std::vector<Fault> faults;
   // The integer type (kI2 or kI4) of the counts and of the document type.
   host::ValueType integerType = host::ValueType::kI4;
+  // How the collections' item (member 0) is declared: a method (the default) or a property.
+  MemberKind itemKind = MemberKind::kCall;
 };
 
 // Parses scenario text. On failure error says where and what, e.g.

@@ -5,33 +5,27 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwctype>
 #include <map>
 #include <vector>
 
+#include "host/variant_value_win.h"
 #include "platform/wide_text_win.h"
+#include "standin/contract.h"
 
 namespace quendal::standin {
 namespace {
 
 using host::HResult;
-using host::ValueType;
 using host::wire::ObjectId;
 using host::wire::Value;
 
 // Only these are passed on to the model; the COM runtime asks for many interfaces of its own
 // while marshaling (IMarshal, IStdMarshalInfo, ...), which are none of the host's business.
-constexpr const char* kHostInterfaces[] = {
-    "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "{290D47B0-F718-11CD-8B57-080036181E02}",
-    "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "{AED8FE5F-3129-11D1-BC83-0800360E1E02}",
-    "{AED8FE61-3129-11D1-BC83-0800360E1E02}", "{AED8FE63-3129-11D1-BC83-0800360E1E02}",
-    "{76118C70-FC09-11CD-8B57-080036181E02}", "{E68F7241-C6A7-11CE-A434-0800367E0502}",
-    "{45BAE7F1-B014-11D0-98E4-08003616CE02}", "{A71C54F3-F998-11D2-BEE5-080036B4D502}",
-};
-
 bool IsHostInterface(const std::string& iid) {
-  for (const char* known : kHostInterfaces) {
+  for (const char* known : contract::kInterfaces) {
     if (iid == known) return true;
   }
   return false;
@@ -39,6 +33,8 @@ bool IsHostInterface(const std::string& iid) {
 
 std::size_t g_live = 0;
 LiveObjectsChanged g_changed = nullptr;
+// Every model object a client can call, by its COM identity, for the message filter.
+std::map<const IUnknown*, ObjectId> g_objects;
 
 // An {"exitAtCall": N} fault: the host dies with the call, the client sees the server go.
 const Reply& Checked(const Reply& reply) {
@@ -64,7 +60,11 @@ HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces&
 
 class ModelDispatch final : public IDispatch {
  public:
-  ModelDispatch(ObjectModel& model, ObjectId id) : model_(model), id_(id) { CountLive(+1); }
+  ModelDispatch(ObjectModel& model, ObjectId id) : model_(model), id_(id) {
+    CountLive(+1);
+    g_objects[static_cast<IUnknown*>(this)] = id;
+  }
+  ~ModelDispatch() { g_objects.erase(static_cast<IUnknown*>(this)); }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -111,109 +111,53 @@ class ModelDispatch final : public IDispatch {
 
   STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO*, UINT* argError) override {
-    const host::InvokeKind kind = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
-                                      ? host::InvokeKind::kPut
-                                  : (flags & DISPATCH_METHOD) ? host::InvokeKind::kCall
-                                                              : host::InvokeKind::kGet;
-    std::vector<Value> args;
+    // The flags go to the model as the client sent them: it serves a call whose flags include
+    // the member's declared kind, as the standard dispatch does.
+    const host::InvokeFlags asked{static_cast<std::uint8_t>(flags & host::InvokeFlags::kAll)};
     const UINT count = params ? params->cArgs : 0;
+    // A put names its argument DISPID_PROPERTYPUT, and only a put has a named argument.
+    const UINT named = params ? params->cNamedArgs : 0;
+    if (asked.Has(host::InvokeFlags::kPut)) {
+      if (named != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
+    } else if (named != 0) {
+      return DISP_E_NONAMEDARGS;
+    }
+    std::vector<Value> args;
     args.reserve(count);
     // DISPPARAMS holds the last argument first.
     for (UINT i = count; i-- > 0;) {
       Value v;
-      if (!FromVariant(params->rgvarg[i], v)) {
+      const HRESULT hr = host::FromVariant(
+          params->rgvarg[i], host::OtherVariantTypes::kRefuse,
+          [](IDispatch*, ObjectId&) -> HRESULT { return DISP_E_TYPEMISMATCH; }, v);
+      if (FAILED(hr)) {
         if (argError) *argError = i;
         return DISP_E_TYPEMISMATCH;
       }
       args.push_back(std::move(v));
     }
-    const Reply reply = Checked(model_.Invoke(id_, member, kind, args));
+    const Reply reply = Checked(model_.Invoke(id_, member, asked, args));
     if (reply.error != host::kOk) {
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
-      if (reply.value.type == ValueType::kObject) Checked(model_.Release(reply.value.object));
+      if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
       return reply.error;
     }
-    if (result) ToVariant(reply.value, *result);
+    if (result) {
+      host::ScopedVariant out;
+      const HRESULT hr = host::ToVariant(
+          reply.value,
+          [this](ObjectId object, Microsoft::WRL::ComPtr<IDispatch>& dispatch) -> HRESULT {
+            dispatch.Attach(new ModelDispatch(model_, object));
+            return S_OK;
+          },
+          nullptr, out);
+      if (FAILED(hr)) return hr;
+      *result = out.Release();
+    }
     return S_OK;
   }
 
  private:
-  static bool FromVariant(const VARIANT& v, Value& out) {
-    switch (V_VT(&v)) {
-      case VT_EMPTY:
-        out = Value::Empty();
-        return true;
-      case VT_NULL:
-        out = Value::Null();
-        return true;
-      case VT_BOOL:
-        out = Value::Bool(V_BOOL(&v) != VARIANT_FALSE);
-        return true;
-      case VT_I2:
-        out = Value::I2(V_I2(&v));
-        return true;
-      case VT_I4:
-        out = Value::I4(V_I4(&v));
-        return true;
-      case VT_R8:
-        out = Value::R8(V_R8(&v));
-        return true;
-      case VT_BSTR:
-        out = Value::Text(Narrow({V_BSTR(&v) ? V_BSTR(&v) : L"", SysStringLen(V_BSTR(&v))}));
-        return true;
-      case VT_BSTR | VT_BYREF: {
-        BSTR b = V_BSTRREF(&v) ? *V_BSTRREF(&v) : nullptr;
-        out = Value::Text(Narrow({b ? b : L"", SysStringLen(b)}));
-        out.byRef = true;
-        return true;
-      }
-      case VT_ERROR:
-        if (V_ERROR(&v) != DISP_E_PARAMNOTFOUND) return false;
-        out = Value::Missing();
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  void ToVariant(const Value& v, VARIANT& out) {
-    VariantInit(&out);
-    switch (v.type) {
-      case ValueType::kEmpty:
-      case ValueType::kMissing:
-        break;
-      case ValueType::kNull:
-        V_VT(&out) = VT_NULL;
-        break;
-      case ValueType::kBool:
-        V_VT(&out) = VT_BOOL;
-        V_BOOL(&out) = v.boolean ? VARIANT_TRUE : VARIANT_FALSE;
-        break;
-      case ValueType::kI2:
-        V_VT(&out) = VT_I2;
-        V_I2(&out) = v.i2;
-        break;
-      case ValueType::kI4:
-        V_VT(&out) = VT_I4;
-        V_I4(&out) = v.i4;
-        break;
-      case ValueType::kR8:
-        V_VT(&out) = VT_R8;
-        V_R8(&out) = v.r8;
-        break;
-      case ValueType::kBstr: {
-        const std::wstring wide = Widen(v.text);
-        V_VT(&out) = VT_BSTR;
-        V_BSTR(&out) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-        break;
-      }
-      case ValueType::kObject:
-        V_VT(&out) = VT_DISPATCH;
-        V_DISPATCH(&out) = new ModelDispatch(model_, v.object);
-        break;
-    }
-  }
-
   ObjectModel& model_;
   const ObjectId id_;
   ULONG refs_ = 1;
@@ -267,6 +211,50 @@ class RunningObject final : public IUnknown {
   QueriedInterfaces queried_;
 };
 
+// The host's message filter. While a {"busy": ...} fault holds, an incoming dispatch call is
+// rejected here, before it is unmarshaled or executed, as a busy application's filter rejects
+// it. The filter sees which object is called, not which member.
+//
+// Wine 8 (combase, RPC_ExecuteCall) honours SERVERCALL_REJECTED: the caller's call fails with
+// RPC_E_CALL_REJECTED. SERVERCALL_RETRYLATER it takes as SERVERCALL_ISHANDLED: it logs the
+// FIXME "retry call later not implemented" and executes the call; and it never asks the caller's
+// own filter (RetryRejectedCall) either way. So the stand-in answers SERVERCALL_REJECTED, which
+// Wine and Windows treat alike.
+class BusyFilter final : public IMessageFilter {
+ public:
+  explicit BusyFilter(ObjectModel& model) : model_(model) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IMessageFilter) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IMessageFilter*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) override {
+    constexpr WORD kInvokeMethod = 6;  // IDispatch::Invoke in the interface's method table
+    if (!info || info->wMethod != kInvokeMethod) return SERVERCALL_ISHANDLED;
+    const auto it = g_objects.find(info->pUnk);
+    if (it == g_objects.end()) return SERVERCALL_ISHANDLED;
+    return model_.RejectWhileBusy(it->second, std::nullopt) ? SERVERCALL_REJECTED : SERVERCALL_ISHANDLED;
+  }
+  // The host makes no calls of its own.
+  STDMETHODIMP_(DWORD) RetryRejectedCall(HTASK, DWORD, DWORD) override { return static_cast<DWORD>(-1); }
+  STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
+
+ private:
+  ObjectModel& model_;
+  ULONG refs_ = 1;
+};
+
 }  // namespace
 
 IUnknown* NewRunningObject(ObjectModel& model, LiveObjectsChanged changed) {
@@ -275,6 +263,8 @@ IUnknown* NewRunningObject(ObjectModel& model, LiveObjectsChanged changed) {
 }
 
 std::size_t LiveObjects() { return g_live; }
+
+IMessageFilter* NewBusyFilter(ObjectModel& model) { return new BusyFilter(model); }
 
 std::string IidText(REFIID iid) {
   wchar_t text[64];

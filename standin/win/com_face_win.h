@@ -4,6 +4,7 @@
 #pragma once
 
 #include <oaidl.h>
+#include <objidl.h>
 
 #include <cstddef>
 #include <span>
@@ -20,6 +21,10 @@ using LiveObjectsChanged = void (*)(std::size_t live);
 // interface connects a client (the model hands out the application reference). The caller owns
 // the returned reference.
 IUnknown* NewRunningObject(ObjectModel& model, LiveObjectsChanged changed);
+
+// The host's message filter (for CoRegisterMessageFilter): rejects incoming dispatch calls while
+// the scenario's busy fault holds. The caller owns the returned reference.
+IMessageFilter* NewBusyFilter(ObjectModel& model);
 
 // The number of model objects that clients still hold.
 std::size_t LiveObjects();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "host/com_scoped.h"
 #include "platform/wide_text_win.h"
 #include "standin/object_model.h"
 #include "standin/scenario.h"
@@ -80,15 +81,21 @@ int Serve(const std::string& scenarioPath, const std::optional<std::string>& tra
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
 
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "cad-standin: CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(hr));
+  const host::ScopedComInitializer com;
+  if (!com.Succeeded()) {
+    std::fprintf(stderr, "cad-standin: CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(com.hr()));
     return 1;
   }
   int status = 0;
   {
     ObjectModel model(std::move(scenario), trace.get(), &std::cerr);
+    // Registered for the apartment; revoked before the model goes.
+    IMessageFilter* filter = NewBusyFilter(model);
+    IMessageFilter* previous = nullptr;
+    CoRegisterMessageFilter(filter, &previous);
+    if (previous) previous->Release();
     IUnknown* running = NewRunningObject(model, OnLiveObjects);
+    HRESULT hr;
     DWORD cookie = 0;
     hr = RegisterActiveObject(running, kStandinClsid, ACTIVEOBJECT_STRONG, &cookie);
     if (FAILED(hr)) {
@@ -116,8 +123,9 @@ int Serve(const std::string& scenarioPath, const std::optional<std::string>& tra
     CoDisconnectObject(running, 0);
     running->Release();
     model.Disconnect();
+    CoRegisterMessageFilter(nullptr, nullptr);
+    filter->Release();
   }
-  CoUninitialize();
   return status;
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstdio>
 
+#include "platform/wide_text_win.h"
+#include "standin/contract.h"
+
 namespace quendal::standin {
 namespace {
 
@@ -15,23 +18,12 @@ using Microsoft::WRL::ComPtr;
 // {BF69A96F-7004-4A99-9177-3A3EB0CF8AC8}
 constexpr GUID kTypeLibId = {0xBF69A96F, 0x7004, 0x4A99, {0x91, 0x77, 0x3A, 0x3E, 0xB0, 0xCF, 0x8A, 0xC8}};
 
-struct HostInterface {
-  const wchar_t* name;
-  const wchar_t* iid;
-};
-
-// The interfaces the program queries for; each one is called only through IDispatch.
-constexpr HostInterface kInterfaces[] = {
-    {L"StandinApplication", L"{DED89DB0-45B6-11CE-B307-0800363A1E02}"},
-    {L"StandinDocuments", L"{290D47B0-F718-11CD-8B57-080036181E02}"},
-    {L"StandinDocument", L"{206144CB-E939-4CDC-A41D-4954AD3B0E4B}"},
-    {L"StandinPropertySets", L"{AED8FE5F-3129-11D1-BC83-0800360E1E02}"},
-    {L"StandinPropertySet", L"{AED8FE61-3129-11D1-BC83-0800360E1E02}"},
-    {L"StandinProperty", L"{AED8FE63-3129-11D1-BC83-0800360E1E02}"},
-    {L"StandinWindows", L"{76118C70-FC09-11CD-8B57-080036181E02}"},
-    {L"StandinWindow", L"{E68F7241-C6A7-11CE-A434-0800367E0502}"},
-    {L"StandinView", L"{45BAE7F1-B014-11D0-98E4-08003616CE02}"},
-    {L"StandinCoordinateSystems", L"{A71C54F3-F998-11D2-BEE5-080036B4D502}"},
+// The type names of the interfaces the program queries for, in the order of ObjectKind (their
+// ids are the contract's); each one is called only through IDispatch.
+constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
+    L"StandinApplication", L"StandinDocuments", L"StandinDocument",   L"StandinPropertySets",
+    L"StandinPropertySet", L"StandinProperty",  L"StandinWindows",    L"StandinWindow",
+    L"StandinView",        L"StandinCoordinateSystems",
 };
 
 bool Fail(const char* step, HRESULT hr, std::string& error) {
@@ -57,14 +49,15 @@ bool MakeTypeLibrary(const std::wstring& tlbPath, std::string& error) {
   library->SetVersion(1, 0);
   library->SetLcid(LOCALE_NEUTRAL);
 
-  for (const HostInterface& entry : kInterfaces) {
+  for (std::size_t i = 0; i < kObjectKinds; ++i) {
     IID iid;
-    if (FAILED(hr = IIDFromString(entry.iid, &iid))) return Fail("IIDFromString", hr, error);
+    if (FAILED(hr = IIDFromString(Widen(contract::kInterfaces[i]).c_str(), &iid)))
+      return Fail("IIDFromString", hr, error);
     ComPtr<ICreateTypeInfo> info;
     // A dual interface with no members beyond IDispatch's: Wine's marshaler then asks the server
     // object for this very interface (for a pure dispinterface it would ask for IDispatch only,
     // and the host would never see the query).
-    if (FAILED(hr = library->CreateTypeInfo(const_cast<LPOLESTR>(entry.name), TKIND_INTERFACE, &info)))
+    if (FAILED(hr = library->CreateTypeInfo(const_cast<LPOLESTR>(kInterfaceNames[i]), TKIND_INTERFACE, &info)))
       return Fail("CreateTypeInfo", hr, error);
     info->SetGuid(iid);
     info->SetTypeFlags(TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);

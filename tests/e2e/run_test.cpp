@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "support/quendal_process.h"
+#include "support/typical_run.h"
 
 namespace quendal::testing {
 namespace {
@@ -102,7 +103,12 @@ class Scene {
 
 class RunTest : public ::testing::Test, public Scene {};
 
-TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
+// Either way the host declares the collections' item (member 0): as a method or as a property.
+class TypicalRunTest : public ::testing::TestWithParam<const char*>, public Scene {};
+INSTANTIATE_TEST_SUITE_P(ItemKind, TypicalRunTest, ::testing::Values("method", "property"));
+
+TEST_P(TypicalRunTest, WritesBothFilesAndPostsTheStatus) {
+  scenario_["itemKind"] = GetParam();
   const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "");
@@ -114,39 +120,9 @@ TEST_F(RunTest, TypicalRunWritesBothFilesAndPostsTheStatus) {
   EXPECT_EQ(ReadFile(picture).substr(0, 3), "\xFF\xD8\xFF");
   EXPECT_EQ(ReadFile(Bilder("Halter_par_P-17.stp")).substr(0, 13), "ISO-10303-21;");
 
-  const std::vector<std::string> expected = {
-      "application 63 get()",      // probe
-      "application 59 put(bool)",  // flag
-      "application 2 get()",       // active document
-      "document 52 get()",         // its property sets
-      "document 9 get()",          // its full name
-      "application 21 get()",      // documents
-      "documents 6 call(bstr&)",   // open
-      "document 52 get()",         // the processed document's property sets
-      "document 23 get()",         // folder
-      "document 70 get()",         // type, for the extension
-      "document 18 get()",         // file name
-      "propertySets 1 get()",      // %{Projekt}
-      "propertySets 0 get(i2)",
-      "propertySet 1 get()",
-      "propertySet 0 get(i2)",
-      "property 1 get()",
-      "property 2 get()",
-      "document 70 get()",  // type, for the view preparation
-      "application 79 call(i4)",
-      "application 79 call(i4)",
-      "document CoordinateSystems get()",
-      "coordinateSystems 7 put(bool)",
-      "document 48 get()",
-      "windows 0 get(i2)",
-      "window 4 get()",
-      "view 37 call(bstr,r8,r8,missing,r8)",
-      "document 35 call(bstr)",
-      "application 46 put(bstr)",
-      "document 9 get()",  // processed and active full names: the same, no close
-      "document 9 get()",
-  };
-  EXPECT_EQ(calls_, expected);
+  std::vector<std::string> calls;
+  for (const json& c : host_->Calls()) calls.push_back(CallWithFlags(c));
+  EXPECT_EQ(calls, TypicalRunCalls(GetParam()));
 
   // After the last call: the pass lets go of window, property sets and document, in this order,
   // then the run of the application and the active document.

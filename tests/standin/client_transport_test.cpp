@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "host/call_retry.h"
 #include "host/dispatch.h"
 #include "host/transport.h"
 #include "host/transport_posix.h"
@@ -98,7 +99,7 @@ class Attached {
 
 HostRef Get(const HostRef& object, h::DispId member, std::vector<h::Value> args = {}) {
   h::Value v;
-  EXPECT_EQ(object->Invoke(member, h::InvokeKind::kGet, args, v), h::kOk) << member;
+  EXPECT_EQ(object->Invoke(member, h::kReadOrCall, args, v), h::kOk) << member;
   EXPECT_EQ(v.type, ValueType::kObject);
   return v.object;
 }
@@ -220,25 +221,26 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
     const h::Value args[] = {h::Value::TextByRef("Bild.jpg"), h::Value::I2(1), h::Value::Missing(),
                              h::Value::Object(raw)};
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(app->Invoke(99, h::InvokeKind::kCall, args, result), static_cast<h::HResult>(0x80020003));
+    EXPECT_EQ(app->Invoke(99, h::kReadOrCall, args, result), static_cast<h::HResult>(0x80020003));
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
   const std::vector<json> trace = host.files().Trace();
   std::vector<json> expected = {
       json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
-      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0})"),
+      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "flags": ["call", "get"], "args": [],
+                      "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par",
                       "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0})"),
       json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
-                      "args": [], "error": 0})"),
+                      "flags": ["call", "get"], "args": [], "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "CoordinateSystems",
                       "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "Nichts",
                       "error": -2147352570})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par",
                       "qi": "{00000000-0000-0000-0000-000000000000}", "error": -2147467262})"),
-      json::parse(R"({"n": 3, "object": "application", "member": 99, "kind": "call",
+      json::parse(R"({"n": 3, "object": "application", "member": 99, "kind": "call", "flags": ["call", "get"],
                       "args": [{"type": "bstr", "value": "Bild.jpg", "byref": true}, {"type": "i2", "value": 1},
                                {"type": "missing"}, {"type": "object", "value": 2}], "error": -2147352573})"),
   };
@@ -262,7 +264,7 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
     ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
     const HostRef doc = Get(app, 2);
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(doc->Invoke(52, h::InvokeKind::kGet, {}, result), h::kException);
+    EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kException);
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
@@ -317,6 +319,45 @@ TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {
   EXPECT_EQ(trace[1], json::parse(R"({"event": "disconnect", "unreleased": 0})"));
 }
 
+// A busy host rejects calls without executing them; the transport sends them again until the
+// host takes them, or until the call's deadline (shortened here; 60 s in the program).
+TEST(ClientTransportTest, CallsABusyHostRejectsAreSentAgainUntilTheDeadline) {
+  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(400));
+  Attached host({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
+                 {"active", 0},
+                 {"faults", json::parse(R"([{"busy": {"fromCall": 2, "rejections": 3}},
+                                            {"busy": {"fromCall": 4}}])")}});
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  const HostRef doc = Get(app, 2);
+  std::string text;
+  EXPECT_EQ(doc->GetAsText(9, text), h::kOk);  // rejected three times, then taken as call 2
+  EXPECT_EQ(text, "/abs/Halter.par");
+  h::Value v;
+  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kOk);              // call 3
+  EXPECT_EQ(doc->GetAsText(18, text), h::kCallRejected);                 // busy for good from call 4
+  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kCallRejected);  // sent once: waited out before
+  h::SetRejectedCallDeadlineForTesting({});
+  app.reset();
+  EXPECT_FALSE(h::RejectedCallsWaitedOut());
+
+  const std::vector<json> trace = host.files().Trace();
+  std::vector<json> numbered, rejected;
+  for (const json& e : trace) {
+    if (e.contains("n")) numbered.push_back(json{e["n"], e["member"]});
+    if (e.value("rejected", false)) rejected.push_back(e);
+  }
+  EXPECT_EQ(numbered, json::parse("[[1, 2], [2, 9], [3, 63]]"));
+  ASSERT_GE(rejected.size(), 5u);  // three, then call 4 until its deadline, then call 4 once more
+  EXPECT_EQ(rejected[0], json::parse(R"({"object": "document", "document": "/abs/Halter.par", "member": 9,
+                                         "rejected": true})"));
+  EXPECT_EQ(rejected[2]["member"], 9);
+  EXPECT_EQ(rejected[3]["member"], 18);
+  EXPECT_EQ(rejected.back(), json::parse(R"({"object": "application", "member": 63, "rejected": true})"));
+  EXPECT_EQ(rejected[rejected.size() - 2]["member"], 18);
+}
+
 TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
   Attached host({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
                  {"active", 0},
@@ -331,7 +372,7 @@ TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
   EXPECT_EQ(host.process().Wait(), 3);
 
   h::Value v;
-  EXPECT_EQ(app->Invoke(63, h::InvokeKind::kGet, {}, v), h::kDisconnected);
+  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kDisconnected);
   h::DispId id;
   EXPECT_EQ(doc->GetIdOfName("CoordinateSystems", id), h::kDisconnected);
   HostRef queried;
@@ -340,7 +381,7 @@ TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
   // A new host may come up; the old references do not reach it.
   HostProcess second({host.files().scenarioPath()}, host.files().runtime());
   ASSERT_TRUE(second.WaitReady());
-  EXPECT_EQ(app->Invoke(63, h::InvokeKind::kGet, {}, v), h::kDisconnected);
+  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kDisconnected);
   HostRef fresh;
   EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, fresh), h::kOk);
 }
@@ -413,8 +454,8 @@ TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
   h::HResult probe = h::kOk, again = h::kOk;
   Bounded([&] {
     h::Value v;
-    probe = app->Invoke(63, h::InvokeKind::kGet, {}, v);
-    again = app->Invoke(63, h::InvokeKind::kGet, {}, v);
+    probe = app->Invoke(63, h::kReadOrCall, {}, v);
+    again = app->Invoke(63, h::kReadOrCall, {}, v);
     app.reset();  // no release goes to a lost host
   });
   EXPECT_EQ(probe, h::kDisconnected);
@@ -430,7 +471,7 @@ TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
 // Stands for a reference that did not come from this transport.
 class LocalObject final : public h::HostObject {
  public:
-  h::HResult Invoke(h::DispId, h::InvokeKind, std::span<const h::Value>, h::Value&) override {
+  h::HResult Invoke(h::DispId, h::InvokeFlags, std::span<const h::Value>, h::Value&) override {
     return h::kOk;
   }
   h::HResult GetAsText(h::DispId, std::string&) override { return h::kOk; }
@@ -446,7 +487,7 @@ TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   for (const HostRef& object : {HostRef(), HostRef(std::make_shared<LocalObject>())}) {
     const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
     h::Value result;
-    EXPECT_EQ(app->Invoke(46, h::InvokeKind::kPut, args, result), h::kTypeMismatch);
+    EXPECT_EQ(app->Invoke(46, h::kPropertyPut, args, result), h::kTypeMismatch);
   }
   EXPECT_EQ(host.files().Trace().size(), 1u);  // nothing was sent for either
 }

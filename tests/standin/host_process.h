@@ -238,13 +238,13 @@ class RawClient {
     r.text = iid;
     return Call(r);
   }
-  std::optional<wire::Reply> Invoke(wire::ObjectId object, DispId member, InvokeKind kind,
+  std::optional<wire::Reply> Invoke(wire::ObjectId object, DispId member, host::InvokeFlags flags,
                                     std::vector<wire::Value> args = {}) {
     wire::Request r;
     r.type = wire::RequestType::kInvoke;
     r.object = object;
     r.member = member;
-    r.kind = kind;
+    r.flags = flags;
     r.args = std::move(args);
     return Call(r);
   }

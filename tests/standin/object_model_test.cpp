@@ -48,13 +48,13 @@ TEST(ObjectModelTest, TraceOfAnAttachmentReadsAsDocumented) {
 
   EXPECT_EQ(f.TraceText(),
             R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0}
-{"n": 1, "object": "application", "member": 63, "kind": "get", "args": [], "error": 0}
-{"n": 2, "object": "application", "member": 79, "kind": "call", "args": [{"type": "i4", "value": 40229}], "error": 0}
-{"n": 3, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0}
+{"n": 1, "object": "application", "member": 63, "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
+{"n": 2, "object": "application", "member": 79, "kind": "call", "flags": ["call"], "args": [{"type": "i4", "value": 40229}], "error": 0}
+{"n": 3, "object": "application", "member": 2, "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "lookup": "CoordinateSystems", "error": 0}
-{"n": 4, "object": "document", "document": "/abs/Konstruktion/Halter.par", "member": "CoordinateSystems", "kind": "get", "args": [], "error": 0}
-{"n": 5, "object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "member": 7, "kind": "put", "args": [{"type": "bool", "value": false}], "error": 0}
+{"n": 4, "object": "document", "document": "/abs/Konstruktion/Halter.par", "member": "CoordinateSystems", "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
+{"n": 5, "object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "member": 7, "kind": "put", "flags": ["put"], "args": [{"type": "bool", "value": false}], "error": 0}
 {"object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "release": true}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "release": true}
 {"event": "disconnect", "unreleased": 2}
@@ -170,38 +170,38 @@ TEST(ObjectModelTest, WindowViewAndStatusText) {
 struct ArgumentCase {
   const char* what;
   DispId member;
-  InvokeKind kind;
+  host::InvokeFlags flags;
   std::vector<Value> args;
   HResult error;
 };
 
 TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
   const std::vector<ArgumentCase> cases = {
-      {"unknown member", 64, InvokeKind::kGet, {}, kMemberNotFound},
-      {"probe as a call", 63, InvokeKind::kCall, {}, kMemberNotFound},
-      {"probe with an argument", 63, InvokeKind::kGet, {Value::I4(1)}, kBadParamCount},
-      {"flag as text", 59, InvokeKind::kPut, {Value::Text("true")}, host::kTypeMismatch},
-      {"flag as get", 59, InvokeKind::kGet, {}, kMemberNotFound},
+      {"unknown member", 64, flags::kGet, {}, kMemberNotFound},
+      {"probe as a call", 63, flags::kCall, {}, kMemberNotFound},
+      {"probe with an argument", 63, flags::kGet, {Value::I4(1)}, kBadParamCount},
+      {"flag as text", 59, flags::kPut, {Value::Text("true")}, host::kTypeMismatch},
+      {"flag as get", 59, flags::kGet, {}, kMemberNotFound},
       {"flag by reference",
        59,
-       InvokeKind::kPut,
+       flags::kPut,
        {[] {
          Value v = Value::Bool(true);
          v.byRef = true;
          return v;
        }()},
        host::kOk},
-      {"command as text", 79, InvokeKind::kCall, {Value::Text("40229")}, host::kTypeMismatch},
-      {"command as 16-bit", 79, InvokeKind::kCall, {Value::I2(7)}, host::kOk},
-      {"command as double", 79, InvokeKind::kCall, {Value::R8(40229)}, host::kTypeMismatch},
-      {"command without number", 79, InvokeKind::kCall, {}, kBadParamCount},
-      {"status as number", 46, InvokeKind::kPut, {Value::I4(1)}, host::kTypeMismatch},
-      {"status as get", 46, InvokeKind::kGet, {}, kMemberNotFound},
+      {"command as text", 79, flags::kCall, {Value::Text("40229")}, host::kTypeMismatch},
+      {"command as 16-bit", 79, flags::kCall, {Value::I2(7)}, host::kOk},
+      {"command as double", 79, flags::kCall, {Value::R8(40229)}, host::kTypeMismatch},
+      {"command without number", 79, flags::kCall, {}, kBadParamCount},
+      {"status as number", 46, flags::kPut, {Value::I4(1)}, host::kTypeMismatch},
+      {"status as get", 46, flags::kGet, {}, kMemberNotFound},
   };
   ModelFixture f(HalterScenario());
   const ObjectId app = f.Connect();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(app, c.member, c.kind, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(app, c.member, c.flags, c.args).error, c.error) << c.what;
   }
 }
 
@@ -209,22 +209,22 @@ TEST(ObjectModelTest, ChecksDocumentMembers) {
   TempDir dir;
   const std::string stp = dir / "x.stp";
   const std::vector<ArgumentCase> cases = {
-      {"full name with an argument", 9, InvokeKind::kGet, {Value::I2(1)}, kBadParamCount},
-      {"save as without name", 35, InvokeKind::kCall, {}, kBadParamCount},
-      {"save as with a number", 35, InvokeKind::kCall, {Value::I4(1)}, host::kTypeMismatch},
-      {"save as two names", 35, InvokeKind::kCall, {Value::Text(stp), Value::Text(stp)}, kBadParamCount},
-      {"close with text", 6, InvokeKind::kCall, {Value::Text("false")}, host::kTypeMismatch},
-      {"close as get", 6, InvokeKind::kGet, {}, kMemberNotFound},
+      {"full name with an argument", 9, flags::kGet, {Value::I2(1)}, kBadParamCount},
+      {"save as without name", 35, flags::kCall, {}, kBadParamCount},
+      {"save as with a number", 35, flags::kCall, {Value::I4(1)}, host::kTypeMismatch},
+      {"save as two names", 35, flags::kCall, {Value::Text(stp), Value::Text(stp)}, kBadParamCount},
+      {"close with text", 6, flags::kCall, {Value::Text("false")}, host::kTypeMismatch},
+      {"close as get", 6, flags::kGet, {}, kMemberNotFound},
       {"coordinate systems as put",
        kCoordinateSystemsMember,
-       InvokeKind::kPut,
+       flags::kPut,
        {Value::Bool(false)},
        kMemberNotFound},
   };
   ModelFixture f(HalterScenario());
   const ObjectId doc = f.ActiveDocument();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(doc, c.member, c.kind, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(doc, c.member, c.flags, c.args).error, c.error) << c.what;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
 }
@@ -235,35 +235,35 @@ TEST(ObjectModelTest, ChecksPictureArguments) {
   const std::vector<ArgumentCase> cases = {
       {"fourth given",
        37,
-       InvokeKind::kCall,
+       flags::kCall,
        {name, Value::R8(1), Value::R8(1), Value::R8(0), Value::R8(10)},
        host::kTypeMismatch},
       {"fourth left out",
        37,
-       InvokeKind::kCall,
+       flags::kCall,
        {name, Value::R8(1), Value::R8(1), Value::R8(10)},
        kBadParamCount},
       {"name as number",
        37,
-       InvokeKind::kCall,
+       flags::kCall,
        {Value::I4(1), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)},
        host::kTypeMismatch},
       {"width as text",
        37,
-       InvokeKind::kCall,
+       flags::kCall,
        {name, Value::Text("1"), Value::R8(1), Value::Missing(), Value::R8(10)},
        host::kTypeMismatch},
       {"resolution as bool",
        37,
-       InvokeKind::kCall,
+       flags::kCall,
        {name, Value::R8(1), Value::R8(1), Value::Missing(), Value::Bool(true)},
        host::kTypeMismatch},
-      {"as get", 37, InvokeKind::kGet, {}, kMemberNotFound},
+      {"as get", 37, flags::kGet, {}, kMemberNotFound},
   };
   ModelFixture f(HalterScenario());
   const ObjectId view = f.ActiveView();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(view, c.member, c.kind, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(view, c.member, c.flags, c.args).error, c.error) << c.what;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
   // Numbers may come as integers.
@@ -462,7 +462,7 @@ TEST(ObjectModelTest, MemberFaults) {
     return json();
   };
   EXPECT_EQ(call(10)["member"], "CoordinateSystems");
-  EXPECT_EQ(call(9), json::parse(R"({"n": 9, "object": "application", "member": 46, "kind": "put",
+  EXPECT_EQ(call(9), json::parse(R"({"n": 9, "object": "application", "member": 46, "kind": "put", "flags": ["put"],
                                      "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
 }
 
@@ -475,6 +475,84 @@ TEST(ObjectModelTest, AFailedReplyMayCarryAnObject) {
   ASSERT_EQ(refused.value.type, ValueType::kObject);
   EXPECT_EQ(f.Get(refused.value.object, 9).value, Value::Text("/a/Eins.par"));  // the called object
   EXPECT_EQ(f.model().HeldReferences(), 3u);  // application, document, and the one handed back
+}
+
+// Served when the flags include the declared kind, refused with DISP_E_MEMBERNOTFOUND otherwise:
+// a read sent as get alone fails on an item declared as a method, method|get is served either way.
+TEST(ObjectModelTest, ServesACallOnlyWhenItsFlagsIncludeTheDeclaredKind) {
+  const host::InvokeFlags kMethodGetPut{host::InvokeFlags::kAll};
+  for (const char* itemKind : {"method", "property"}) {
+    SCOPED_TRACE(itemKind);
+    json scenario = HalterScenario();
+    scenario["itemKind"] = itemKind;
+    ModelFixture f(scenario);
+    const ObjectId app = f.Connect();
+    const ObjectId doc = f.GetObject(app, 2);
+    const ObjectId sets = f.GetObject(doc, 52);
+    const ObjectId set = f.GetObject(sets, 0, {Value::I2(1)});
+    const ObjectId windows = f.GetObject(doc, 48);
+    const ObjectId view = f.GetObject(f.GetObject(windows, 0, {Value::I2(1)}), 4);
+    const bool method = itemKind == std::string("method");
+    struct Case {
+      const char* what;
+      ObjectId object;
+      DispId member;
+      host::InvokeFlags flags;
+      std::vector<Value> args;
+      HResult error;
+    };
+    const std::vector<Value> one{Value::I2(1)};
+    const std::vector<Case> cases = {
+        {"sets item as get", sets, 0, flags::kGet, one, method ? kMemberNotFound : host::kOk},
+        {"sets item as call", sets, 0, flags::kCall, one, method ? host::kOk : kMemberNotFound},
+        {"sets item as call|get", sets, 0, flags::kReadOrCall, one, host::kOk},
+        {"sets item as put", sets, 0, flags::kPut, one, kMemberNotFound},
+        {"set item as get", set, 0, flags::kGet, one, method ? kMemberNotFound : host::kOk},
+        {"set item as call|get", set, 0, flags::kReadOrCall, one, host::kOk},
+        {"windows item as get", windows, 0, flags::kGet, one, method ? kMemberNotFound : host::kOk},
+        {"windows item as call|get", windows, 0, flags::kReadOrCall, one, host::kOk},
+        {"count as call", sets, 1, flags::kCall, {}, kMemberNotFound},
+        {"count as call|get", sets, 1, flags::kReadOrCall, {}, host::kOk},
+        {"full name as get", doc, 9, flags::kGet, {}, host::kOk},
+        {"full name as call", doc, 9, flags::kCall, {}, kMemberNotFound},
+        {"status as call|get", app, 46, flags::kReadOrCall, {Value::Text("x")}, kMemberNotFound},
+        {"status as call|get|put", app, 46, kMethodGetPut, {Value::Text("x")}, host::kOk},
+        {"picture as get", view, 37, flags::kGet, {}, kMemberNotFound},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(f.model().Invoke(c.object, c.member, c.flags, c.args).error, c.error) << c.what;
+    }
+  }
+}
+
+TEST(ObjectModelTest, TracesTheServingKindAndTheFlagsSent) {
+  ModelFixture f(HalterScenario());
+  const ObjectId sets = f.GetObject(f.GetObject(f.Connect(), 2), 52);
+  f.model().Invoke(sets, 0, flags::kReadOrCall, std::vector<Value>{Value::I2(1)});
+  f.model().Invoke(sets, 0, flags::kGet, std::vector<Value>{Value::I2(1)});
+  f.model().Invoke(sets, 0, host::InvokeFlags{host::InvokeFlags::kGet | host::InvokeFlags::kPut},
+                   std::vector<Value>{Value::I2(1)});
+  std::vector<json> items;
+  for (const json& e : f.Events()) {
+    if (e.value("object", "") == "propertySets" && e.contains("n")) items.push_back({e["kind"], e["flags"], e["error"]});
+  }
+  // A refused call is traced with the first kind asked for of call, get, put.
+  EXPECT_EQ(items, (std::vector<json>{json::parse(R"(["call", ["call", "get"], 0])"),
+                                      json::parse(R"(["get", ["get"], -2147352573])"),
+                                      json::parse(R"(["get", ["get", "put"], -2147352573])")}));
+}
+
+TEST(ObjectModelTest, AFaultsKindMatchesTheDeclaredKind) {
+  for (const char* itemKind : {"method", "property"}) {
+    SCOPED_TRACE(itemKind);
+    json scenario = HalterScenario();
+    scenario["itemKind"] = itemKind;
+    scenario["faults"] = json::parse(R"([{"object": "propertySets", "member": 0, "kind": "call", "error": -2147467259}])");
+    ModelFixture f(scenario);
+    const ObjectId sets = f.GetObject(f.GetObject(f.Connect(), 2), 52);
+    // The program's read of the item, sent as method|get: served as a call only where it is one.
+    EXPECT_EQ(f.Get(sets, 0, {Value::I2(1)}).error, itemKind == std::string("method") ? host::kFail : host::kOk);
+  }
 }
 
 TEST(ObjectModelTest, QueryFaults) {

@@ -67,7 +67,7 @@ TEST(ProcessTest, ScenarioErrorsNameTheFileAndWhatIsWrong) {
       {R"({"documents": [{"fullName": "/a"}], "active": 3})",
        "active: index 3 is out of range (1 documents)"},
       {R"({"faults": [{"exitAt": 3}]})",
-       "faults[0]: unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\""},
+       "faults[0]: unknown fault kind: expected \"object\", \"call\", \"exitAtCall\" or \"busy\""},
       {R"({"documents": [{"fullName": "/a", "geometry": 3}]})", "documents[0].geometry: must be a string"},
   };
   for (const Case& c : cases) {
@@ -109,9 +109,9 @@ TEST_P(StopSignalTest, RegistersServesAndEndsCleanly) {
     ASSERT_TRUE(app);
     EXPECT_EQ(app->error, host::kOk);
     ASSERT_EQ(app->value.type, host::ValueType::kObject);
-    auto doc = client.Invoke(app->value.object, 2, InvokeKind::kGet);
+    auto doc = client.Invoke(app->value.object, 2, flags::kGet);
     ASSERT_TRUE(doc);
-    auto name = client.Invoke(doc->value.object, 9, InvokeKind::kGet);
+    auto name = client.Invoke(doc->value.object, 9, flags::kGet);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->value, Value::Text("/abs/Halter.par"));
     auto released = client.Release(doc->value.object);
@@ -125,9 +125,10 @@ TEST_P(StopSignalTest, RegistersServesAndEndsCleanly) {
 
   const std::vector<json> expected = {
       json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
-      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "args": [], "error": 0})"),
+      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "flags": ["get"], "args": [],
+                      "error": 0})"),
       json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
-                      "args": [], "error": 0})"),
+                      "flags": ["get"], "args": [], "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"),
       json::parse(R"({"event": "disconnect", "unreleased": 1})")};
   EXPECT_EQ(files.Trace(), expected);
@@ -168,7 +169,7 @@ TEST(ProcessTest, ServesOneClientAfterAnotherAndKeepsCounting) {
     RawClient client(files.socketPath());
     auto app = client.Connect();
     ASSERT_TRUE(app) << round;
-    auto probe = client.Invoke(app->value.object, 63, InvokeKind::kGet);
+    auto probe = client.Invoke(app->value.object, 63, flags::kGet);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->error, host::kOk);
   }
@@ -201,17 +202,17 @@ TEST(ProcessTest, ServesClientsAtOnceAndDropsOneSilentInTheMiddleOfAMessage) {
     RawClient other(files.socketPath());
     auto app = other.Connect();
     ASSERT_TRUE(app);
-    auto probe = other.Invoke(app->value.object, 63, InvokeKind::kGet);
+    auto probe = other.Invoke(app->value.object, 63, flags::kGet);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->error, host::kOk);
     // Another client's reference is unknown here.
-    auto foreign = other.Invoke(idleApp->value.object, 63, InvokeKind::kGet);
+    auto foreign = other.Invoke(idleApp->value.object, 63, flags::kGet);
     ASSERT_TRUE(foreign);
     EXPECT_EQ(foreign->error, host::kDisconnected);
   }
   // The one silent in the middle of its message is dropped; the idle ones stay.
   EXPECT_TRUE(halfway.ClosedByHost());
-  auto probe = idle.Invoke(idleApp->value.object, 63, InvokeKind::kGet);
+  auto probe = idle.Invoke(idleApp->value.object, 63, flags::kGet);
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->error, host::kOk);
   ASSERT_TRUE(silentBeforeSending.Connect());
@@ -239,16 +240,16 @@ TEST(ProcessTest, StateOutlivesAClient) {
     RawClient client(files.socketPath());
     auto app = client.Connect();
     ASSERT_TRUE(app);
-    auto doc = client.Invoke(app->value.object, 2, InvokeKind::kGet);
+    auto doc = client.Invoke(app->value.object, 2, flags::kGet);
     ASSERT_TRUE(doc);
-    ASSERT_EQ(client.Invoke(doc->value.object, 6, InvokeKind::kCall, {Value::Bool(false)})->error, host::kOk);
+    ASSERT_EQ(client.Invoke(doc->value.object, 6, flags::kCall, {Value::Bool(false)})->error, host::kOk);
   }
   RawClient client(files.socketPath());
   auto app = client.Connect();
   ASSERT_TRUE(app);
   // Call 3 is the first of this client; the document closed by the first one stays closed.
-  EXPECT_EQ(client.Invoke(app->value.object, 63, InvokeKind::kGet)->error, host::kException);
-  EXPECT_EQ(client.Invoke(app->value.object, 2, InvokeKind::kGet)->error, host::kException);
+  EXPECT_EQ(client.Invoke(app->value.object, 63, flags::kGet)->error, host::kException);
+  EXPECT_EQ(client.Invoke(app->value.object, 2, flags::kGet)->error, host::kException);
 }
 
 TEST(ProcessTest, ReplacesAStaleSocketButNotALiveHostOrAFile) {
@@ -394,7 +395,7 @@ TEST(ProcessTest, SurvivesGarbageFromClients) {
       {"an empty frame", frame("")},
       {"an unknown request", frame(std::string("\x09", 1))},
       {"a reply sent to the host", frame(std::string("\x80\0\0\0\0\0\0", 7))},
-      {"another protocol version", frame(std::string("\x01\x02\0\0\0\0", 6))},
+      {"another protocol version", frame(std::string("\x01\x01\0\0\0\0", 6))},
       {"trailing bytes", frame(valid + "x")},
       {"an argument count beyond the message",
        frame(std::string("\x03\x01\0\0\0\x3f\0\0\0\x02\xff\xff", 12))},
@@ -438,8 +439,8 @@ TEST(ProcessTest, ExitAtCallDiesWithoutAnswering) {
   RawClient client(files.socketPath());
   auto app = client.Connect();
   ASSERT_TRUE(app);
-  ASSERT_TRUE(client.Invoke(app->value.object, 63, InvokeKind::kGet));
-  EXPECT_FALSE(client.Invoke(app->value.object, 2, InvokeKind::kGet));
+  ASSERT_TRUE(client.Invoke(app->value.object, 63, flags::kGet));
+  EXPECT_FALSE(client.Invoke(app->value.object, 2, flags::kGet));
   EXPECT_EQ(host.Wait(), 3);
   EXPECT_FALSE(fs::exists(files.socketPath()));
   const std::vector<json> trace = files.Trace();

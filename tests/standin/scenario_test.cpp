@@ -110,7 +110,7 @@ TEST(ScenarioTest, ReadsEveryFaultForm) {
 
   EXPECT_EQ(f[1].object, ObjectKind::kView);
   EXPECT_EQ(f[1].error, host::kAccessDenied);  // written unsigned
-  EXPECT_EQ(f[1].kind, InvokeKind::kCall);
+  EXPECT_EQ(f[1].kind, MemberKind::kCall);
   EXPECT_EQ(f[1].document, "/a/B.par");
 
   EXPECT_EQ(f[2].memberName, "CoordinateSystems");
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{R"({"documents": [{"fullName": "/a", "open": false}], "active": 0})",
                     "active: the active document must be open"},
         BadScenario{R"({"faults": [{"member": 3}]})",
-                    "faults[0]: unknown fault kind: expected \"object\", \"call\" or \"exitAtCall\""},
+                    "faults[0]: unknown fault kind: expected \"object\", \"call\", \"exitAtCall\" or \"busy\""},
         BadScenario{R"({"faults": [{"object": "documents"}]})",
                     "faults[0]: unknown fault kind: an \"object\" fault needs \"member\" or \"qi\""},
         BadScenario{R"({"faults": [{"object": "Document", "member": 9}]})",

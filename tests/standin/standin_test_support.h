@@ -26,6 +26,15 @@ namespace quendal::standin::testing {
 namespace fs = std::filesystem;
 using host::wire::Value;
 
+// Dispatch flags as a client sends them: one kind alone, or method|get as the program sends a
+// read or a method call.
+namespace flags {
+inline constexpr host::InvokeFlags kGet{host::InvokeFlags::kGet};
+inline constexpr host::InvokeFlags kPut{host::InvokeFlags::kPut};
+inline constexpr host::InvokeFlags kCall{host::InvokeFlags::kMethod};
+inline constexpr host::InvokeFlags kReadOrCall = host::kReadOrCall;
+}  // namespace flags
+
 using TempDir = quendal::testing::TempFolder;
 using quendal::testing::ReadFile;
 using quendal::testing::SampleProperties;
@@ -59,20 +68,20 @@ class ModelFixture : public quendal::testing::InMemoryHost {
     return r.value.object;
   }
   ObjectId GetObject(ObjectId object, DispId member, std::vector<Value> args = {}) {
-    Reply r = model().Invoke(object, member, InvokeKind::kGet, args);
+    Reply r = model().Invoke(object, member, flags::kReadOrCall, args);
     EXPECT_EQ(r.error, host::kOk) << "get " << member;
     EXPECT_EQ(r.value.type, host::ValueType::kObject);
     return r.value.object;
   }
   Reply Get(ObjectId object, DispId member, std::vector<Value> args = {}) {
-    return model().Invoke(object, member, InvokeKind::kGet, args);
+    return model().Invoke(object, member, flags::kReadOrCall, args);
   }
   Reply Put(ObjectId object, DispId member, Value value) {
     std::vector<Value> args{std::move(value)};
-    return model().Invoke(object, member, InvokeKind::kPut, args);
+    return model().Invoke(object, member, flags::kPut, args);
   }
   Reply Call(ObjectId object, DispId member, std::vector<Value> args) {
-    return model().Invoke(object, member, InvokeKind::kCall, args);
+    return model().Invoke(object, member, flags::kCall, args);
   }
   ObjectId ActiveDocument() { return GetObject(Connect(), 2); }
   ObjectId ActiveView() {

@@ -42,7 +42,7 @@ std::vector<Request> SampleRequests() {
   invoke.type = RequestType::kInvoke;
   invoke.object = 3;
   invoke.member = -4;
-  invoke.kind = InvokeKind::kCall;
+  invoke.flags = host::kReadOrCall;
   invoke.args = {Value::Empty(),
                  Value::Null(),
                  Value::Bool(true),
@@ -61,7 +61,7 @@ std::vector<Request> SampleRequests() {
   noArgs.type = RequestType::kInvoke;
   noArgs.object = 1;
   noArgs.member = 63;
-  noArgs.kind = InvokeKind::kGet;
+  noArgs.flags = host::kPropertyPut;
   requests.push_back(noArgs);
   return requests;
 }
@@ -72,7 +72,7 @@ void ExpectSame(const Request& a, const Request& b) {
   EXPECT_EQ(a.text, b.text);
   if (a.type == RequestType::kInvoke) {
     EXPECT_EQ(a.member, b.member);
-    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.flags, b.flags);
     EXPECT_EQ(a.args, b.args);
   }
 }
@@ -106,7 +106,7 @@ TEST(WireTest, TheEncodingIsFixed) {
   invoke.type = RequestType::kInvoke;
   invoke.object = 0x0102;
   invoke.member = 37;
-  invoke.kind = InvokeKind::kCall;
+  invoke.flags = host::kReadOrCall;
   invoke.args = {ByRef(Value::Text("ab")), Value::R8(1.0), Value::Missing(), Value::I2(-2),
                  Value::Bool(true)};
   std::string payload;
@@ -114,7 +114,7 @@ TEST(WireTest, TheEncodingIsFixed) {
   EXPECT_EQ(payload, std::string("\x03"
                                  "\x02\x01\0\0"
                                  "\x25\0\0\0"
-                                 "\x01"
+                                 "\x03"  // method|get
                                  "\x05\0"
                                  "\x06\x01\x02\0\0\0ab"
                                  "\x05\0\0\0\0\0\0\0\xf0\x3f"
@@ -166,9 +166,10 @@ TEST(WireTest, MalformedMessagesSayWhatIsWrong) {
   const std::vector<Case> requests = {
       {"", "request type: truncated"},
       {std::string("\x06", 1), "request type: unknown"},
-      {std::string("\x01\x02\0\0\0\0", 6), "protocol version: not supported"},
+      {std::string("\x01\x01\0\0\0\0", 6), "protocol version: not supported"},
       {std::string("\x02\x01\0\0\0\xff\xff\xff\xff", 9), "interface id: length beyond the message"},
-      {std::string("\x03\x01\0\0\0\0\0\0\0\x03\0\0", 12), "invoke kind: unknown"},
+      {std::string("\x03\x01\0\0\0\0\0\0\0\x08\0\0", 12), "invoke flags: unknown"},
+      {std::string("\x03\x01\0\0\0\0\0\0\0\0\0\0", 12), "invoke flags: unknown"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\xff\xff", 12), "argument: truncated"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x09\0", 14), "argument: unknown value type"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x00\x02", 14), "argument: unknown value flags"},

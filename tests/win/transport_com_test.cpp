@@ -24,7 +24,7 @@ constexpr char kProperty[] = "{AED8FE63-3129-11D1-BC83-0800360E1E02}";
 
 HostRef GetObject(const HostRef& from, DispId member, std::vector<Value> args, const char* iid) {
   Value result;
-  if (from->Invoke(member, InvokeKind::kGet, args, result) != kOk || result.type != ValueType::kObject)
+  if (from->Invoke(member, kReadOrCall, args, result) != kOk || result.type != ValueType::kObject)
     return nullptr;
   HostRef queried;
   return result.object->Query(iid, queried) == kOk ? queried : nullptr;
@@ -58,6 +58,14 @@ TEST(ComTransport, PropertyTextsFromVariantChangeType) {
       ASSERT_TRUE(sets);
       HostRef set = GetObject(sets, 0, {Value::I2(1)}, kPropertySet);
       ASSERT_TRUE(set);
+      // The flags reach the host as sent: the item is declared a method, so get alone is refused.
+      {
+        const std::vector<Value> one{Value::I2(1)};
+        Value item;
+        EXPECT_EQ(sets->Invoke(0, InvokeFlags{InvokeFlags::kGet}, one, item), static_cast<HResult>(0x80020003));
+        EXPECT_EQ(sets->Invoke(0, InvokeFlags{InvokeFlags::kMethod}, one, item), kOk);
+        EXPECT_EQ(sets->Invoke(0, kReadOrCall, one, item), kOk);
+      }
       wchar_t locale[LOCALE_NAME_MAX_LENGTH];
       GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
       const bool comma = std::wstring(locale) == L"de-DE";

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/typical_run.h"
 #include "tests/win/e2e/wine_e2e_support.h"
 #include "tests/win/win_test_support.h"
 
@@ -47,8 +48,9 @@ constexpr char kTypicalSettings[] =
     "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
     "Endung=.jpg\r\n";
 
-json TypicalScenario(const std::string& document) {
-  return {{"documents",
+json TypicalScenario(const std::string& document, const std::string& itemKind = "method") {
+  return {{"itemKind", itemKind},
+          {"documents",
            {{{"fullName", document},
              {"type", 1},
              {"propertySets",
@@ -57,11 +59,15 @@ json TypicalScenario(const std::string& document) {
           {"faults", json::array()}};
 }
 
-TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
+// Either way the host declares the collections' item (member 0): as a method or as a property.
+class WineTypicalRun : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(ItemKind, WineTypicalRun, ::testing::Values("method", "property"));
+
+TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.par", "ISO-10303-21;");
   const std::string document = temp.Text("Konstruktion\\Halter.par");
-  Standin host(temp, TypicalScenario(document));
+  Standin host(temp, TypicalScenario(document, GetParam()));
   ASSERT_TRUE(host.ready());
   temp.Write("Konstruktion\\Bilder\\Halter_par_P-17.jpg", "old picture");
 
@@ -88,6 +94,14 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
   EXPECT_EQ(statusText.substr(statusText.find("\r\n")),
             "\r\n" + t + "\\Konstruktion\\Bilder\\Halter_par_P-17.jpg");
 
+  // The same calls as the Linux run, kind and flags included.
+  std::vector<std::string> flagged;
+  for (const json& e : trace) {
+    if (e.contains("n")) flagged.push_back(testing::CallWithFlags(e));
+  }
+  EXPECT_EQ(flagged, testing::TypicalRunCalls(GetParam()));
+
+  const std::string item = GetParam() == std::string("method") ? "call" : "get";
   const std::string doc = R"(<T>\\Konstruktion\\Halter.par)";
   const std::vector<std::string> expected = {
       R"(application 63 get [] 0)",
@@ -102,9 +116,9 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
       R"(document 70 get [] 0)",
       R"(document 18 get [] 0)",
       R"(propertySets 1 get [] 0)",
-      R"(propertySets 0 get [{"type":"i2","value":1}] 0)",
+      "propertySets 0 " + item + R"( [{"type":"i2","value":1}] 0)",
       R"(propertySet 1 get [] 0)",
-      R"(propertySet 0 get [{"type":"i2","value":1}] 0)",
+      "propertySet 0 " + item + R"( [{"type":"i2","value":1}] 0)",
       R"(property 1 get [] 0)",
       R"(property 2 get [] 0)",
       R"(document 70 get [] 0)",
@@ -113,7 +127,7 @@ TEST(WineE2E, TypicalRunWritesPictureAndStepAndPostsStatus) {
       R"(document "CoordinateSystems" get [] 0)",
       R"(coordinateSystems 7 put [{"type":"bool","value":false}] 0)",
       R"(document 48 get [] 0)",
-      R"(windows 0 get [{"type":"i2","value":1}] 0)",
+      "windows 0 " + item + R"( [{"type":"i2","value":1}] 0)",
       R"(window 4 get [] 0)",
       R"(view 37 call [{"type":"bstr","value":"<T>\\Konstruktion\\Bilder\\Halter_par_P-17.jpg"},{"type":"r8","value":8.0},{"type":"r8","value":4.5},{"type":"missing"},{"type":"r8","value":100.0}] 0)",
       R"(document 35 call [{"type":"bstr","value":"<T>\\Konstruktion\\Bilder\\Halter_par_P-17.stp"}] 0)",

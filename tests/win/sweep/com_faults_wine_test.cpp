@@ -20,7 +20,6 @@ namespace {
 
 using host::HostRef;
 using host::HResult;
-using host::InvokeKind;
 using host::Value;
 using nlohmann::json;
 
@@ -57,7 +56,7 @@ void RunBounded(Client client) {
 }
 
 HResult Get(const HostRef& object, host::DispId member, Value& result) {
-  return object->Invoke(member, InvokeKind::kGet, {}, result);
+  return object->Invoke(member, host::kReadOrCall, {}, result);
 }
 
 TEST(WineComFaults, TheHostsErrorNumberReachesTheClientUnchanged) {

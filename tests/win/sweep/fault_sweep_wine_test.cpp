@@ -140,9 +140,9 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"document 70 get", normal, missingProperty},              // type
       {"document 18 get", normal, missingProperty},              // file name
       {"propertySets 1 get", missingProperty, missingProperty},  // property reads
-      {"propertySets 0 get", missingProperty, missingProperty},
+      {"propertySets 0 call", missingProperty, missingProperty},
       {"propertySet 1 get", missingProperty, missingProperty},
-      {"propertySet 0 get", missingProperty, missingProperty},
+      {"propertySet 0 call", missingProperty, missingProperty},
       {"property 1 get", missingProperty, missingProperty},
       {"property 2 get", missingProperty, missingProperty},
       {"document 70 get", normal, notWritten},      // type before the view
@@ -151,7 +151,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"document \"CoordinateSystems\" get", normal, notWritten},  // coordinate systems
       {"coordinateSystems 7 put", normal, notWritten},
       {"document 48 get", notWritten, notWritten},   // windows
-      {"windows 0 get", notWritten, notWritten},     // window
+      {"windows 0 call", notWritten, notWritten},     // window
       {"window 4 get", notWritten, notWritten},      // view
       {"view 37 call", notWritten, notWritten},      // picture
       {"document 35 call", notWritten, notWritten},  // STEP copy
