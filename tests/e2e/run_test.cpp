@@ -34,13 +34,13 @@ class Scene {
   // Starts the host with the scenario, runs quendal with settings, stops the host.
   // settings: the text of Torvane.ini, or nothing for no file.
   QuendalRun RunProgram(std::optional<std::string> settings = std::string(kTypicalSettings),
-                        bool withHost = true) {
+                        bool withHost = true, std::chrono::seconds timeout = std::chrono::seconds(60)) {
     if (withHost) {
       host_ = std::make_unique<StandinProcess>(temp_.path(), scenario_);
       EXPECT_TRUE(host_->ready());
     }
-    QuendalRun run =
-        RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr, temp_.path() / "runtime");
+    QuendalRun run = RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr,
+                                temp_.path() / "runtime", "de_DE.UTF-8", timeout);
     EXPECT_FALSE(run.timedOut);
     if (host_) {
       host_->Stop();
@@ -155,6 +155,47 @@ TEST_P(TypicalRunTest, WritesBothFilesAndPostsTheStatus) {
       status, std::regex("Ausdruck gespeichert: \\d\\d\\.\\d\\d\\.\\d{4} - \\d\\d:\\d\\d:\\d\\d\r\n" +
                          std::regex_replace(picture, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&"))))
       << status;
+}
+
+// A busy host rejects calls without executing them; the program sends each again until the host
+// takes it, so a host busy for a while changes nothing but the time the run takes.
+TEST(BusyHostTest, ABusySpellAtAnyStepEndsTheRunNormally) {
+  for (const char* at : {"propertySets 1", "view 37", "document 35", "application 46"}) {
+    SCOPED_TRACE(at);
+    Scene s;
+    const int n = TypicalRunCallNumber(at);
+    s.scenario_["faults"] = {{{"busy", {{"fromCall", n}, {"rejections", 3}}}}};
+    const QuendalRun run = s.RunProgram();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.messages, "");
+    EXPECT_EQ(s.WrittenFiles(),
+              (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
+                                        "Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}));
+    EXPECT_EQ(s.CallsTo("application", 46).size(), 1u);
+    std::vector<std::string> calls;
+    for (const json& c : s.host_->Calls()) calls.push_back(CallWithFlags(c));
+    EXPECT_EQ(calls, TypicalRunCalls("method"));
+    std::vector<std::string> rejected;
+    for (const json& e : s.host_->Trace()) {
+      if (e.value("rejected", false)) rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
+    }
+    EXPECT_EQ(rejected, std::vector<std::string>(3, at));
+  }
+}
+
+// A host that never takes the picture request again: that call fails after its deadline (60 s),
+// every later one after its first rejection, and the run ends as with both files refused.
+TEST(BusyHostTest, AHostBusyForGoodFailsTheCallAfterItsDeadline) {
+  Scene s;
+  s.scenario_["faults"] = {{{"busy", {{"fromCall", TypicalRunCallNumber("view 37")}}}}};
+  const QuendalRun run = s.RunProgram(kTypicalSettings, true, std::chrono::seconds(75));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, Scene::Box("critical", "Quendal",
+                                     {"Fehler bei Speichern Datei: ", s.Bilder("Halter_par_P-17.jpg"),
+                                      s.Bilder("Halter_par_P-17.stp")}));
+  EXPECT_EQ(s.WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+  EXPECT_TRUE(s.CallsTo("application", 46).empty());
+  EXPECT_TRUE(s.CallsTo("view", 37).empty()) << "a rejected call is never executed";
 }
 
 TEST_F(RunTest, NoHostRunning) {

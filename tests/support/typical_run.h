@@ -12,9 +12,12 @@ namespace quendal::testing {
 // A numbered call of the trace in short form, its dispatch flags included:
 // "object member kind[flags](type,type)", a by-reference argument marked with "&".
 inline std::string CallWithFlags(const nlohmann::json& call) {
-  std::string s = call.value("object", "?") + " ";
+  std::string s = call.value("object", "?");
+  s += ' ';
   s += call["member"].is_string() ? call["member"].get<std::string>() : call["member"].dump();
-  s += " " + call.value("kind", "?") + "[";
+  s += ' ';
+  s += call.value("kind", "?");
+  s += '[';
   bool first = true;
   for (const auto& f : call.value("flags", nlohmann::json::array())) {
     if (!first) s += ",";
@@ -36,7 +39,8 @@ inline std::string CallWithFlags(const nlohmann::json& call) {
 // "property"). Puts go out as put alone; reads and method calls as method|get, and each is served
 // as the kind its member is declared with.
 inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
-  const std::string item = (itemKind == "property" ? "get" : "call") + std::string("[call,get](i2)");
+  std::string item = itemKind == "property" ? "get" : "call";
+  item += "[call,get](i2)";
   return {
       "application 63 get[call,get]()",      // probe
       "application 59 put[put](bool)",       // flag
