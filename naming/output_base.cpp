@@ -34,6 +34,8 @@ void BuildOutputBase() {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
   const host::HostRef& document = TheHostLink().processedDocument;
+  // The property names read for the folder template serve the name template too.
+  PropertyWalk walk;
 
   // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
@@ -49,7 +51,7 @@ void BuildOutputBase() {
     folder = *documentFolder;
   } else {
     ReplaceAll(folder, "%{Dateipfad}", *documentFolder);
-    ExpandPropertyPlaceholders(folder);
+    ExpandPropertyPlaceholders(folder, walk);
   }
   const char separator = platform.FolderSeparator();
   if (separator != '\\') std::replace(folder.begin(), folder.end(), '\\', separator);
@@ -85,7 +87,7 @@ void BuildOutputBase() {
       ReplaceAll(name, "%{Datum}", date);
     }
     ReplaceAll(name, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
-    ExpandPropertyPlaceholders(name);
+    ExpandPropertyPlaceholders(name, walk);
   }
   TheOutputBase() = folder + name;
 }

@@ -1,7 +1,8 @@
 // Fills "%{name}" placeholders from the document's property sets. Every host call crosses into
 // the CAD process, so the walk makes none for a text without "%{", stops as soon as none is left,
-// and reads a value only when its placeholder occurs. A set or property that cannot be read is
-// passed over; the check for what is left always runs.
+// reads a value only when its placeholder occurs, and reads no count or name twice in one naming
+// pass. A set or property that cannot be read is passed over (and tried again by the next
+// expansion); the check for what is left always runs.
 #include "naming/property_placeholders.h"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ constexpr char kOpen[] = "%{";
 
 bool HasPlaceholder(const std::string& text) { return text.find(kOpen) != std::string::npos; }
 
-void FillFromSet(const host::HostRef& set, std::string& text) {
-  const host::HostResult<std::int16_t> count = host::GetPropertyCount(set);
-  if (!count.ok()) return;
-  for (std::int16_t j = 1; j > 0 && j <= count.value && HasPlaceholder(text); ++j) {
-    const host::HostResult<host::HostRef> property = host::GetProperty(set, j);
-    if (!property.ok()) continue;
-    const host::HostResult<std::string> name = host::GetPropertyName(property.value);
-    if (!name.ok()) continue;
-    const std::string find = kOpen + name.value + "}";
-    if (text.find(find) == std::string::npos) continue;
-    const host::HostResult<std::string> value = host::GetPropertyValueText(property.value);
-    if (!value.ok()) continue;
-    ReplaceAll(text, find, PathSafeValue(value.value));
-  }
-}
-
 }  // namespace
 
 bool FindMissingPlaceholder(const std::string& text, std::string& name) {
@@ -47,23 +32,72 @@ bool FindMissingPlaceholder(const std::string& text, std::string& name) {
   return true;
 }
 
-std::string& ExpandPropertyPlaceholders(std::string& text) {
-  if (HasPlaceholder(text)) {
-    const host::HostRef& sets = TheHostLink().propertySets;
-    const host::HostResult<std::int16_t> count = host::GetPropertySetCount(sets);
-    if (count.ok()) {
-      for (std::int16_t i = 1; i > 0 && i <= count.value && HasPlaceholder(text); ++i) {
-        const host::HostResult<host::HostRef> set = host::GetPropertySet(sets, i);
-        if (set.ok()) FillFromSet(set.value, text);
-      }
-    }
-  }
+std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk) {
+  if (HasPlaceholder(text)) walk.Fill(text);
   std::string missing;
   if (FindMissingPlaceholder(text, missing)) {
     ShowPropertyMissing(missing);
     EndRun();
   }
   return text;
+}
+
+std::string& ExpandPropertyPlaceholders(std::string& text) {
+  PropertyWalk walk;
+  return ExpandPropertyPlaceholders(text, walk);
+}
+
+void PropertyWalk::Fill(std::string& text) {
+  const host::HostRef& sets = TheHostLink().propertySets;
+  if (!setCount_) {
+    const host::HostResult<std::int16_t> count = host::GetPropertySetCount(sets);
+    if (!count.ok()) return;
+    setCount_ = count.value;
+    sets_.resize(static_cast<std::size_t>(std::max<std::int16_t>(count.value, 0)));
+  }
+  for (std::int16_t i = 1; i > 0 && i <= *setCount_ && HasPlaceholder(text); ++i) {
+    Set& known = sets_[static_cast<std::size_t>(i - 1)];
+    // The set itself is fetched only when something of it has to be read.
+    host::HostRef set;
+    auto fetchSet = [&] {
+      if (!set) {
+        host::HostResult<host::HostRef> r = host::GetPropertySet(sets, i);
+        if (r.ok()) set = std::move(r.value);
+      }
+      return set != nullptr;
+    };
+    if (!known.count) {
+      if (!fetchSet()) continue;
+      const host::HostResult<std::int16_t> count = host::GetPropertyCount(set);
+      if (!count.ok()) continue;
+      known.count = count.value;
+      known.names.resize(static_cast<std::size_t>(std::max<std::int16_t>(count.value, 0)));
+    }
+    for (std::int16_t j = 1; j > 0 && j <= *known.count && HasPlaceholder(text); ++j) {
+      std::optional<std::string>& name = known.names[static_cast<std::size_t>(j - 1)];
+      host::HostRef property;
+      if (!name) {
+        if (!fetchSet()) break;
+        host::HostResult<host::HostRef> p = host::GetProperty(set, j);
+        if (!p.ok()) continue;
+        const host::HostResult<std::string> read = host::GetPropertyName(p.value);
+        if (!read.ok()) continue;
+        name = read.value;
+        property = std::move(p.value);
+      }
+      const std::string find = kOpen + *name + "}";
+      if (text.find(find) == std::string::npos) continue;
+      if (!property) {
+        if (!fetchSet()) break;
+        host::HostResult<host::HostRef> p = host::GetProperty(set, j);
+        if (!p.ok()) continue;
+        property = std::move(p.value);
+      }
+      const host::HostResult<std::string> value = host::GetPropertyValueText(property);
+      if (!value.ok()) continue;
+      ReplaceAll(text, find, PathSafeValue(value.value));
+    }
+  }
 }
 
 }  // namespace quendal

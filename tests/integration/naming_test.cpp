@@ -78,6 +78,39 @@ TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   EXPECT_EQ(documentGets[70], 1);  // type
 }
 
+// One walk per pass: the name template's expansion reads no name the folder template's read, and
+// reads again what failed; a value is read wherever its name is used.
+TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
+  const json sets = Props({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+  auto reads = [&](int member) {
+    std::vector<int> calls;
+    for (const json& call : standin_->Calls()) {
+      if (call["object"] == "property" && call["member"] == member) calls.push_back(call["n"].get<int>());
+    }
+    return calls;
+  };
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
+  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{C}";
+  TheKindSettings().nameTemplate = "%{B}_%{A}";
+  BuildOutputBase();
+  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/c/b_a");
+  const std::vector<int> names = reads(1);
+  EXPECT_EQ(names.size(), 3u);     // A, B, C, each once
+  EXPECT_EQ(reads(2).size(), 3u);  // the values of C, then A and B
+  TearDown();
+
+  // B's name cannot be read during the folder's expansion: the name's expansion reads it again.
+  json scenario = OneDocumentScenario(Document("Proj/Halter.par"), sets);
+  scenario["faults"] = {{{"call", names[1]}}};
+  Attach(scenario);
+  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{C}";
+  TheKindSettings().nameTemplate = "%{B}_%{A}";
+  BuildOutputBase();
+  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/c/b_a");
+  EXPECT_EQ(reads(1).size(), 4u);
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
 // A host may answer the document type and the counts of the property traversal as 16-bit integers.
 TEST_F(OutputBaseTest, HostAnswering16BitIntegers) {
   json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
