@@ -95,7 +95,7 @@ def frame(payload):
 
 
 def connect(iid):
-    return frame(b"\x01\x01" + s(iid))
+    return frame(b"\x01\x02" + s(iid))  # protocol version 2
 
 
 def query(obj, iid):
@@ -103,7 +103,8 @@ def query(obj, iid):
 
 
 def invoke(obj, member, kind, *args):
-    k = {"call": 1, "get": 2, "put": 4}[kind]
+    # The dispatch flags the program sends: method|get for reads and calls, put alone for puts.
+    k = {"call": 3, "get": 3, "put": 4}[kind]
     return frame(b"\x03" + struct.pack("<IiBH", obj, member, k, len(args)) + b"".join(args))
 
 

@@ -33,7 +33,7 @@ void Check(bool ok, const char* what) {
 
 bool SameRequest(const wire::Request& a, const wire::Request& b) {
   return a.type == b.type && a.object == b.object && a.text == b.text && a.member == b.member &&
-         a.kind == b.kind && a.args == b.args;
+         a.flags == b.flags && a.args == b.args;
 }
 
 // The folder the host may write into: every file name a request carries to the picture or STEP
