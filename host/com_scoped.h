@@ -125,6 +125,31 @@ class ScopedVariant {
   VARIANT var_;
 };
 
+// The IUnknown part of a small COM object of our own offering one interface: counted, and
+// deleted with the last reference. The caller owns the reference new gives it.
+template <class Interface>
+class SingleInterfaceObject : public Interface {
+ public:
+  virtual ~SingleInterfaceObject() = default;
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != __uuidof(Interface)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<Interface*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
 // COM for the calling thread while the object lives, in a single-threaded apartment unless told
 // otherwise. Undone only when it succeeded (also when COM was already initialised on the thread).
 class ScopedComInitializer {

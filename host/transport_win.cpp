@@ -169,23 +169,8 @@ namespace {
 // deadline. A call rejected outright (SERVERCALL_REJECTED) fails at once and is sent again by
 // SendWhileRejected. Wine 8 never asks a caller's filter; there every rejection comes back as
 // RPC_E_CALL_REJECTED.
-class RetryingFilter final : public IMessageFilter {
+class RetryingFilter final : public SingleInterfaceObject<IMessageFilter> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMessageFilter) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IMessageFilter*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   // The program serves no calls of its own; whatever arrives is let through.
   STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
     return SERVERCALL_ISHANDLED;
@@ -197,9 +182,6 @@ class RetryingFilter final : public IMessageFilter {
     return static_cast<DWORD>(RejectedCallBackOff(elapsed).count());
   }
   STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
-
- private:
-  ULONG refs_ = 1;
 };
 
 // The filter registered for the thread's apartment while it lives.

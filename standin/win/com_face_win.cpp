@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "host/com_scoped.h"
 #include "host/variant_value_win.h"
 #include "platform/wide_text_win.h"
 #include "standin/contract.h"
@@ -181,33 +182,22 @@ HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces&
 }
 
 // Held by the Running Object Table; not a model object itself.
-class RunningObject final : public IUnknown {
+class RunningObject final : public host::SingleInterfaceObject<IUnknown> {
  public:
   explicit RunningObject(ObjectModel& model) : model_(model) {}
 
+  // IUnknown itself, or a host interface: that connects a client.
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || !out) return SingleInterfaceObject::QueryInterface(riid, out);
     *out = nullptr;
-    if (riid == IID_IUnknown) {
-      AddRef();
-      *out = static_cast<IUnknown*>(this);
-      return S_OK;
-    }
     const std::string iid = IidText(riid);
     if (!IsHostInterface(iid)) return E_NOINTERFACE;
     return QueryOnce(
         model_, iid, queried_, [&] { return model_.ConnectApplication(iid); }, out);
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
  private:
   ObjectModel& model_;
-  ULONG refs_ = 1;
   QueriedInterfaces queried_;
 };
 
@@ -220,24 +210,9 @@ class RunningObject final : public IUnknown {
 // FIXME "retry call later not implemented" and executes the call; and it never asks the caller's
 // own filter (RetryRejectedCall) either way. So the stand-in answers SERVERCALL_REJECTED, which
 // Wine and Windows treat alike.
-class BusyFilter final : public IMessageFilter {
+class BusyFilter final : public host::SingleInterfaceObject<IMessageFilter> {
  public:
   explicit BusyFilter(ObjectModel& model) : model_(model) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMessageFilter) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IMessageFilter*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) override {
     constexpr WORD kInvokeMethod = 6;  // IDispatch::Invoke in the interface's method table
@@ -252,7 +227,6 @@ class BusyFilter final : public IMessageFilter {
 
  private:
   ObjectModel& model_;
-  ULONG refs_ = 1;
 };
 
 }  // namespace

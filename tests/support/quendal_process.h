@@ -15,6 +15,7 @@
 
 #include "support/gcc12_restrict.h"
 #include "support/standin_process.h"
+#include "support/typical_run.h"
 
 namespace quendal::testing {
 
@@ -76,24 +77,6 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
   fs::remove(errPath, ec);
   fs::remove(outPath, ec);
   return run;
-}
-
-// A dispatch call of the trace in short form: "object member kind(type,type)".
-inline std::string CallSignature(const nlohmann::json& call) {
-  std::string s = call.value("object", "?") + " ";
-  s += call["member"].is_string() ? call["member"].get<std::string>()
-                                  : std::to_string(call["member"].get<int>());
-  QUENDAL_GCC12_RESTRICT_OFF
-  s += " " + call.value("kind", "?") + "(";
-  QUENDAL_GCC12_RESTRICT_ON
-  bool first = true;
-  for (const auto& a : call.value("args", nlohmann::json::array())) {
-    if (!first) s += ",";
-    first = false;
-    s += a.value("type", "?");
-    if (a.value("byref", false)) s += "&";
-  }
-  return s + ")";
 }
 
 }  // namespace quendal::testing

@@ -9,31 +9,34 @@
 
 namespace quendal::testing {
 
-// A numbered call of the trace in short form, its dispatch flags included:
-// "object member kind[flags](type,type)", a by-reference argument marked with "&".
-inline std::string CallWithFlags(const nlohmann::json& call) {
+// A numbered call of the trace in short form: "object member kind(type,type)", a by-reference
+// argument marked with "&"; with flags, its dispatch flags follow the kind: "kind[call,get](...)".
+inline std::string CallSignature(const nlohmann::json& call, bool withFlags = false) {
   std::string s = call.value("object", "?");
   s += ' ';
   s += call["member"].is_string() ? call["member"].get<std::string>() : call["member"].dump();
   s += ' ';
   s += call.value("kind", "?");
-  s += '[';
-  bool first = true;
-  for (const auto& f : call.value("flags", nlohmann::json::array())) {
-    if (!first) s += ",";
-    first = false;
-    s += f.get<std::string>();
-  }
-  s += "](";
-  first = true;
-  for (const auto& a : call.value("args", nlohmann::json::array())) {
-    if (!first) s += ",";
-    first = false;
-    s += a.value("type", "?");
-    if (a.value("byref", false)) s += "&";
-  }
-  return s + ")";
+  auto list = [&](const char* key, char open, char close, auto item) {
+    s += open;
+    bool first = true;
+    for (const auto& e : call.value(key, nlohmann::json::array())) {
+      if (!first) s += ",";
+      first = false;
+      s += item(e);
+    }
+    s += close;
+  };
+  if (withFlags) list("flags", '[', ']', [](const nlohmann::json& f) { return f.get<std::string>(); });
+  list("args", '(', ')', [](const nlohmann::json& a) {
+    std::string t = a.value("type", "?");
+    if (a.value("byref", false)) t += "&";
+    return t;
+  });
+  return s;
 }
+
+inline std::string CallWithFlags(const nlohmann::json& call) { return CallSignature(call, true); }
 
 // The numbered calls of the typical run; itemKind as the scenario gives it ("method" or
 // "property"). Puts go out as put alone; reads and method calls as method|get, and each is served

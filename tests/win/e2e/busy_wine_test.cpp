@@ -15,10 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kSettings[] =
-    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
-    "Endung=.jpg\r\n";
-
 struct BusyRun {
   bool hostReady = false;
   QuendalRun run;
@@ -31,13 +27,9 @@ BusyRun RunBusy(const json& busy, DWORD limitMs) {
   const std::string document = temp.Text("Konstruktion\\Halter.par");
   temp.Write("Konstruktion\\Halter.par", "model");
   temp.Write("Konstruktion\\Bilder\\Halter_par_P-17.jpg", "old picture");
-  const std::wstring exe = InstallQuendal(temp, kSettings);
-  const json scenario = {
-      {"documents",
-       {{{"fullName", document},
-         {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
-      {"active", 0},
-      {"faults", {{{"busy", busy}}}}};
+  const std::wstring exe = InstallQuendal(temp, kTypicalSettings);
+  json scenario = TypicalScenario(document);
+  scenario["faults"] = {{{"busy", busy}}};
   BusyRun r;
   {
     Standin host(temp, scenario);

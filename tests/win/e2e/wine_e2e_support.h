@@ -78,6 +78,23 @@ class Process {
   bool ok_ = false;
 };
 
+// The typical run's settings and scenario: the folder "%{Dateipfad}\Bilder", the name
+// "%{Dateiname}_%{Projekt}", one saved part whose property set holds Projekt; no faults yet.
+inline constexpr char kTypicalSettings[] =
+    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
+    "Endung=.jpg\r\n";
+
+inline nlohmann::json TypicalScenario(const std::string& document, const std::string& itemKind = "method") {
+  return {{"itemKind", itemKind},
+          {"documents",
+           {{{"fullName", document},
+             {"type", 1},
+             {"propertySets",
+              {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
+          {"active", 0},
+          {"faults", nlohmann::json::array()}};
+}
+
 // cad-standin.exe serving a scenario until the test is done with it (or until a fault ends it).
 class Standin {
  public:

@@ -22,6 +22,8 @@ using nlohmann::json;
 using testing::TempFolder;
 
 using testing::InstallQuendal;
+using testing::kTypicalSettings;
+using testing::TypicalScenario;
 using testing::ReadAll;
 using testing::RunQuendal;
 using testing::Standin;
@@ -42,21 +44,6 @@ std::vector<std::string> Calls(const std::vector<json>& trace, const std::string
     calls.push_back(line);
   }
   return calls;
-}
-
-constexpr char kTypicalSettings[] =
-    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
-    "Endung=.jpg\r\n";
-
-json TypicalScenario(const std::string& document, const std::string& itemKind = "method") {
-  return {{"itemKind", itemKind},
-          {"documents",
-           {{{"fullName", document},
-             {"type", 1},
-             {"propertySets",
-              {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
-          {"active", 0},
-          {"faults", json::array()}};
 }
 
 // Either way the host declares the collections' item (member 0): as a method or as a property.

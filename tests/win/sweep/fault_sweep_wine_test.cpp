@@ -19,9 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kSettings[] =
-    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\n"
-    "Endung=.jpg\r\n";
 constexpr DWORD kRunLimitMs = 60000;
 
 struct Outcome {
@@ -44,15 +41,9 @@ SweepRun RunWith(const json& faults) {
   temp.Write("Konstruktion\\Bilder\\Halter_par_P-17.jpg", "old picture");
   temp.Write("Konstruktion\\Bilder\\Anderes.jpg", "keep");
   temp.Write("Konstruktion\\Notizen.txt", "keep");
-  const std::wstring exe = InstallQuendal(temp, kSettings);
-  const json scenario = {
-      {"documents",
-       {{{"fullName", document},
-         {"type", 1},
-         {"propertySets",
-          {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
-      {"active", 0},
-      {"faults", faults}};
+  const std::wstring exe = InstallQuendal(temp, kTypicalSettings);
+  json scenario = TypicalScenario(document);
+  scenario["faults"] = faults;
   SweepRun result;
   result.root = temp.path();
   {
