@@ -25,4 +25,13 @@ inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);   // 
 inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);   // RPC_E_CALL_REJECTED
 inline constexpr HResult kRetryLater = static_cast<HResult>(0x8001010A);     // RPC_E_SERVERCALL_RETRYLATER
 
+// What a call gets when the host itself is gone (its process ended or the connection to it broke;
+// on POSIX also a reply past its deadline), rather than a refusal of that one call.
+inline constexpr HResult kServerUnavailable = static_cast<HResult>(0x800706BA);   // RPC_S_SERVER_UNAVAILABLE
+inline constexpr HResult kCallFailed = static_cast<HResult>(0x800706BE);          // RPC_S_CALL_FAILED
+inline constexpr HResult kObjectNotConnected = static_cast<HResult>(0x800401FD);  // CO_E_OBJNOTCONNECTED
+constexpr bool IsHostLost(HResult hr) {
+  return hr == kServerUnavailable || hr == kCallFailed || hr == kDisconnected || hr == kObjectNotConnected;
+}
+
 }  // namespace quendal::host

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "messages/messages.h"
 
 namespace quendal::host {
 namespace {
@@ -51,11 +52,30 @@ constexpr DispId kDocumentType = 70;
 constexpr DispId kStartCommand = 79;
 }  // namespace member
 
+// Set once the host has answered the attachment's probe; cleared by a new attachment.
+bool g_attached = false;
+
+// Every call into the host returns through here. Once the attachment has succeeded, a host that
+// is gone ends the run at once with a message of its own, before any later step can take its
+// silence for a missing document, file or property. Before that, the run start's messages speak.
+HResult Checked(HResult hr) {
+  if (g_attached && IsHostLost(hr)) {
+    g_attached = false;
+    ShowHostLost();
+    EndRun();
+  }
+  return hr;
+}
+
 HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args,
                Value& result) {
   if (!object) return kPointer;
   const std::vector<Value> list(args);
-  return object->Invoke(id, flags, list, result);
+  return Checked(object->Invoke(id, flags, list, result));
+}
+
+HResult Query(const HostRef& object, const char* iid, HostRef& out) {
+  return Checked(object->Query(iid, out));
 }
 
 HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args) {
@@ -71,7 +91,7 @@ HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* want
   if (HResult hr = Invoke(object, id, kReadOrCall, args, raw); hr != kOk) return {hr, nullptr};
   if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
   HostRef queried;
-  if (HResult hr = raw.object->Query(wantedIid, queried); hr != kOk) return {hr, nullptr};
+  if (HResult hr = Query(raw.object, wantedIid, queried); hr != kOk) return {hr, nullptr};
   if (!queried) return {kNoInterface, nullptr};
   return {kOk, std::move(queried)};
 }
@@ -79,7 +99,7 @@ HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* want
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
   HostResult<std::string> r;
-  r.error = object->GetAsText(id, r.value);
+  r.error = Checked(object->GetAsText(id, r.value));
   if (!r.ok()) r.value.clear();
   return r;
 }
@@ -110,6 +130,7 @@ HostResult<std::int16_t> GetCount16(const HostRef& object) {
 }  // namespace
 
 HostResult<HostRef> ConnectApplication() {
+  g_attached = false;
   HostResult<HostRef> r;
   r.error = ConnectRunningObject(kProgId, iid::kApplication, r.value);
   if (r.ok() && !r.value) r.error = kUnavailable;
@@ -118,7 +139,9 @@ HostResult<HostRef> ConnectApplication() {
 }
 
 HResult ProbeApplication(const HostRef& application) {
-  return Invoke(application, member::kProbe, kReadOrCall, {});
+  const HResult hr = Invoke(application, member::kProbe, kReadOrCall, {});
+  if (hr == kOk) g_attached = true;  // the attachment has succeeded
+  return hr;
 }
 
 HResult SetApplicationFlag(const HostRef& application, bool value) {
@@ -140,7 +163,7 @@ HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& 
   }
   if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
   HostRef document;
-  if (HResult hr = raw.object->Query(iid::kDocument, document); hr != kOk) return {hr, nullptr};
+  if (HResult hr = Query(raw.object, iid::kDocument, document); hr != kOk) return {hr, nullptr};
   return {kOk, std::move(document)};
 }
 
@@ -173,7 +196,7 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document) {
 HResult HideCoordinateSystems(const HostRef& document) {
   if (!document) return kPointer;
   DispId id = 0;
-  if (HResult hr = document->GetIdOfName("CoordinateSystems", id); hr != kOk) return hr;
+  if (HResult hr = Checked(document->GetIdOfName("CoordinateSystems", id)); hr != kOk) return hr;
   HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
   if (!systems.ok()) return systems.error;
   return Invoke(systems.value, member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});

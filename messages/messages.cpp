@@ -25,6 +25,10 @@ void ShowHostNotRunning() {
 
 void ShowNoActiveDocument() { ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis"); }
 
+void ShowHostLost() {
+  ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
+}
+
 void ShowInvalidNumber(const std::string& line) {
   ShowMessage(std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
               Icon::kExclamation, kErrorCaption);

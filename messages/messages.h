@@ -24,6 +24,8 @@ void ShowMessage(const std::string& text, Icon icon, const std::string& caption 
 // Attachment.
 void ShowHostNotRunning();
 void ShowNoActiveDocument();
+// The host went away after the attachment.
+void ShowHostLost();
 // Settings. line is the key and its text as read, e.g. "Höhe = abc".
 void ShowInvalidNumber(const std::string& line);
 void ShowSettingsUnreadable(const std::string& path);

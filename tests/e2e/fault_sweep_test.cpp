@@ -8,6 +8,7 @@
 
 #include "support/quendal_process.h"
 #include "support/sweep_invariants.h"
+#include "support/typical_run.h"
 
 namespace quendal::testing {
 namespace {
@@ -149,18 +150,41 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
 
 TEST_F(FaultSweep, HostDyingAtEachCall) {
   const SweepRun baseline = RunWith(json::array());
-  std::size_t n = 0;
-  for (const json& e : baseline.trace) n += e.contains("n");
-  ASSERT_GT(n, 0u);
+  ASSERT_EQ(baseline.run.status, 0) << baseline.run.messages;
+  std::vector<std::string> calls;
+  for (const json& e : baseline.trace)
+    if (e.contains("n")) calls.push_back(CallSignature(e));
+  ASSERT_EQ(calls.size(), 30u) << "the typical run's calls have changed";
+  // The old picture goes just before the first window is asked for (Auto=1).
+  const std::size_t deletedBefore = TypicalRunCallNumber("document 48"),
+                    picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
+  ASSERT_GT(deletedBefore, 0u);
+  ASSERT_LE(deletedBefore, calls.size());
+  ASSERT_LT(picture, step);
+
+  // Dying at the probe is a host not running; at any later call, a lost host, and nothing after it.
+  const Outcome noHost{
+      1,
+      "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
+      "Makro nochmals!"};
+  const Outcome lost{1, "Die Verbindung zu SOLID EDGE ist abgebrochen."};
   std::size_t violations = 0;
-  for (std::size_t k = 1; k <= n; ++k) {
-    SCOPED_TRACE("host dies at call " + std::to_string(k));
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    SCOPED_TRACE("host dies at call " + std::to_string(k) + ": " + calls[k - 1]);
     const SweepRun r = RunWith({{{"exitAtCall", k}}});
-    const std::vector<std::string> v = Violations(r);
+    std::vector<std::string> v = Violations(r);
+    const Outcome& expected = k == 1 ? noHost : lost;
+    const Outcome got = OutcomeOf(r);
+    if (got.status != expected.status || got.message != expected.message)
+      v.push_back("outcome " + std::to_string(got.status) + " \"" + got.message + "\"");
+    if (k > 1 && r.run.messages.rfind("critical: FEHLER in Quendal\n", 0) != 0)
+      v.push_back("not a critical error box: " + r.run.messages);
+    for (std::string& text : FilesAfterTheHostDied(r.files, k, deletedBefore, picture, step))
+      v.push_back(std::move(text));
     for (const auto& text : v) ADD_FAILURE() << text;
     violations += v.size();
   }
-  std::printf("fault sweep (dying host): %zu runs, %zu violations\n", n, violations);
+  std::printf("fault sweep (dying host): %zu runs, %zu violations\n", calls.size(), violations);
 }
 
 }  // namespace

@@ -68,4 +68,22 @@ inline std::vector<std::string> SweepViolations(const SweepEnd& end,
   return v;
 }
 
+// For a run whose host died when call k (1-based) of the typical run arrived: nothing was
+// deleted or made from then on, so the files are as that call found them. deletedBefore,
+// picture and step number the call the old picture is deleted just before (Auto=1), and the
+// calls that write the picture and the STEP copy ("Konstruktion/Bilder/Halter_par_P-17.*").
+inline std::vector<std::string> FilesAfterTheHostDied(const std::map<std::string, std::string>& files,
+                                                      std::size_t k, std::size_t deletedBefore,
+                                                      std::size_t picture, std::size_t step) {
+  std::vector<std::string> v;
+  const auto old = files.find("Konstruktion/Bilder/Halter_par_P-17.jpg");
+  const bool oldKept = old != files.end() && old->second == "old picture";
+  const bool newPicture = old != files.end() && !oldKept;
+  if (oldKept != (k < deletedBefore)) v.push_back(oldKept ? "old picture kept" : "old picture deleted");
+  if (newPicture != (k > picture)) v.push_back(newPicture ? "picture made" : "picture missing");
+  const bool stepMade = files.count("Konstruktion/Bilder/Halter_par_P-17.stp") != 0;
+  if (stepMade != (k > step)) v.push_back(stepMade ? "STEP copy made" : "STEP copy missing");
+  return v;
+}
+
 }  // namespace quendal::testing

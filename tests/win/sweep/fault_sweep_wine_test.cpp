@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/sweep_invariants.h"
+#include "tests/support/typical_run.h"
 #include "tests/win/e2e/wine_e2e_support.h"
 
 namespace quendal::testing {
@@ -89,12 +90,10 @@ std::string Signature(const json& call) {
          call["kind"].get<std::string>();
 }
 
-// What call k of the typical run is, and what its failure gives: the call failing alone, and the
-// host dying when it arrives (so that it and every later call fail).
+// What call k of the typical run is, and what its failure alone gives.
 struct Step {
   const char* call;  // as Signature gives it
   Outcome failing;
-  Outcome dying;
 };
 
 TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
@@ -116,40 +115,44 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
   const Outcome missingProperty{1, "Eigenschaft"};
   const Outcome notWritten{2, "Fehler bei Speichern Datei: "};
   const Outcome notOpened{2, "Fehler bei Öffnen Datei: "};
-  // A dying host fails every call from k on, so a failure whose own outcome is normal lets the
-  // next decisive one speak.
   const Step steps[] = {
-      {"application 63 get", noHost, noHost},                    // the probe
-      {"application 59 put", normal, noDocument},                // flag
-      {"application 2 get", noDocument, noDocument},             // active document
-      {"document 52 get", normal, noFile},                       // its property sets
-      {"document 9 get", noFile, noFile},                        // its full name
-      {"application 21 get", notOpened, notOpened},              // documents
-      {"documents 6 call", notOpened, notOpened},                // open
-      {"document 52 get", normal, notSaved},                     // the active one's sets serve
-      {"document 23 get", notSaved, notSaved},                   // folder
-      {"document 70 get", normal, missingProperty},              // type
-      {"document 18 get", normal, missingProperty},              // file name
-      {"propertySets 1 get", missingProperty, missingProperty},  // property reads
-      {"propertySets 0 call", missingProperty, missingProperty},
-      {"propertySet 1 get", missingProperty, missingProperty},
-      {"propertySet 0 call", missingProperty, missingProperty},
-      {"property 1 get", missingProperty, missingProperty},
-      {"property 2 get", missingProperty, missingProperty},
-      {"document 70 get", normal, notWritten},      // type before the view
-      {"application 79 call", normal, notWritten},  // view commands
-      {"application 79 call", normal, notWritten},
-      {"document \"CoordinateSystems\" get", normal, notWritten},  // coordinate systems
-      {"coordinateSystems 7 put", normal, notWritten},
-      {"document 48 get", notWritten, notWritten},   // windows
-      {"windows 0 call", notWritten, notWritten},     // window
-      {"window 4 get", notWritten, notWritten},      // view
-      {"view 37 call", notWritten, notWritten},      // picture
-      {"document 35 call", notWritten, notWritten},  // STEP copy
-      {"application 46 put", normal, normal},        // status text
-      {"document 9 get", normal, normal},            // full names before closing:
-      {"document 9 get", normal, normal},            // not closed
+      {"application 63 get", noHost},           // the probe
+      {"application 59 put", normal},           // flag
+      {"application 2 get", noDocument},        // active document
+      {"document 52 get", normal},              // its property sets
+      {"document 9 get", noFile},               // its full name
+      {"application 21 get", notOpened},        // documents
+      {"documents 6 call", notOpened},          // open
+      {"document 52 get", normal},              // the active one's sets serve
+      {"document 23 get", notSaved},            // folder
+      {"document 70 get", normal},              // type
+      {"document 18 get", normal},              // file name
+      {"propertySets 1 get", missingProperty},  // property reads
+      {"propertySets 0 call", missingProperty},
+      {"propertySet 1 get", missingProperty},
+      {"propertySet 0 call", missingProperty},
+      {"property 1 get", missingProperty},
+      {"property 2 get", missingProperty},
+      {"document 70 get", normal},      // type before the view
+      {"application 79 call", normal},  // view commands
+      {"application 79 call", normal},
+      {"document \"CoordinateSystems\" get", normal},  // coordinate systems
+      {"coordinateSystems 7 put", normal},
+      {"document 48 get", notWritten},   // windows; the old picture goes just before
+      {"windows 0 call", notWritten},    // window
+      {"window 4 get", notWritten},      // view
+      {"view 37 call", notWritten},      // picture
+      {"document 35 call", notWritten},  // STEP copy
+      {"application 46 put", normal},    // status text
+      {"document 9 get", normal},        // full names before closing:
+      {"document 9 get", normal},        // not closed
   };
+  // The host dying at the probe is a host not running; at any later call, a lost host: the run
+  // ends there, with nothing deleted or made after it.
+  const Outcome lost{1, "Die Verbindung zu SOLID EDGE ist abgebrochen."};
+  // The old picture goes just before the first window is asked for (Auto=1).
+  const std::size_t deletedBefore = TypicalRunCallNumber("document 48"),
+                    picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
 
   ASSERT_EQ(calls.size(), std::size(steps)) << "the typical run's calls have changed";
 
@@ -164,6 +167,12 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
     if (got.status != expected.status || got.message != expected.message)
       v.push_back("outcome " + std::to_string(got.status) + " \"" + got.message + "\", expected " +
                   std::to_string(expected.status) + " \"" + expected.message + "\"");
+    if (std::string(fault) == "exitAtCall" && k > 1) {
+      if (!r.run.boxes.empty() && r.run.boxes.front().caption != "FEHLER in Quendal")
+        v.push_back("caption " + r.run.boxes.front().caption);
+      for (std::string& text : FilesAfterTheHostDied(r.files, k, deletedBefore, picture, step))
+        v.push_back(std::move(text));
+    }
     for (const std::string& text : v) ADD_FAILURE() << text;
     violations += v.size();
   };
@@ -171,7 +180,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
     ASSERT_EQ(Signature(calls[k - 1]), steps[k - 1].call) << "the typical run's calls have changed";
   }
   for (std::size_t k = 1; k <= calls.size(); ++k) sweep("call", k, steps[k - 1].failing);
-  for (std::size_t k = 1; k <= calls.size(); ++k) sweep("exitAtCall", k, steps[k - 1].dying);
+  for (std::size_t k = 1; k <= calls.size(); ++k) sweep("exitAtCall", k, k == 1 ? noHost : lost);
   std::printf("fault sweep (wine): %zu runs, %zu violations\n", runs, violations);
 }
 
