@@ -36,6 +36,8 @@ void ShowPropertyMissing(const std::string& name);
 void ShowDeleteRefused(const std::string& path);
 void ShowFileMissing(const std::string& path);
 void ShowOpenRefused(const std::string& path);
+// The run itself.
+void ShowOutOfMemory();
 // files: each file the host did not write, in the order they were requested.
 void ShowFilesNotWritten(const std::string& files);
 

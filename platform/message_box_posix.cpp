@@ -1,5 +1,7 @@
 // Without a desktop the message box is written to standard error: a line "ICON: CAPTION", then
-// each line of the text indented by two spaces. Checks outside the program parse exactly this.
+// each line of the text indented by two spaces. Checks outside the program parse exactly this, so
+// every line break a text can hold (CR LF, a lone CR, a lone LF) starts an indented line: no
+// text, not even a path from the host, can forge a line of its own.
 #include <cstdio>
 #include <string>
 
@@ -11,14 +13,17 @@ void RealPlatformServices::ShowMessage(const std::string& text, Icon icon, const
   const char* name = icon == Icon::kInformation   ? "information"
                      : icon == Icon::kExclamation ? "exclamation"
                                                   : "critical";
-  std::string out = std::string(name) + ": " + caption + "\n";
-  std::string::size_type start = 0;
-  while (true) {
-    const std::string::size_type end = text.find("\r\n", start);
-    out += "  " + text.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
-    if (end == std::string::npos) break;
-    start = end + 2;
+  std::string out = std::string(name) + ": " + caption + "\n  ";
+  for (std::string::size_type i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\n  ";
+    } else {
+      out += c;
+    }
   }
+  out += '\n';
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
 }

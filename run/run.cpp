@@ -6,6 +6,7 @@
 #include "host/host_link.h"
 #include "messages/messages.h"
 #include "naming/document_extension_table.h"
+#include "run/out_of_memory.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -38,6 +39,7 @@ void AttachHost() {
 }
 
 int RunMain() {
+  EndRunWhenOutOfMemory();
   host::TransportSession session;
   AttachHost();
   LoadSettings();

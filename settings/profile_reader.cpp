@@ -319,6 +319,13 @@ std::string ReadProfileString(const Profile& profile, std::string_view section, 
   return ToUtf8(ReadText(profile, section, key, defaultValue, bufferSize));
 }
 
+std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, std::string_view section,
+                                                      std::string_view key, int buffer_size) {
+  const std::u16string* value = FindValue(profile, section, key);
+  if (value == nullptr) return std::nullopt;
+  return ToUtf8(CopyToBuffer(*value, buffer_size));
+}
+
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
                             std::int32_t defaultValue) {
   const std::optional<IntReading> reading = ReadInt(profile, section, key);

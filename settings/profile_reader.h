@@ -55,6 +55,12 @@ Profile ParseProfile(std::string_view bytes);
 std::string ReadProfileString(const Profile& profile, std::string_view section, std::string_view key,
                               std::string_view defaultValue, int bufferSize = kProfileTextBuffer);
 
+// The same text when the key is there (with or without a value), nothing when it is missing or
+// has no "=": for a caller whose default is no text of the file.
+std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, std::string_view section,
+                                                      std::string_view key,
+                                                      int buffer_size = kProfileTextBuffer);
+
 // As GetPrivateProfileIntA: the default only when the value is missing or empty; otherwise the
 // first 29 characters are read as a number: leading control characters and blanks skipped, one
 // sign, "0x", "0o" or "0b" for base 16, 8 or 2, then digits up to the first character that is

@@ -24,7 +24,11 @@ std::filesystem::path PathFromUtf8(const std::string& text) {
 
 enum class FileRead { kRead, kMissing, kUnreadable };
 
-FileRead ReadWholeFile(const std::string& pathText, std::string& bytes) {
+// No settings file is larger: a longer one (or an endless one behind a link, such as a file of
+// /proc) is not read to its end.
+constexpr std::size_t kMaxSettingsBytes = 1u << 20;
+
+FileRead ReadSettingsFile(const std::string& pathText, std::string& bytes) {
   const std::filesystem::path path = PathFromUtf8(pathText);
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -34,18 +38,23 @@ FileRead ReadWholeFile(const std::string& pathText, std::string& bytes) {
   if (ec || !std::filesystem::is_regular_file(status)) return FileRead::kUnreadable;
   std::ifstream in(path, std::ios::binary);
   if (!in) return FileRead::kUnreadable;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-    bytes.append(chunk, static_cast<size_t>(in.gcount()));
-  return in.bad() ? FileRead::kUnreadable : FileRead::kRead;
+  // One byte beyond the limit tells a file of exactly the limit from a longer one.
+  bytes.resize(kMaxSettingsBytes + 1);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return FileRead::kUnreadable;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes.size() > kMaxSettingsBytes ? FileRead::kUnreadable : FileRead::kRead;
 }
 
-// A number of section "JPG"; a text that is none ends the run.
-double ReadNumber(const Profile& profile, std::string_view key, std::string_view defaultText,
+// A number of section "JPG". A missing key is the built-in number under every locale; only a
+// text the file holds is read with the locale's decimal separator, and one that is no number
+// ends the run.
+double ReadNumber(const Profile& profile, std::string_view key, double builtIn,
                   const std::string& decimalSeparator) {
-  const std::string text = ReadProfileString(profile, "JPG", key, defaultText);
-  if (const std::optional<double> number = ParseNumberText(text, decimalSeparator)) return *number;
-  ShowInvalidNumber(std::string(key) + " = " + text);
+  const std::optional<std::string> text = ReadProfileStringIfPresent(profile, "JPG", key);
+  if (!text) return builtIn;
+  if (const std::optional<double> number = ParseNumberText(*text, decimalSeparator)) return *number;
+  ShowInvalidNumber(std::string(key) + " = " + *text);
   EndRun();
 }
 
@@ -65,7 +74,7 @@ void LoadSettings() {
   Platform& platform = CurrentPlatform();
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
-  if (ReadWholeFile(path, bytes) == FileRead::kUnreadable) {
+  if (ReadSettingsFile(path, bytes) == FileRead::kUnreadable) {
     ShowSettingsUnreadable(path);
     EndRun();
   }
@@ -85,9 +94,10 @@ void LoadSettings() {
   KindSettings kind;
   kind.nameTemplate = ReadProfileString(profile, "JPG", "Name", "");
   kind.pictureExtension = ReadProfileString(profile, "JPG", "Endung", ".xxx");
-  kind.width = ReadNumber(profile, "Breite", "8", separator);
-  kind.height = ReadNumber(profile, "Höhe", "4,5", separator);
-  kind.resolution = ReadNumber(profile, "DPI", "100", separator);
+  const KindSettings builtIn;
+  kind.width = ReadNumber(profile, "Breite", builtIn.width, separator);
+  kind.height = ReadNumber(profile, "Höhe", builtIn.height, separator);
+  kind.resolution = ReadNumber(profile, "DPI", builtIn.resolution, separator);
 
   TheGeneralSettings() = general;
   TheKindSettings() = kind;

@@ -26,8 +26,9 @@ struct KindSettings {
 GeneralSettings& TheGeneralSettings();
 KindSettings& TheKindSettings();
 
-// Reads <executable folder><separator>Torvane.ini. A missing file gives the defaults; a value
-// that is no number, or a file that exists but cannot be read, ends the run with a message.
+// Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults; a
+// value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, ends
+// the run with a message.
 void LoadSettings();
 
 }  // namespace quendal

@@ -529,6 +529,12 @@ TEST(HostileSettingsTest, SettingsFileThatCannotBeRead) {
       {"a folder", [](const fs::path& p) { fs::create_directories(p / "inner"); }},
       {"a symbolic link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
       {"a named pipe nobody writes to", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"100 MB beginning with settings",
+       [](const fs::path& p) {
+         WriteFile(p, Settings("%{Dateipfad}", "x"));
+         fs::resize_file(p, 100'000'000);
+       }},
+      {"a link to an endless file", [](const fs::path& p) { fs::create_symlink("/proc/self/pagemap", p); }},
   };
   // Mode 000 does not keep root out.
   if (::geteuid() != 0) {

@@ -34,13 +34,14 @@ class Scene {
   // Starts the host with the scenario, runs quendal with settings, stops the host.
   // settings: the text of Torvane.ini, or nothing for no file.
   QuendalRun RunProgram(std::optional<std::string> settings = std::string(kTypicalSettings),
-                        bool withHost = true, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+                        bool withHost = true, std::chrono::seconds timeout = std::chrono::seconds(60),
+                        const std::string& locale = "de_DE.UTF-8") {
     if (withHost) {
       host_ = std::make_unique<StandinProcess>(temp_.path(), scenario_);
       EXPECT_TRUE(host_->ready());
     }
     QuendalRun run = RunQuendal(temp_.path() / "Programm", settings ? &*settings : nullptr,
-                                temp_.path() / "runtime", "de_DE.UTF-8", timeout);
+                                temp_.path() / "runtime", locale, timeout);
     EXPECT_FALSE(run.timedOut);
     if (host_) {
       host_->Stop();
@@ -102,6 +103,19 @@ class Scene {
 };
 
 class RunTest : public ::testing::Test, public Scene {};
+
+// Width and height of a baseline or progressive JPEG, from its frame header; nothing when none.
+std::optional<std::pair<int, int>> JpegSize(const std::string& bytes) {
+  for (std::size_t i = 2; i + 9 < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) != 0xFF) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(bytes[i + 1]);
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+      return std::make_pair(byte(i + 7) << 8 | byte(i + 8), byte(i + 5) << 8 | byte(i + 6));
+    i += 2 + (byte(i + 2) << 8 | byte(i + 3));
+  }
+  return std::nullopt;
+}
 
 // Either way the host declares the collections' item (member 0): as a method or as a property.
 class TypicalRunTest : public ::testing::TestWithParam<const char*>, public Scene {};
@@ -393,6 +407,50 @@ TEST_F(RunTest, WithoutSettingsFileTheDefaultsApply) {
                               {"Fehler bei Speichern Datei: ", temp_ / "Konstruktion/Halter_par.xxx"}));
   EXPECT_EQ(WrittenFiles(),
             (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Halter_par.stp"}));
+}
+
+TEST_F(RunTest, MissingNumbersAreTheBuiltInOnesUnderEveryLocale) {
+  for (const std::string locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const QuendalRun run = RunProgram("[JPG]\r\nEndung=.jpg\r\n", true, std::chrono::seconds(60), locale);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.messages, "");
+    const std::string picture = temp_ / "Konstruktion/Halter_par.jpg";
+    EXPECT_EQ(JpegSize(ReadFile(picture)), std::make_pair(800, 450));
+    fs::remove(picture);
+  }
+}
+
+// Under a limit too small for the run, the program ends with the one message, whatever allocation
+// found no memory; never with an abort. Below a few MiB not even the loader gets it started.
+TEST_F(RunTest, RunningOutOfMemoryEndsWithTheMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs more address space than any of these limits";
+#else
+  StandinProcess host(temp_.path(), scenario_);
+  ASSERT_TRUE(host.ready());
+  const std::string settings = kTypicalSettings;
+  const std::string box = Box("critical", "FEHLER in Quendal", {"Nicht genug Arbeitsspeicher für Quendal."});
+  int outOfMemory = 0, completed = 0;
+  for (rlim_t kib = 4096; kib <= 16384; kib += 256) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    const QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, temp_.path() / "runtime",
+                                      "de_DE.UTF-8", std::chrono::seconds(30), kib * 1024);
+    ASSERT_FALSE(run.timedOut);
+    if (run.status == 127 && run.messages.find("error while loading shared libraries") != std::string::npos)
+      continue;
+    if (run.status == 1) {
+      EXPECT_EQ(run.messages, box);
+      ++outOfMemory;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.messages;
+      EXPECT_EQ(run.messages, "");
+      ++completed;
+    }
+  }
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(completed, 0);
+#endif
 }
 
 }  // namespace

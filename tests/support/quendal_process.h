@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,12 @@ struct QuendalRun {
 };
 
 // Copies the program into folder (with settings as its Torvane.ini unless settings is null) and
-// runs it with the given runtime folder and locale; bounded by timeout.
+// runs it with the given runtime folder and locale; bounded by timeout, and by addressSpace bytes
+// of memory when that is not 0.
 inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings, const fs::path& runtime,
                              const std::string& locale = "de_DE.UTF-8",
-                             std::chrono::seconds timeout = std::chrono::seconds(60)) {
+                             std::chrono::seconds timeout = std::chrono::seconds(60),
+                             rlim_t addressSpace = 0) {
   fs::create_directories(folder);
   const fs::path exe = folder / "quendal";
   std::error_code ec;
@@ -48,6 +51,10 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, STDIN_FILENO);
     ::chdir(folder.c_str());
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string(), "LC_ALL=" + locale,
                                     "PATH=/usr/bin:/bin", "TZ=UTC"};
     std::vector<char*> envp;

@@ -196,6 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ".",
                  {"", 0, "", ".xxx", 12.5, 4.5, 100}},
         LoadCase{"CommaLocaleDefaults", "[JPG]\nName=x\n", ",", {"", 0, "x", ".xxx", 8, 4.5, 100}},
+        // The built-in numbers are no text of the file: no locale reads them.
+        LoadCase{"NoFilePointLocale", std::nullopt, ".", {}},
+        LoadCase{"PointLocaleDefaults", "[JPG]\nBreite=8\n", ".", {}},
+        LoadCase{"OtherSeparatorDefaults", "[JPG]\nEndung=.jpg\n", "\xC2\xB7", {"", 0, "", ".jpg", 8, 4.5, 100}},
         AutoCase("AutoOne", "1", 1), AutoCase("AutoTwo", "2", 2), AutoCase("AutoThree", "3", 3),
         AutoCase("AutoLetters", "ja", 0), AutoCase("AutoEmpty", "", 0),
         AutoCase("AutoLeadingNumber", " 2 Stück", 2), AutoCase("AutoPlus", "+1", 1),
@@ -245,7 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadNumberCase{"Letters", "[JPG]\nH\xF6he=abc\n", ",", "[JPG] Höhe = abc"},
         BadNumberCase{"Empty", "[JPG]\nBreite=\n", ",", "[JPG] Breite = "},
-        BadNumberCase{"DefaultUnderPointLocale", "[JPG]\nBreite=8\n", ".", "[JPG] Höhe = 4,5"},
         BadNumberCase{"PointUnderCommaLocale", "[JPG]\nDPI=4.5\n", ",", "[JPG] DPI = 4.5"},
         BadNumberCase{"Grouping", "[JPG]\nBreite=1.000,5\n", ",", "[JPG] Breite = 1.000,5"},
         BadNumberCase{"TwoSeparators", "[JPG]\nBreite=1,5,5\n", ",", "[JPG] Breite = 1,5,5"},
@@ -287,6 +290,33 @@ TEST_F(SettingsTest, FileWithoutReadPermissionCannotBeRead) {
   fs::permissions(folder_ / "Torvane.ini", fs::perms::none);
   if (std::ifstream(folder_ / "Torvane.ini"))
     GTEST_SKIP() << "this user reads a file without read permission";
+
+  ASSERT_TRUE(Load());
+
+  ExpectUnreadableMessage();
+}
+
+TEST_F(SettingsTest, AFileBeyondOneMebibyteIsNoSettingsFile) {
+  const std::string settings = "[JPG]\r\nEndung=.png\r\n";
+  const std::size_t limit = std::size_t{1} << 20;
+  // Padded with comment lines to exactly the limit: still read.
+  std::string file = settings;
+  while (file.size() + 100 <= limit) file += ";" + std::string(97, 'x') + "\r\n";
+  file += std::string(limit - file.size(), ' ');
+  WriteSettings(file);
+  ASSERT_FALSE(Load());
+  EXPECT_EQ(TheKindSettings().pictureExtension, ".png");
+
+  WriteSettings(file + " ");
+  ASSERT_TRUE(Load());
+  ExpectUnreadableMessage();
+}
+
+TEST_F(SettingsTest, EndlessFileBehindALinkCannotBeRead) {
+  std::error_code ec;
+  fs::create_symlink("/proc/self/pagemap", folder_ / "Torvane.ini", ec);
+  if (ec || !fs::is_regular_file(fs::status(folder_ / "Torvane.ini", ec)))
+    GTEST_SKIP() << "no endless plain file to link to here";
 
   ASSERT_TRUE(Load());
 
