@@ -320,10 +320,10 @@ std::string ReadProfileString(const Profile& profile, std::string_view section, 
 }
 
 std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, std::string_view section,
-                                                      std::string_view key, int buffer_size) {
+                                                      std::string_view key, int bufferSize) {
   const std::u16string* value = FindValue(profile, section, key);
   if (value == nullptr) return std::nullopt;
-  return ToUtf8(CopyToBuffer(*value, buffer_size));
+  return ToUtf8(CopyToBuffer(*value, bufferSize));
 }
 
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,

@@ -59,7 +59,7 @@ std::string ReadProfileString(const Profile& profile, std::string_view section, 
 // has no "=": for a caller whose default is no text of the file.
 std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, std::string_view section,
                                                       std::string_view key,
-                                                      int buffer_size = kProfileTextBuffer);
+                                                      int bufferSize = kProfileTextBuffer);
 
 // As GetPrivateProfileIntA: the default only when the value is missing or empty; otherwise the
 // first 29 characters are read as a number: leading control characters and blanks skipped, one

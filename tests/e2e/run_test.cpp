@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include "support/picture_size.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
 
@@ -103,19 +104,6 @@ class Scene {
 };
 
 class RunTest : public ::testing::Test, public Scene {};
-
-// Width and height of a baseline or progressive JPEG, from its frame header; nothing when none.
-std::optional<std::pair<int, int>> JpegSize(const std::string& bytes) {
-  for (std::size_t i = 2; i + 9 < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) != 0xFF) return std::nullopt;
-    const unsigned marker = static_cast<unsigned char>(bytes[i + 1]);
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
-      return std::make_pair(byte(i + 7) << 8 | byte(i + 8), byte(i + 5) << 8 | byte(i + 6));
-    i += 2 + (byte(i + 2) << 8 | byte(i + 3));
-  }
-  return std::nullopt;
-}
 
 // Either way the host declares the collections' item (member 0): as a method or as a property.
 class TypicalRunTest : public ::testing::TestWithParam<const char*>, public Scene {};

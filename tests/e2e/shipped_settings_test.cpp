@@ -1,7 +1,8 @@
 // The Torvane.ini the ZIP ships, unchanged, on a designer's first run: a saved document without
-// any property.
+// any property, under a comma and a point locale.
 #include <gtest/gtest.h>
 
+#include "support/picture_size.h"
 #include "support/quendal_process.h"
 
 namespace quendal::testing {
@@ -9,24 +10,10 @@ namespace {
 
 const fs::path kShippedSettings = fs::path(__FILE__).parent_path() / "../../samples/Torvane.ini";
 
-// Width and height of a baseline or progressive JPEG, from its first frame header.
-std::pair<int, int> JpegSize(const std::string& bytes) {
-  for (size_t i = 2; i + 9 < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) != 0xFF) return {-1, -1};
-    const unsigned char marker = static_cast<unsigned char>(bytes[i + 1]);
-    const auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-      return {byteAt(i + 7) << 8 | byteAt(i + 8), byteAt(i + 5) << 8 | byteAt(i + 6)};
-    }
-    i += 2 + (byteAt(i + 2) << 8 | byteAt(i + 3));
-  }
-  return {-1, -1};
-}
-
 TEST(ShippedSettings, FirstRunOnADocumentWithoutPropertiesWritesBothFiles) {
   const std::string settings = ReadFile(kShippedSettings);
   ASSERT_FALSE(settings.empty()) << kShippedSettings;
-  for (const std::string locale : {"de_DE.UTF-8"}) {
+  for (const std::string locale : {"C", "de_DE.UTF-8"}) {
     SCOPED_TRACE(locale);
     TempFolder temp;
     const std::string document = temp / "Konstruktion/Halter.par";
