@@ -24,6 +24,8 @@ inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);   // 
 // A busy application's message filter turned the call away; it was not executed.
 inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);   // RPC_E_CALL_REJECTED
 inline constexpr HResult kRetryLater = static_cast<HResult>(0x8001010A);     // RPC_E_SERVERCALL_RETRYLATER
+// A path text from the host that no file service may be given (HRESULT of ERROR_BAD_PATHNAME).
+inline constexpr HResult kBadPathName = static_cast<HResult>(0x800700A1);
 
 // What a call gets when the host itself is gone (its process ended or the connection to it broke;
 // on POSIX also a reply past its deadline), rather than a refusal of that one call.

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "host/dispatch.h"
@@ -104,6 +105,19 @@ HostResult<std::string> GetText(const HostRef& object, DispId id) {
   return r;
 }
 
+// A name of the document's file. One that holds a NUL would name another file at every service
+// that stops at it (the POSIX calls, every Win32 W function), so it counts as a failed read; so
+// does any of the characters forbidden.
+HostResult<std::string> GetPathText(const HostRef& document, DispId id, std::string_view forbidden) {
+  HostResult<std::string> r = GetText(document, id);
+  if (r.ok() && r.value.find_first_of(forbidden) != std::string::npos) return {kBadPathName, {}};
+  return r;
+}
+
+constexpr std::string_view kNul("\0", 1);
+// A file name is one component: a folder separator in it would step into another folder.
+constexpr std::string_view kNulAndSeparators("\0\\/", 3);
+
 HostResult<std::int32_t> GetInteger(const HostRef& object, DispId id) {
   Value v;
   if (HResult hr = Invoke(object, id, kReadOrCall, {}, v); hr != kOk) return {hr, 0};
@@ -175,9 +189,13 @@ HResult SetStatusText(const HostRef& application, const std::string& text) {
   return Invoke(application, member::kStatusBar, kPropertyPut, {Value::Text(text)});
 }
 
-HostResult<std::string> GetFullName(const HostRef& document) { return GetText(document, member::kFullName); }
-HostResult<std::string> GetFolder(const HostRef& document) { return GetText(document, member::kFolder); }
-HostResult<std::string> GetFileName(const HostRef& document) { return GetText(document, member::kFileName); }
+HostResult<std::string> GetFullName(const HostRef& document) {
+  return GetPathText(document, member::kFullName, kNul);
+}
+HostResult<std::string> GetFolder(const HostRef& document) { return GetPathText(document, member::kFolder, kNul); }
+HostResult<std::string> GetFileName(const HostRef& document) {
+  return GetPathText(document, member::kFileName, kNulAndSeparators);
+}
 
 HostResult<std::int32_t> GetDocumentType(const HostRef& document) {
   return GetInteger(document, member::kDocumentType);

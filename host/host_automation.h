@@ -28,6 +28,8 @@ HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& 
 HResult RunHostCommand(const HostRef& application, std::int32_t command);
 HResult SetStatusText(const HostRef& application, const std::string& text);
 
+// The document's full name, folder and file name. A text holding a NUL fails with kBadPathName,
+// and so does a file name holding a folder separator (\ or /).
 HostResult<std::string> GetFullName(const HostRef& document);
 HostResult<std::string> GetFolder(const HostRef& document);
 HostResult<std::string> GetFileName(const HostRef& document);

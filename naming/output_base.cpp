@@ -9,6 +9,7 @@
 #include "messages/messages.h"
 #include "naming/document_extension_table.h"
 #include "naming/property_placeholders.h"
+#include "naming/template_text.h"
 #include "naming/text.h"
 #include "platform/file_checks.h"
 #include "platform/platform.h"
@@ -50,8 +51,11 @@ void BuildOutputBase() {
   if (folder.empty()) {
     folder = *documentFolder;
   } else {
-    ReplaceAll(folder, "%{Dateipfad}", *documentFolder);
-    ExpandPropertyPlaceholders(folder, walk);
+    // The document's folder is literal text: a "%{" in it is no placeholder.
+    TemplateText pieces = MakeTemplateText(folder);
+    FillLiteral(pieces, "%{Dateipfad}", *documentFolder);
+    ExpandPropertyPlaceholders(pieces, walk);
+    folder = JoinedText(pieces);
   }
   const char separator = platform.FolderSeparator();
   if (separator != '\\') std::replace(folder.begin(), folder.end(), '\\', separator);
@@ -65,29 +69,39 @@ void BuildOutputBase() {
   if (const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document))) {
     if (*type >= 0 && *type <= 10) extension = TheDocumentExtensionTable()[static_cast<std::size_t>(*type)];
   }
-  std::string documentName = mode.Take(host::GetFileName(document)).value_or(std::string());
-  if (!extension.empty()) {
+  // No document file has an empty name: such a name counts as unreadable, like one the host
+  // could not report, so that no base name is ever empty.
+  std::optional<std::string> documentName = mode.Take(host::GetFileName(document));
+  if (documentName && documentName->empty()) documentName.reset();
+  if (documentName && !extension.empty()) {
     std::string mangled = extension;
     std::replace(mangled.begin(), mangled.end(), '.', '_');
-    ReplaceAll(documentName, extension, mangled);
+    ReplaceAll(*documentName, extension, mangled);
   }
 
   // The picture's base name: the name template with file name, date, time and properties filled
   // in, or the mangled file name when there is no template.
+  // An unreadable file name leaves "%{Dateiname}" in the template, where it is a property name.
   std::string name = TheKindSettings().nameTemplate;
   if (name.empty()) {
-    name = documentName;
+    if (!documentName) {
+      ShowPropertyMissing("Dateiname");
+      EndRun();
+    }
+    name = *documentName;
   } else {
-    ReplaceAll(name, "%{Dateiname}", documentName);
+    TemplateText pieces = MakeTemplateText(name);
+    if (documentName) FillLiteral(pieces, "%{Dateiname}", *documentName);
     // One clock reading for both, so a name made at midnight cannot mix two days.
     const LocalTime now = platform.Now();
-    if (name.find("%{Datum}") != std::string::npos) {
+    if (TemplateContains(pieces, "%{Datum}")) {
       char date[16];
       std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
-      ReplaceAll(name, "%{Datum}", date);
+      FillLiteral(pieces, "%{Datum}", date);
     }
-    ReplaceAll(name, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
-    ExpandPropertyPlaceholders(name, walk);
+    FillLiteral(pieces, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
+    ExpandPropertyPlaceholders(pieces, walk);
+    name = JoinedText(pieces);
   }
   TheOutputBase() = folder + name;
 }

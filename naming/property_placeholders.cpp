@@ -11,6 +11,7 @@
 #include "host/host_automation.h"
 #include "host/host_link.h"
 #include "messages/messages.h"
+#include "naming/template_text.h"
 #include "naming/text.h"
 
 namespace quendal {
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kOpen[] = "%{";
 
-bool HasPlaceholder(const std::string& text) { return text.find(kOpen) != std::string::npos; }
+bool HasPlaceholder(const TemplateText& text) { return TemplateContains(text, kOpen); }
 
 }  // namespace
 
@@ -32,13 +33,19 @@ bool FindMissingPlaceholder(const std::string& text, std::string& name) {
   return true;
 }
 
-std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk) {
+void ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk) {
   if (HasPlaceholder(text)) walk.Fill(text);
   std::string missing;
   if (FindMissingPlaceholder(text, missing)) {
     ShowPropertyMissing(missing);
     EndRun();
   }
+}
+
+std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk) {
+  TemplateText pieces = MakeTemplateText(text);
+  ExpandPropertyPlaceholders(pieces, walk);
+  text = JoinedText(pieces);
   return text;
 }
 
@@ -47,7 +54,7 @@ std::string& ExpandPropertyPlaceholders(std::string& text) {
   return ExpandPropertyPlaceholders(text, walk);
 }
 
-void PropertyWalk::Fill(std::string& text) {
+void PropertyWalk::Fill(TemplateText& text) {
   const host::HostRef& sets = TheHostLink().propertySets;
   if (!setCount_) {
     const host::HostResult<std::int16_t> count = host::GetPropertySetCount(sets);
@@ -86,7 +93,7 @@ void PropertyWalk::Fill(std::string& text) {
         property = std::move(p.value);
       }
       const std::string find = kOpen + *name + "}";
-      if (text.find(find) == std::string::npos) continue;
+      if (!TemplateContains(text, find)) continue;
       if (!property) {
         if (!fetchSet()) break;
         host::HostResult<host::HostRef> p = host::GetProperty(set, j);
@@ -95,7 +102,7 @@ void PropertyWalk::Fill(std::string& text) {
       }
       const host::HostResult<std::string> value = host::GetPropertyValueText(property);
       if (!value.ok()) continue;
-      ReplaceAll(text, find, PathSafeValue(value.value));
+      ReplaceInTemplate(text, find, PathSafeValue(value.value));
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "naming/template_text.h"
+
 namespace quendal {
 
 // The counts and property names read by the expansions of one naming pass, by set and property
@@ -14,8 +16,9 @@ namespace quendal {
 // kept and is read again. Values are not kept: each is read where its name is used.
 class PropertyWalk {
  public:
-  // Fills from TheHostLink().propertySets what the walk can (no check for what is left).
-  void Fill(std::string& text);
+  // Fills from TheHostLink().propertySets what the walk can in the template pieces of text (no
+  // check for what is left).
+  void Fill(TemplateText& text);
 
  private:
   struct Set {
@@ -31,6 +34,9 @@ class PropertyWalk {
 // expansions of the same pass; the second walks on its own.
 std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk);
 std::string& ExpandPropertyPlaceholders(std::string& text);
+// The same over a template with literal pieces: only its template pieces are searched, filled and
+// checked.
+void ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk);
 
 // Whether text holds a "%{"; if so, name is that first placeholder's name: the text after it up
 // to the next "}", the next "%{" or the end, whichever comes first (it may be empty).

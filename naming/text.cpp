@@ -40,11 +40,26 @@ bool Reserved(char32_t cp) {
   }
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of the device name a component starts with, as Windows reads one: CON, PRN, AUX,
+// NUL, COM1-COM9 or LPT1-LPT9 in any case, alone or followed by spaces, dots or an extension;
+// 0 when the component names no device.
+std::size_t DeviceNameLength(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string upper;
+  for (char c : stem) upper += AsciiUpper(c);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return 3;
+  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+      upper[3] <= '9')
+    return 4;
+  return 0;
+}
+
 }  // namespace
 
 std::string PathSafeValue(std::string_view value) {
-  if (value == ".") return "_";
-  if (value == "..") return "__";
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size();) {
@@ -62,6 +77,10 @@ std::string PathSafeValue(std::string_view value) {
     }
     i += len;
   }
+  // Windows drops a component of dots and spaces only, and sends one named like a device to the
+  // device: the same names on every platform, so the same settings give the same files.
+  if (!out.empty() && out.find_first_not_of(". ") == std::string::npos) return std::string(out.size(), '_');
+  if (const std::size_t device = DeviceNameLength(out)) out.insert(device, "_");
   return out;
 }
 

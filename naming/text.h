@@ -11,7 +11,10 @@ namespace quendal {
 void ReplaceAll(std::string& text, std::string_view find, std::string_view by);
 
 // A document property value made safe as part of a path: each of \ / : * ? " < > |, each control
-// character and each byte that is not valid UTF-8 becomes "_"; "." and ".." become "_" and "__".
+// character and each byte that is not valid UTF-8 becomes "_"; a value of dots and spaces only
+// becomes one "_" for each ("." -> "_", ". ." -> "___"); a value Windows takes for a device (CON,
+// PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any case, alone or followed by an extension, dots or
+// spaces) gets a "_" after the device name ("NUL" -> "NUL_", "con.txt" -> "con_.txt").
 std::string PathSafeValue(std::string_view value);
 
 }  // namespace quendal

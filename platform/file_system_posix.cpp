@@ -18,13 +18,14 @@ bool OwnerMayWrite(const fs::file_status& status) {
 }  // namespace
 
 bool RealPlatformServices::CreateFolders(const std::string& folder) {
+  if (HoldsNul(folder)) return false;
   std::error_code ec;
   fs::create_directories(fs::path(folder), ec);
   return !ec && fs::is_directory(fs::path(folder), ec);
 }
 
 std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+  if (path.empty() || HoldsNul(path)) return std::nullopt;
   std::error_code ec;
   const fs::file_status status = fs::status(fs::path(path), ec);
   if (ec || !fs::exists(status)) return std::nullopt;
@@ -33,6 +34,7 @@ std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::str
 }
 
 bool RealPlatformServices::RemoveFile(const std::string& path) {
+  if (HoldsNul(path)) return false;
   std::error_code ec;
   const fs::path p(path);
   const fs::file_status link = fs::symlink_status(p, ec);

@@ -11,6 +11,7 @@
 namespace quendal {
 
 bool RealPlatformServices::CreateFolders(const std::string& folder) {
+  if (HoldsNul(folder)) return false;
   std::wstring wide = Widen(folder);
   // A trailing separator names the same folder (the output folder always carries one).
   while (wide.size() > 1 && (wide.back() == L'\\' || wide.back() == L'/')) wide.pop_back();
@@ -22,12 +23,14 @@ bool RealPlatformServices::CreateFolders(const std::string& folder) {
 }
 
 std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::string& path) {
+  if (HoldsNul(path)) return std::nullopt;
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return static_cast<std::uint32_t>(attributes);
 }
 
 bool RealPlatformServices::RemoveFile(const std::string& path) {
+  if (HoldsNul(path)) return false;
   return DeleteFileW(Widen(path).c_str()) != 0;
 }
 

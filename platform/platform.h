@@ -39,6 +39,8 @@ class Platform {
   virtual std::string TimeText(const LocalTime& t) = 0;   // the user's time form
   virtual std::string DecimalSeparator() = 0;             // of the user's locale
 
+  // The three file services never act on a path holding a NUL: the calls beneath would stop at
+  // it and name another file.
   // Creates folder with every missing folder above it; false when that failed.
   virtual bool CreateFolders(const std::string& folder) = 0;
   // The Windows attribute bits of path, or nothing when the query fails for any reason.

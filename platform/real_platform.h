@@ -6,6 +6,10 @@
 
 namespace quendal {
 
+// A path holding a NUL: the C-string calls underneath would stop there and act on another
+// file, so no file service of the platform acts on it.
+inline bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 class RealPlatformServices final : public Platform {
  public:
   void ShowMessage(const std::string& text, Icon icon, const std::string& caption) override;

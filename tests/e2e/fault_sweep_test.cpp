@@ -111,7 +111,7 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
       normal,     // the processed document's property sets: the active one's serve
       notSaved,   // folder
       normal,     // type: no extension mangling
-      normal,     // file name: empty
+      missingProperty,  // file name: "%{Dateiname}" is left to the properties, which lack it
       missingProperty,
       missingProperty,
       missingProperty,

@@ -223,6 +223,23 @@ TEST(HostileDocumentTest, PropertyNamesValuesAndCounts) {
        "%{Projekt}",
        "a_b_c_d_e_f_g",
        ""},
+      {"a NUL in a value", OneSet({Property("Projekt", {{"bytes", "50003100"}})}), {}, "%{Dateipfad}",
+       "%{Projekt}", "P_1_", ""},
+      {"device names as values",
+       OneSet({Property("Kunde", "NUL"), Property("Teil", "con.txt"), Property("Los", "com1"),
+               Property("Art", "LPT9 ")}),
+       {},
+       "%{Dateipfad}\\%{Kunde}\\%{Los}",
+       "%{Teil}_%{Art}",
+       "NUL_/com1_/con_.txt_LPT9_ ",
+       ""},
+      {"values of dots and spaces only",
+       OneSet({Property("Kunde", "..."), Property("Los", ". ."), Property("Leer", "  ")}),
+       {},
+       "%{Dateipfad}\\%{Kunde}\\%{Los}\\%{Leer}",
+       "x%{Kunde}",
+       "___/___/__/x___",
+       ""},
       {"invalid UTF-8 from the host",
        OneSet({Property("Projekt", {{"bytes", "50ff2d31c3"}}), Property("Kunde", {{"bytes", "4bc3b66c6e"}})}),
        {},
@@ -369,6 +386,10 @@ TEST(HostileDocumentTest, FullNameWithSpacesUmlautsAndLettersOutsideTheCodePage)
       {"spaces and umlauts", "Kon struktion Ä/Hälter Größe 2.par", "Bilder/Hälter Größe 2_par_P-17"},
       {"outside Windows-1252", "Проект Ω/Деталь ✓ 𝔸.par", "Bilder/Деталь ✓ 𝔸_par_P-17"},
       {"extension text inside the name", "Zeichnungen €/Dreh.par.par", "Bilder/Dreh_par_par_P-17"},
+      // The document's folder and name are literal text: no folder named after a property.
+      {"a placeholder in the folder", "Konstr %{Projekt}/Halter.par", "Bilder/Halter_par_P-17"},
+      {"a placeholder in the file name", "Konstruktion/Halter %{alt}.par", "Bilder/Halter %{alt}_par_P-17"},
+      {"an opening in the file name", "Konstruktion/Halter %{.par", "Bilder/Halter %{_par_P-17"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -382,6 +403,36 @@ TEST(HostileDocumentTest, FullNameWithSpacesUmlautsAndLettersOutsideTheCodePage)
     const std::string picture = r.Out(c.base + ".jpg");
     ASSERT_TRUE(r.StatusText().has_value());
     EXPECT_EQ(r.StatusText()->substr(r.StatusText()->size() - picture.size() - 2), "\r\n" + picture);
+  }
+}
+
+// A NUL in the full name the host reports: a failed read, so the pass reports the document file
+// as missing; no file named by the part before the NUL is deleted or written.
+TEST(HostileDocumentTest, NulInTheFullNameDeletesNothing) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* label;
+    std::string fullName;  // in the document's folder
+  } cases[] = {
+      {"a NUL after the file name", "important.doc" + nul},
+      {"a NUL before the extension", "important.doc" + nul + ".par"},
+      {"a NUL in the folder", "Bilder" + nul + "/Halter.par"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& settings : {Settings("", ""), Settings("%{Dateipfad}", "%{Dateiname}")}) {
+      SCOPED_TRACE(std::string(c.label) + " with " + settings);
+      HostileRun r;
+      WriteFile(r.Out("important.doc"), "wichtig");
+      WriteFile(r.Out("important.doc.jpg"), "altes Bild");
+      WriteFile(r.Out("Bilder"), "eine Datei");
+      r.scenario()["documents"][0]["fullName"] = r.Out(c.fullName);
+      const QuendalRun run = r.Run(settings);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.messages, Box("critical", "Quendal", {"Datei nicht vorhanden: ", ""}));
+      EXPECT_EQ(r.Files(), Sorted({"Bilder", "Halter.par", "important.doc", "important.doc.jpg"}));
+      EXPECT_EQ(ReadFile(r.Out("important.doc")), "wichtig");
+      EXPECT_EQ(r.Requested(), std::vector<std::string>{});
+    }
   }
 }
 

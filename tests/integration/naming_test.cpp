@@ -64,6 +64,55 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
   }
 }
 
+// The document's folder and file name as the host reports them: hostile ones end the run with the
+// message their failed read leads to, and a "%{" in them is literal text.
+TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
+  using namespace std::string_literals;
+  const struct {
+    const char* label;
+    std::string document;  // below the temp folder
+    const char* folderTemplate;
+    const char* nameTemplate;
+    json properties;
+    std::string expected;  // below the temp folder, or the message's text
+  } cases[] = {
+      {"a NUL in the folder", "Kon\0struktion/Halter.par"s, "%{Dateipfad}\\Bilder", "%{Dateiname}",
+       Props({}), "Fehler - Datei noch NICHT gespeichert!"},
+      {"a NUL in the file name", "Proj/important.doc\0.par"s, "", "%{Dateiname}_%{Projekt}",
+       Props({{"Projekt", "P-17"}}), "Eigenschaft\r\n\r\nDateiname\r\n\r\nNICHT in Datei vorhanden!"},
+      {"a NUL in the file name, no name template", "Proj/important.doc\0"s, "", "", Props({}),
+       "Eigenschaft\r\n\r\nDateiname\r\n\r\nNICHT in Datei vorhanden!"},
+      {"an unreadable file name is a property name", "Proj/important.doc\0"s, "", "%{Dateiname}",
+       Props({{"Dateiname", "Ersatz"}}), "Proj/Ersatz"},
+      {"a placeholder in the folder", "Konstr %{Projekt}/Halter.par", "%{Dateipfad}\\Bilder",
+       "%{Dateiname}_%{Projekt}", Props({{"Projekt", "P-17"}}), "Konstr %{Projekt}/Bilder/Halter_par_P-17"},
+      {"a placeholder in the file name", "Proj/Halter %{alt}.par", "", "%{Dateiname}_%{Projekt}",
+       Props({{"Projekt", "P-17"}, {"alt", "x"}}), "Proj/Halter %{alt}_par_P-17"},
+      {"an opening in the file name", "Proj/Halter %{.par", "", "", Props({}), "Proj/Halter %{_par"},
+      {"a built-in in the file name", "Proj/%{Datum}.par", "", "%{Dateiname}", Props({}), "Proj/%{Datum}_par"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Attach(OneDocumentScenario(temp_ / c.document, c.properties));
+    TheGeneralSettings().outputFolderTemplate = c.folderTemplate;
+    TheKindSettings().nameTemplate = c.nameTemplate;
+    if (c.expected.find("\r\n") != std::string::npos || c.expected.starts_with("Fehler")) {
+      EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+      ASSERT_EQ(platform_.messages.size(), 1u);
+      EXPECT_EQ(platform_.messages[0].text, c.expected);
+    } else {
+      BuildOutputBase();
+      EXPECT_EQ(TheOutputBase(), temp_ / c.expected);
+      EXPECT_TRUE(platform_.messages.empty());
+    }
+    // Nothing made from the part before a NUL, and no folder named after a property.
+    EXPECT_FALSE(fs::exists(temp_ / "Kon"));
+    EXPECT_FALSE(fs::exists(temp_ / "Konstr P-17"));
+    platform_.messages.clear();
+    TearDown();
+  }
+}
+
 TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
   TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";

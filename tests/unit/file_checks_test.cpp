@@ -52,6 +52,9 @@ TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
       {P("Datei.jpg/darunter"), false, false},
       {"", false, false},
       {std::string("a\0b", 3), false, false},
+      // A NUL ends the path early for every C-string call: the part before it must not count.
+      {P("Datei.jpg") + std::string(1, '\0') + ".x", false, false},
+      {P("Ordner") + std::string(1, '\0'), false, false},
       {std::string(5000, 'x'), false, false},
   };
   for (const Case& c : cases) {
@@ -69,7 +72,8 @@ TEST_F(FileChecksTest, DeletesQuietly) {
 
 TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
   // Even as root: the read-only attribute is respected.
-  for (const std::string& path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner")}) {
+  const std::string beforeNul = P("Datei.jpg") + std::string(1, '\0') + ".jpg";
+  for (const std::string& path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner"), beforeNul}) {
     platform_.messages.clear();
     try {
       DeleteOutputFile(path);
@@ -85,6 +89,14 @@ TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
   }
   EXPECT_TRUE(fs::exists(root_ / "Schreibgeschützt.jpg"));
   EXPECT_TRUE(fs::is_directory(root_ / "Ordner"));
+  EXPECT_TRUE(fs::exists(root_ / "Datei.jpg"));
+}
+
+TEST_F(FileChecksTest, NoFolderIsMadeForAPathHoldingANul) {
+  EXPECT_FALSE(platform_.CreateFolders(P("Neu") + std::string(1, '\0') + "/Bilder/"));
+  EXPECT_FALSE(fs::exists(root_ / "Neu"));
+  EXPECT_TRUE(platform_.CreateFolders(P("Neu/Bilder/")));
+  EXPECT_TRUE(fs::is_directory(root_ / "Neu/Bilder"));
 }
 
 }  // namespace

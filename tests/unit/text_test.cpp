@@ -33,7 +33,10 @@ TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
       {"a\\b/c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
       {".", "_"},
       {"..", "__"},
-      {"...", "..."},
+      {"...", "___"},
+      {". .", "___"},
+      {"  ", "__"},
+      {"a.", "a."},
       {"../../etc", ".._.._etc"},
       {std::string("a\0b\x01\x1F\x7F", 6), "a_b___"},
       {"Prüfstand Ø 20 – Ω", "Prüfstand Ø 20 – Ω"},
@@ -41,6 +44,20 @@ TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
       {"ok\xFFok\xC3", "ok_ok_"},    // bytes that are not UTF-8
       {"\xED\xA0\x80", "___"},       // an encoded surrogate
       {"%{Projekt}", "%{Projekt}"},  // placeholders in values stay fillable
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;
+}
+
+TEST(PathSafeValueTest, DeviceNamesGetAnUnderscore) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"NUL", "NUL_"},          {"nul", "nul_"},         {"Con", "Con_"},         {"PRN", "PRN_"},
+      {"aux", "aux_"},          {"COM1", "COM1_"},       {"com9", "com9_"},       {"LPT1", "LPT1_"},
+      {"Lpt9", "Lpt9_"},        {"con.txt", "con_.txt"}, {"AUX.tar.gz", "AUX_.tar.gz"},
+      {"NUL...", "NUL_..."},    {"PRN  ", "PRN_  "},     {"NUL .jpg", "NUL_ .jpg"},
+      {"CON:", "CON_"},  // the colon is replaced first: no device is left
+      {"COM0", "COM0"},         {"COM10", "COM10"},      {"LPT", "LPT"},          {"NULL", "NULL"},
+      {"CONSOLE", "CONSOLE"},   {"xNUL", "xNUL"},        {" NUL", " NUL"},        {"NUL x", "NUL x"},
+      {"Nul-Serie", "Nul-Serie"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;
 }

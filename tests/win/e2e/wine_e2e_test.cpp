@@ -139,5 +139,51 @@ TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Widen(temp.Text("Konstruktion\\Bilder")))));
 }
 
+// A NUL in the full name the host reports stops the pass before any file is touched: the part
+// before the NUL names a file that must not be deleted.
+TEST(WineE2E, NulInTheFullNameDeletesNothing) {
+  TempFolder temp;
+  temp.Write("Konstruktion\\important.doc", "wichtig");
+  temp.Write("Konstruktion\\important.doc.jpg", "altes Bild");
+  Standin host(temp, TypicalScenario(temp.Text("Konstruktion\\important.doc") + std::string(1, '\0')));
+  ASSERT_TRUE(host.ready());
+
+  const testing::QuendalRun run =
+      RunQuendal(InstallQuendal(temp, "[Allgemein]\r\nAuto=1\r\n[JPG]\r\nEndung=.jpg\r\n"), 60000);
+  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Quendal");
+  EXPECT_EQ(run.boxes[0].text.substr(0, run.boxes[0].text.find_first_of("\r\n")), "Datei nicht vorhanden: ");
+  EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\important.doc")), "wichtig");
+  EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\important.doc.jpg")), "altes Bild");
+  for (const json& e : host.Stop()) {
+    if (e.contains("n")) EXPECT_NE(e["member"], 37) << "no picture requested";
+  }
+}
+
+// Property values Windows would take for a device, or drop as a folder of dots, name files that
+// land where the templates say.
+TEST(WineE2E, DeviceNamesAndDotsFromValuesGetUnderscores) {
+  TempFolder temp;
+  temp.Write("Konstruktion\\Halter.par", "ISO-10303-21;");
+  json scenario = TypicalScenario(temp.Text("Konstruktion\\Halter.par"));
+  scenario["documents"][0]["propertySets"][0]["properties"] = {
+      {{"name", "Kunde"}, {"value", "NUL"}}, {{"name", "Teil"}, {"value", "con.txt"}},
+      {{"name", "Los"}, {"value", "..."}}, {{"name", "Art"}, {"value", "Com1"}}};
+  Standin host(temp, scenario);
+  ASSERT_TRUE(host.ready());
+
+  const testing::QuendalRun run = RunQuendal(
+      InstallQuendal(temp,
+                     "[Allgemein]\r\nAusgabe=%{Dateipfad}\\%{Los}\\%{Kunde}\r\n[JPG]\r\nName=%{Teil}-%{Art}\r\n"
+                     "Endung=.jpg\r\n"),
+      60000);
+  EXPECT_EQ(run.status, std::optional<DWORD>(0));
+  EXPECT_TRUE(run.boxes.empty());
+  host.Stop();
+  EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\___\\NUL_\\con_.txt-Com1_.jpg")).substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\___\\NUL_\\con_.txt-Com1_.stp")).rfind("ISO-10303-21;", 0), 0u);
+}
+
 }  // namespace
 }  // namespace quendal

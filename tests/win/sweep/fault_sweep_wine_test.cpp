@@ -126,7 +126,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"document 52 get", normal},              // the active one's sets serve
       {"document 23 get", notSaved},            // folder
       {"document 70 get", normal},              // type
-      {"document 18 get", normal},              // file name
+      {"document 18 get", missingProperty},     // file name: "%{Dateiname}" left
       {"propertySets 1 get", missingProperty},  // property reads
       {"propertySets 0 call", missingProperty},
       {"propertySet 1 get", missingProperty},
