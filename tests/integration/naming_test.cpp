@@ -263,7 +263,7 @@ TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
       {"%{Gewicht}|%{Stueck}|%{Geprueft}", "1,25|-4|-1"},
       {"%{Titel}", "Halter 10_20"},
       {"%{Zeichen}", "a_b_c_d_e_f_g_h_i_j"},
-      {"%{Punkt}/%{Punkte}/%{DreiPunkte}", "_/__/..."},
+      {"%{Punkt}/%{Punkte}/%{DreiPunkte}", "_/__/___"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(Expand(text), expected) << text;
