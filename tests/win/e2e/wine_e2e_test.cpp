@@ -157,7 +157,9 @@ TEST(WineE2E, NulInTheFullNameDeletesNothing) {
   EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\important.doc")), "wichtig");
   EXPECT_EQ(ReadAll(temp.Text("Konstruktion\\important.doc.jpg")), "altes Bild");
   for (const json& e : host.Stop()) {
-    if (e.contains("n")) EXPECT_NE(e["member"], 37) << "no picture requested";
+    if (e.contains("n")) {
+      EXPECT_NE(e["member"], 37) << "no picture requested";
+    }
   }
 }
 
