@@ -192,7 +192,9 @@ HResult SetStatusText(const HostRef& application, const std::string& text) {
 HostResult<std::string> GetFullName(const HostRef& document) {
   return GetPathText(document, member::kFullName, kNul);
 }
-HostResult<std::string> GetFolder(const HostRef& document) { return GetPathText(document, member::kFolder, kNul); }
+HostResult<std::string> GetFolder(const HostRef& document) {
+  return GetPathText(document, member::kFolder, kNul);
+}
 HostResult<std::string> GetFileName(const HostRef& document) {
   return GetPathText(document, member::kFileName, kNulAndSeparators);
 }

@@ -64,7 +64,9 @@ void ShowFilesNotWritten(const std::string& files) {
   ShowMessage(std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical);
 }
 
-void ShowOutOfMemory() { ShowMessage("Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption); }
+void ShowOutOfMemory() {
+  ShowMessage("Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
+}
 
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {
   return "Ausdruck gespeichert: " + date + " - " + time + kCrLf + picture;

@@ -7,7 +7,9 @@
 
 namespace quendal {
 
-TemplateText MakeTemplateText(std::string text) { return TemplateText{{TemplatePiece{std::move(text), false}}}; }
+TemplateText MakeTemplateText(std::string text) {
+  return TemplateText{{TemplatePiece{std::move(text), false}}};
+}
 
 void FillLiteral(TemplateText& text, std::string_view placeholder, std::string_view literal) {
   if (placeholder.empty()) return;

@@ -80,7 +80,8 @@ std::string PathSafeValue(std::string_view value) {
   // Windows drops a component of dots and spaces only, and sends one named like a device to the
   // device: the same names on every platform, so the same settings give the same files.
   if (!out.empty() && out.find_first_not_of(". ") == std::string::npos) return std::string(out.size(), '_');
-  if (const std::size_t device = DeviceNameLength(out)) out.insert(out.begin() + static_cast<std::ptrdiff_t>(device), '_');
+  if (const std::size_t device = DeviceNameLength(out))
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(device), '_');
   return out;
 }
 

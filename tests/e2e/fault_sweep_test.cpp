@@ -107,10 +107,10 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
       normal,                          // the active document's property sets
       {2, "Datei nicht vorhanden: "},  // its full name: the empty text goes on
       notOpened,
-      notOpened,  // documents, open
-      normal,     // the processed document's property sets: the active one's serve
-      notSaved,   // folder
-      normal,     // type: no extension mangling
+      notOpened,        // documents, open
+      normal,           // the processed document's property sets: the active one's serve
+      notSaved,         // folder
+      normal,           // type: no extension mangling
       missingProperty,  // file name: "%{Dateiname}" is left to the properties, which lack it
       missingProperty,
       missingProperty,

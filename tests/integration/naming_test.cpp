@@ -76,8 +76,8 @@ TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
     json properties;
     std::string expected;  // below the temp folder, or the message's text
   } cases[] = {
-      {"a NUL in the folder", "Kon\0struktion/Halter.par"s, "%{Dateipfad}\\Bilder", "%{Dateiname}",
-       Props({}), "Fehler - Datei noch NICHT gespeichert!"},
+      {"a NUL in the folder", "Kon\0struktion/Halter.par"s, "%{Dateipfad}\\Bilder", "%{Dateiname}", Props({}),
+       "Fehler - Datei noch NICHT gespeichert!"},
       {"a NUL in the file name", "Proj/important.doc\0.par"s, "", "%{Dateiname}_%{Projekt}",
        Props({{"Projekt", "P-17"}}), "Eigenschaft\r\n\r\nDateiname\r\n\r\nNICHT in Datei vorhanden!"},
       {"a NUL in the file name, no name template", "Proj/important.doc\0"s, "", "", Props({}),
@@ -89,7 +89,8 @@ TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
       {"a placeholder in the file name", "Proj/Halter %{alt}.par", "", "%{Dateiname}_%{Projekt}",
        Props({{"Projekt", "P-17"}, {"alt", "x"}}), "Proj/Halter %{alt}_par_P-17"},
       {"an opening in the file name", "Proj/Halter %{.par", "", "", Props({}), "Proj/Halter %{_par"},
-      {"a built-in in the file name", "Proj/%{Datum}.par", "", "%{Dateiname}", Props({}), "Proj/%{Datum}_par"},
+      {"a built-in in the file name", "Proj/%{Datum}.par", "", "%{Dateiname}", Props({}),
+       "Proj/%{Datum}_par"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -19,7 +19,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
   int status = -1;
   try {
     // More than any address space holds: the allocation fails for certain.
-    void* p = ::operator new(std::size_t{1} << 62);
+    void* p = ::operator new (std::size_t{1} << 62);
     ::operator delete(p);
   } catch (const EndRunCalled& end) {
     status = end.status;

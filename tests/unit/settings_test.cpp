@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The built-in numbers are no text of the file: no locale reads them.
         LoadCase{"NoFilePointLocale", std::nullopt, ".", {}},
         LoadCase{"PointLocaleDefaults", "[JPG]\nBreite=8\n", ".", {}},
-        LoadCase{"OtherSeparatorDefaults", "[JPG]\nEndung=.jpg\n", "\xC2\xB7", {"", 0, "", ".jpg", 8, 4.5, 100}},
+        LoadCase{
+            "OtherSeparatorDefaults", "[JPG]\nEndung=.jpg\n", "\xC2\xB7", {"", 0, "", ".jpg", 8, 4.5, 100}},
         AutoCase("AutoOne", "1", 1), AutoCase("AutoTwo", "2", 2), AutoCase("AutoThree", "3", 3),
         AutoCase("AutoLetters", "ja", 0), AutoCase("AutoEmpty", "", 0),
         AutoCase("AutoLeadingNumber", " 2 Stück", 2), AutoCase("AutoPlus", "+1", 1),

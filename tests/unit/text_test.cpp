@@ -50,13 +50,29 @@ TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
 
 TEST(PathSafeValueTest, DeviceNamesGetAnUnderscore) {
   const std::pair<std::string, std::string> cases[] = {
-      {"NUL", "NUL_"},          {"nul", "nul_"},         {"Con", "Con_"},         {"PRN", "PRN_"},
-      {"aux", "aux_"},          {"COM1", "COM1_"},       {"com9", "com9_"},       {"LPT1", "LPT1_"},
-      {"Lpt9", "Lpt9_"},        {"con.txt", "con_.txt"}, {"AUX.tar.gz", "AUX_.tar.gz"},
-      {"NUL...", "NUL_..."},    {"PRN  ", "PRN_  "},     {"NUL .jpg", "NUL_ .jpg"},
+      {"NUL", "NUL_"},
+      {"nul", "nul_"},
+      {"Con", "Con_"},
+      {"PRN", "PRN_"},
+      {"aux", "aux_"},
+      {"COM1", "COM1_"},
+      {"com9", "com9_"},
+      {"LPT1", "LPT1_"},
+      {"Lpt9", "Lpt9_"},
+      {"con.txt", "con_.txt"},
+      {"AUX.tar.gz", "AUX_.tar.gz"},
+      {"NUL...", "NUL_..."},
+      {"PRN  ", "PRN_  "},
+      {"NUL .jpg", "NUL_ .jpg"},
       {"CON:", "CON_"},  // the colon is replaced first: no device is left
-      {"COM0", "COM0"},         {"COM10", "COM10"},      {"LPT", "LPT"},          {"NULL", "NULL"},
-      {"CONSOLE", "CONSOLE"},   {"xNUL", "xNUL"},        {" NUL", " NUL"},        {"NUL x", "NUL x"},
+      {"COM0", "COM0"},
+      {"COM10", "COM10"},
+      {"LPT", "LPT"},
+      {"NULL", "NULL"},
+      {"CONSOLE", "CONSOLE"},
+      {"xNUL", "xNUL"},
+      {" NUL", " NUL"},
+      {"NUL x", "NUL x"},
       {"Nul-Serie", "Nul-Serie"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;

@@ -169,16 +169,18 @@ TEST(WineE2E, DeviceNamesAndDotsFromValuesGetUnderscores) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.par", "ISO-10303-21;");
   json scenario = TypicalScenario(temp.Text("Konstruktion\\Halter.par"));
-  scenario["documents"][0]["propertySets"][0]["properties"] = {
-      {{"name", "Kunde"}, {"value", "NUL"}}, {{"name", "Teil"}, {"value", "con.txt"}},
-      {{"name", "Los"}, {"value", "..."}}, {{"name", "Art"}, {"value", "Com1"}}};
+  scenario["documents"][0]["propertySets"][0]["properties"] = {{{"name", "Kunde"}, {"value", "NUL"}},
+                                                               {{"name", "Teil"}, {"value", "con.txt"}},
+                                                               {{"name", "Los"}, {"value", "..."}},
+                                                               {{"name", "Art"}, {"value", "Com1"}}};
   Standin host(temp, scenario);
   ASSERT_TRUE(host.ready());
 
   const testing::QuendalRun run = RunQuendal(
-      InstallQuendal(temp,
-                     "[Allgemein]\r\nAusgabe=%{Dateipfad}\\%{Los}\\%{Kunde}\r\n[JPG]\r\nName=%{Teil}-%{Art}\r\n"
-                     "Endung=.jpg\r\n"),
+      InstallQuendal(
+          temp,
+          "[Allgemein]\r\nAusgabe=%{Dateipfad}\\%{Los}\\%{Kunde}\r\n[JPG]\r\nName=%{Teil}-%{Art}\r\n"
+          "Endung=.jpg\r\n"),
       60000);
   EXPECT_EQ(run.status, std::optional<DWORD>(0));
   EXPECT_TRUE(run.boxes.empty());
