@@ -48,6 +48,7 @@ class Process {
     }
     ok_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, stdOut != nullptr, 0, nullptr,
                          nullptr, &si, &info_);
+    if (!ok_) startError_ = GetLastError();
   }
   ~Process() {
     if (!ok_) return;
@@ -59,6 +60,7 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool ok() const { return ok_; }
+  DWORD startError() const { return startError_; }
   DWORD id() const { return info_.dwProcessId; }
   HANDLE handle() const { return info_.hProcess; }
   // The exit status, or nothing when it has not ended within the time.
@@ -76,6 +78,7 @@ class Process {
  private:
   PROCESS_INFORMATION info_{};
   bool ok_ = false;
+  DWORD startError_ = 0;
 };
 
 // The typical run's settings and scenario: the folder "%{Dateipfad}\Bilder", the name
@@ -201,16 +204,27 @@ inline std::wstring InstallQuendal(const TempFolder& temp, const std::string& se
 }
 
 struct QuendalRun {
-  std::optional<DWORD> status;  // nothing when it had to be killed
+  std::optional<DWORD> status;  // nothing when it had to be killed or never started
   std::vector<ShownBox> boxes;  // every message box it showed, in order, each closed with OK
+  DWORD startError = 0;         // the last CreateProcess error when Quendal.exe never started
 };
 
 // Runs an installed Quendal.exe to its end, closing each message box it shows; killed after
 // timeoutMs without an end.
 inline QuendalRun RunQuendal(const std::wstring& exe, DWORD timeoutMs) {
   QuendalRun run;
-  Process quendal(Quote(exe));
-  if (!quendal.ok()) return run;
+  // A loaded Wine server now and then refuses a new process for a moment; a start that failed
+  // ran nothing of Quendal, so it is tried again a few times before the run counts as not started.
+  std::unique_ptr<Process> started;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    started = std::make_unique<Process>(Quote(exe));
+    if (started->ok()) break;
+    run.startError = started->startError();
+    Sleep(200);
+  }
+  if (!started->ok()) return run;
+  run.startError = 0;
+  Process& quendal = *started;
   const DWORD start = GetTickCount();
   while (true) {
     if (std::optional<DWORD> status = quendal.Wait(50)) {

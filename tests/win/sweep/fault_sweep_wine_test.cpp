@@ -66,6 +66,7 @@ SweepRun RunWith(const json& faults) {
 // The invariants that hold whatever failed; a description of each violation.
 std::vector<std::string> Violations(const SweepRun& r) {
   if (!r.hostReady) return {"cad-standin.exe did not start"};
+  if (r.run.startError != 0) return {"Quendal.exe did not start (error " + std::to_string(r.run.startError) + ")"};
   SweepEnd end{r.run.status.has_value(), r.run.status.value_or(0), r.run.boxes.size(), ""};
   for (const ShownBox& box : r.run.boxes) end.boxTexts += box.text + "\n";
   return SweepViolations(end, r.files, r.trace, [&](const std::string& picture) {
