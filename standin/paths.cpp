@@ -54,6 +54,14 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && fs::is_regular_file(PathFromUtf8(path), ec);
 }
 
+std::string GeometryFileProblem(const std::string& file) {
+  const std::string ext = LowerExtension(file);
+  if (ext != ".brep" && ext != ".stp" && ext != ".step")
+    return "is neither a BREP (.brep) nor a STEP (.stp, .step) file";
+  if (!IsRegularFile(file)) return "does not exist";
+  return "";
+}
+
 bool ParentFolderExists(const std::string& fileName) {
   if (fileName.empty()) return false;
   std::error_code ec;

@@ -19,6 +19,9 @@ std::string LowerExtension(const std::string& fileName);
 
 bool ReadWholeFile(const std::string& path, std::string& text);
 bool IsRegularFile(const std::string& path);
+// Why file cannot be a geometry file (a BREP or STEP file that exists), as the end of a sentence
+// that names it; empty when it can be.
+std::string GeometryFileProblem(const std::string& file);
 // Whether the folder that would hold fileName exists (the current folder for a bare name).
 bool ParentFolderExists(const std::string& fileName);
 

@@ -10,15 +10,8 @@ namespace quendal::standin {
 class ModelShape {};
 
 std::shared_ptr<const ModelShape> ReadShapeFile(const std::string& file, std::string& error) {
-  const std::string ext = LowerExtension(file);
-  if (ext != ".brep" && ext != ".stp" && ext != ".step") {
-    error = "is neither a BREP (.brep) nor a STEP (.stp, .step) file";
-    return nullptr;
-  }
-  if (!IsRegularFile(file)) {
-    error = "does not exist";
-    return nullptr;
-  }
+  error = GeometryFileProblem(file);
+  if (!error.empty()) return nullptr;
   std::ifstream in(PathFromUtf8(file), std::ios::binary);
   if (!in) {
     error = "cannot be read";

@@ -178,19 +178,12 @@ std::shared_ptr<const ModelShape> Finish(TopoDS_Shape shape, std::string& error)
 
 std::shared_ptr<const ModelShape> ReadShapeFile(const std::string& file, std::string& error) {
   QuietKernel();
-  const std::string ext = LowerExtension(file);
-  if (ext != ".brep" && ext != ".stp" && ext != ".step") {
-    error = "is neither a BREP (.brep) nor a STEP (.stp, .step) file";
-    return nullptr;
-  }
-  if (!IsRegularFile(file)) {
-    error = "does not exist";
-    return nullptr;
-  }
+  error = GeometryFileProblem(file);
+  if (!error.empty()) return nullptr;
   try {
     TopoDS_Shape shape;
     const StdoutSilenced quiet;
-    if (ext == ".brep") {
+    if (LowerExtension(file) == ".brep") {
       BRep_Builder builder;
       if (!BRepTools::Read(shape, file.c_str(), builder) || shape.IsNull()) {
         error = "is not a readable BREP file";
