@@ -326,9 +326,24 @@ TEST(StepTest, WritesAnExchangeFileNamingTheDocument) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Halter_par_P-17.stp", "Kopie.STEP"}));
 }
 
-struct StepRead {
-  int solids = 0;
+struct Solids {
+  int count = 0;
   double volume = 0;
+};
+// The solids of a shape and their volume.
+Solids SolidsOf(const TopoDS_Shape& shape) {
+  Solids s;
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
+    ++s.count;
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(e.Current(), properties);
+    s.volume += properties.Mass();
+  }
+  return s;
+}
+
+struct StepRead {
+  Solids solids;
   std::vector<std::string> products;
 };
 
@@ -342,12 +357,7 @@ bool ReadStep(const std::string& path, StepRead& read) {
     if (!product.IsNull()) read.products.push_back(product->Name()->ToCString());
   }
   if (reader.TransferRoots() == 0) return false;
-  for (TopExp_Explorer e(reader.OneShape(), TopAbs_SOLID); e.More(); e.Next()) {
-    ++read.solids;
-    GProp_GProps properties;
-    BRepGProp::VolumeProperties(e.Current(), properties);
-    read.volume += properties.Mass();
-  }
+  read.solids = SolidsOf(reader.OneShape());
   return true;
 }
 
@@ -376,12 +386,12 @@ TEST_P(StepModelTest, HoldsOneSolidOfTheDocumentsBlockUnderItsName) {
   StepRead read;
   ASSERT_TRUE(ReadStep(name, read)) << text;
   EXPECT_EQ(read.products, std::vector<std::string>{c.product});
-  EXPECT_EQ(read.solids, 1);
+  EXPECT_EQ(read.solids.count, 1);
   const StepBlock b = StepBlockFor(c.product);
   const double expected =
       b.length * b.width * b.height - std::numbers::pi * b.holeRadius * b.holeRadius * b.height;
-  EXPECT_GT(read.volume, 0);
-  EXPECT_NEAR(read.volume, expected, expected * 1e-6);
+  EXPECT_GT(read.solids.volume, 0);
+  EXPECT_NEAR(read.solids.volume, expected, expected * 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, StepModelTest,
@@ -487,21 +497,6 @@ class SampleFolder {
   Scenario scenario_;
 };
 
-struct Solids {
-  int count = 0;
-  double volume = 0;
-};
-Solids SolidsOf(const TopoDS_Shape& shape) {
-  Solids s;
-  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
-    ++s.count;
-    GProp_GProps properties;
-    BRepGProp::VolumeProperties(e.Current(), properties);
-    s.volume += properties.Mass();
-  }
-  return s;
-}
-
 struct SampleCase {
   std::string scenario, geometry;
   PictureStyle style;
@@ -556,8 +551,8 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   ASSERT_TRUE(BRepTools::Read(original, (kSamples / "Konstruktion" / c.geometry).c_str(), builder));
   const Solids expected = SolidsOf(original);
   EXPECT_EQ(expected.count, c.solids);
-  EXPECT_EQ(read.solids, expected.count);
-  EXPECT_NEAR(read.volume, expected.volume, expected.volume * 1e-3);
+  EXPECT_EQ(read.solids.count, expected.count);
+  EXPECT_NEAR(read.solids.volume, expected.volume, expected.volume * 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
