@@ -189,10 +189,10 @@ SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int sto
     }
     for (std::size_t k = gone.size(); k-- > 0;) {
       Client& c = clients_[gone[k]];
-      const bool talked = c.talked;
+      const bool first = firstClient_ == c.id;
       Drop(c, model);
       clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(gone[k]));
-      if (once && talked) {
+      if (once && first) {
         outcome = Outcome::kOnceDone;
         serving = false;
       }
@@ -229,6 +229,7 @@ SocketServer::Step SocketServer::Read(Client& c, ObjectModel& model) {
     if (c.reader.HasPartial()) std::cerr << "cad-standin: the client left in the middle of a message\n";
     return Step::kDrop;
   }
+  if (!firstClient_) firstClient_ = c.id;
   c.talked = true;
   c.lastProgress = Clock::now();
   c.reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ class SocketServer {
   bool Listen(std::string& error);
 
   // Serves clients until a byte arrives on stopFd, or (once) the first client has gone, or an
-  // {"exitAtCall"} fault fires. A client of another user is turned away before it is served.
-  // Clients connected at the same time are served in the order their requests arrive; a client
-  // that sits idle or sends slowly never holds up the others.
+  // {"exitAtCall"} fault fires. The first client is the first connection that sent something;
+  // others may come and go before it leaves. A client of another user is turned away before it is
+  // served. Clients connected at the same time are served in the order their requests arrive; a
+  // client that sits idle or sends slowly never holds up the others.
   Outcome Serve(ObjectModel& model, bool once, int stopFd);
 
   // Closes the listening socket and removes its name.
@@ -71,6 +73,7 @@ class SocketServer {
   int listenFd_ = -1;
   std::vector<Client> clients_;
   ClientId nextClient_ = 1;
+  std::optional<ClientId> firstClient_;
 };
 
 }  // namespace quendal::standin

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 
 #include "host_process.h"
@@ -159,6 +160,35 @@ TEST(ProcessTest, OnceEndsWhenTheFirstClientLeaves) {
   EXPECT_EQ(host.Wait(), 0);
   EXPECT_FALSE(fs::exists(files.socketPath()));
   EXPECT_EQ(files.Trace().back(), json::parse(R"({"event": "disconnect", "unreleased": 1})"));
+}
+
+TEST(ProcessTest, OnceWaitsForTheFirstClientWhileLaterOnesComeAndGo) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args({"--once"}), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient first(files.socketPath());
+  auto app = first.Connect();
+  ASSERT_TRUE(app);
+  {
+    RawClient later(files.socketPath());
+    ASSERT_TRUE(later.Connect());
+  }
+  // Until the host has seen the later one go.
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  const auto lines = [&] { return std::ranges::count(ReadFile(files.tracePath()), '\n'); };
+  while (lines() < 3 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(lines(), 3);
+  EXPECT_EQ(files.Trace()[2], json::parse(R"({"event": "disconnect", "unreleased": 1})"));
+
+  auto probe = first.Invoke(app->value.object, 63, flags::kGet);
+  ASSERT_TRUE(probe) << "the host ended with the later client";
+  EXPECT_EQ(probe->error, host::kOk);
+  EXPECT_TRUE(host.Running());
+  first.Close();
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_FALSE(fs::exists(files.socketPath()));
 }
 
 TEST(ProcessTest, ServesOneClientAfterAnotherAndKeepsCounting) {
