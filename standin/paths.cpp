@@ -76,8 +76,10 @@ bool WriteFileReplacing(const std::string& fileName,
   static std::atomic<unsigned> counter{0};
   static const unsigned salt = std::random_device{}();
   const fs::path target = PathFromUtf8(fileName);
-  fs::path temp = target;
-  temp += PathFromUtf8(".standin-" + std::to_string(salt) + "-" + std::to_string(counter++) + ".tmp");
+  // A short name of its own in the target's folder: the target's name lengthened would be refused
+  // for a target already as long as a file name may be.
+  const fs::path temp = target.parent_path() / PathFromUtf8(".standin-" + std::to_string(salt) + "-" +
+                                                            std::to_string(counter++) + ".tmp");
 
   std::error_code ec;
   if (!write(temp, error)) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
@@ -263,6 +264,38 @@ TEST(PictureFailureTest, WritesNothingWhenRefused) {
       f.Diagnostics().find("view 37: the folder of \"" + (dir / "fehlt/Bild.jpg") + "\" does not exist"),
       std::string::npos)
       << f.Diagnostics();
+}
+
+// A file name as long as the file system allows is written, as on a real machine; one byte more
+// is refused by the file system, and nothing is left behind either way.
+TEST(LongNameTest, NamesUpToTheFileSystemsLimitAreWritten) {
+  TempDir dir;
+  const long limit = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 8);
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId view = f.ActiveView(), doc = f.ActiveDocument();
+  struct Case {
+    std::string extension;
+    long length;  // of the whole file name
+    HResult error;
+  };
+  for (const Case& c :
+       {Case{".jpg", limit, host::kOk}, Case{".stp", limit, host::kOk},
+        Case{".jpg", limit + 1, host::kException}, Case{".stp", limit + 1, host::kException}}) {
+    const std::string file =
+        std::string(static_cast<std::size_t>(c.length) - c.extension.size(), 'L') + c.extension;
+    SCOPED_TRACE(c.extension + ", " + std::to_string(c.length) + " bytes");
+    const Reply r =
+        c.extension == ".jpg"
+            ? f.Call(view, 37,
+                     {Value::Text(dir / file), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)})
+            : f.Call(doc, 35, {Value::Text(dir / file)});
+    EXPECT_EQ(r.error, c.error) << f.Diagnostics();
+    EXPECT_EQ(Listing(dir.path()),
+              c.error == host::kOk ? std::vector<std::string>{file} : std::vector<std::string>{});
+    std::error_code ec;
+    fs::remove(dir / file, ec);
+  }
 }
 
 TEST(PictureFailureTest, ReplacesAnExistingFileOnlyWhenWritten) {
