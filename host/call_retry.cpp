@@ -24,6 +24,11 @@ std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed)
   return std::clamp(elapsed / 2, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
 }
 
+std::optional<std::chrono::milliseconds> FilterRetryPause(std::chrono::milliseconds elapsed) {
+  if (elapsed >= g_deadline || g_waitedOut) return std::nullopt;
+  return std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
+}
+
 HResult SendWhileRejected(const std::function<HResult()>& send) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "host/error_numbers.h"
 
@@ -17,6 +18,12 @@ bool IsRejected(HResult error);
 std::chrono::milliseconds RejectedCallDeadline();
 // The pause before sending again, after `elapsed` of rejections: about 50 ms, rising to 500 ms.
 std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed);
+
+// What the program's COM message filter answers when Windows asks whether to send a call again
+// that the host told to retry later, after `elapsed` of its rejections: the pause before sending
+// it, or nothing (give up) once the deadline has passed or the host is busy for good. Windows
+// sends again at once for an answer under 100 ms, so the pause is never shorter than that.
+std::optional<std::chrono::milliseconds> FilterRetryPause(std::chrono::milliseconds elapsed);
 
 // Runs send (one attempt of the call, returning its error number) until it comes back other than
 // rejected or the deadline has passed since the first attempt; returns the last attempt's error.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/call_retry.h"
@@ -176,10 +177,10 @@ class RetryingFilter final : public SingleInterfaceObject<IMessageFilter> {
     return SERVERCALL_ISHANDLED;
   }
   STDMETHODIMP_(DWORD) RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD rejectType) override {
-    const std::chrono::milliseconds elapsed{elapsedMs};
-    if (rejectType != SERVERCALL_RETRYLATER || elapsed >= RejectedCallDeadline() || RejectedCallsWaitedOut())
-      return static_cast<DWORD>(-1);
-    return static_cast<DWORD>(RejectedCallBackOff(elapsed).count());
+    if (rejectType != SERVERCALL_RETRYLATER) return static_cast<DWORD>(-1);
+    const std::optional<std::chrono::milliseconds> pause =
+        FilterRetryPause(std::chrono::milliseconds{elapsedMs});
+    return pause ? static_cast<DWORD>(pause->count()) : static_cast<DWORD>(-1);
   }
   STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
 };

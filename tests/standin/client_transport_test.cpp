@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <optional>
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
@@ -317,6 +318,23 @@ TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {
   ASSERT_EQ(trace.size(), 5u);
   EXPECT_EQ(trace[0]["error"], h::kNoInterface);
   EXPECT_EQ(trace[1], json::parse(R"({"event": "disconnect", "unreleased": 0})"));
+}
+
+// Windows sends a call again at once when the message filter asks for less than 100 ms, so the
+// filter's pause starts there; past the deadline it gives the call up.
+TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadline) {
+  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(2000));
+  const std::pair<int, std::optional<int>> cases[] = {
+      {0, 100}, {150, 100}, {400, 200}, {1500, 500}, {2000, std::nullopt}, {5000, std::nullopt}};
+  for (const auto& [elapsed, pause] : cases) {
+    const std::optional<std::chrono::milliseconds> got =
+        h::FilterRetryPause(std::chrono::milliseconds(elapsed));
+    EXPECT_EQ(got.has_value(), pause.has_value()) << elapsed << " ms";
+    if (got && pause) {
+      EXPECT_EQ(got->count(), *pause) << elapsed << " ms";
+    }
+  }
+  h::SetRejectedCallDeadlineForTesting({});
 }
 
 // A busy host rejects calls without executing them; the transport sends them again until the
