@@ -11,7 +11,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -35,12 +34,6 @@ using Clock = std::chrono::steady_clock;
 PosixDeadlines& Deadlines() {
   static PosixDeadlines deadlines;
   return deadlines;
-}
-
-// Milliseconds left until deadline, for poll; 0 once it has passed.
-int MillisecondsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
 }
 
 std::string RunningObjectsFolder() {
@@ -108,7 +101,7 @@ class Connection {
 bool ConnectWithin(int fd, const sockaddr_un& address, std::chrono::milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   for (;;) {
-    const int left = MillisecondsLeft(deadline);
+    const int left = wire::MillisecondsLeft(deadline);
     if (left == 0) return false;
     const timeval timeout{left / 1000, (left % 1000) * 1000};
     if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) return false;

@@ -57,8 +57,7 @@ class ComObject final : public HostObject {
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
-    BSTR b = V_BSTR(converted.Get());
-    text = Narrow({b ? b : L"", SysStringLen(b)});
+    text = TextOf(V_BSTR(converted.Get()));
     return kOk;
   }
 

@@ -12,11 +12,10 @@ namespace {
 // Waits until fd is ready for events; false at the deadline or when poll fails.
 bool WaitFor(int fd, short events, Deadline deadline) {
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
     pollfd p{fd, events, 0};
-    const int rc = poll(&p, 1, static_cast<int>(std::min<long long>(left, 24 * 3600 * 1000)));
+    const int rc = poll(&p, 1, left);
     if (rc < 0 && errno == EINTR) continue;
     // Readiness, or a hang-up or an error that the next send or recv reports.
     return rc > 0;
@@ -24,6 +23,12 @@ bool WaitFor(int fd, short events, Deadline deadline) {
 }
 
 }  // namespace
+
+int MillisecondsLeft(Deadline deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
+}
 
 bool SendAll(int fd, std::string_view bytes, Deadline deadline) {
   std::size_t sent = 0;

@@ -10,6 +10,10 @@ namespace quendal::host::wire {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
+// Milliseconds left until deadline, rounded up and at most a day, for poll and socket timeouts;
+// 0 once it has passed.
+int MillisecondsLeft(Deadline deadline);
+
 // Sends every byte by deadline, resuming after interruptions and partial writes and waiting for
 // room as needed; false once the peer is gone, the socket fails or the deadline has passed
 // (never a SIGPIPE). Works the same on blocking and non-blocking sockets.
