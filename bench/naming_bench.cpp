@@ -51,21 +51,24 @@ void NamingPass(benchmark::State& state) {
   }
   UseRuntimeFolder(host.runtimeFolder());
   TestPlatform platform;
-  AttachHost();
-  TheHostLink().processedDocument = TheHostLink().activeDocument;
-  TheGeneralSettings().outputFolderTemplate = shape.folder;
-  TheKindSettings().nameTemplate = shape.name;
+  HostLink link;
+  AttachHost(link);
+  Settings settings;
+  settings.general.outputFolderTemplate = shape.folder;
+  settings.kind.nameTemplate = shape.name;
 
   const std::size_t before = host.Calls().size();
   for (auto _ : state) {
-    BuildOutputBase();
-    benchmark::DoNotOptimize(TheOutputBase());
+    Result<OutputBase> base =
+        BuildOutputBase(link.activeDocument, link.propertySets, settings, platform.Now());
+    if (!base) state.SkipWithError("the naming pass failed");
+    benchmark::DoNotOptimize(base);
   }
   const std::size_t calls = host.Calls().size() - before;
   state.counters["host_calls_per_pass"] =
       static_cast<double>(calls) / static_cast<double>(state.iterations());
   state.SetLabel(std::string(shape.folder) + " | " + shape.name);
-  TheHostLink() = HostLink{};
+  link = HostLink{};
 }
 BENCHMARK(NamingPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 

@@ -1,14 +1,12 @@
 #include "export/delete_output_file.h"
 
-#include "messages/messages.h"
 #include "platform/platform.h"
 
 namespace quendal {
 
-void DeleteOutputFile(const std::string& path) {
-  if (CurrentPlatform().RemoveFile(path)) return;
-  ShowDeleteRefused(path);
-  EndRun();
+Status DeleteOutputFile(const std::string& path) {
+  if (CurrentPlatform().RemoveFile(path)) return Success();
+  return Failure::DeleteRefused(path);
 }
 
 }  // namespace quendal

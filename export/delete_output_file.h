@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "messages/result.h"
+
 namespace quendal {
 
-// Deletes the file at path, or shows the refusal and ends the run.
-void DeleteOutputFile(const std::string& path);
+// Deletes the file at path; fails, naming the path, when the file cannot be deleted.
+Status DeleteOutputFile(const std::string& path);
 
 }  // namespace quendal

@@ -1,11 +1,11 @@
 #include "export/export_document.h"
 
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "export/delete_output_file.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
-#include "host/host_link.h"
 #include "messages/messages.h"
 #include "naming/document_extension_table.h"
 #include "naming/output_base.h"
@@ -29,36 +29,49 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
   if (!processedName.ok()) return false;
   const host::HostResult<std::string> activeName = host::GetFullName(active);
   if (!activeName.ok()) return false;
-  return processedName.value != activeName.value;
+  return processedName.value() != activeName.value();
 }
 
 }  // namespace
 
-bool ExportDocument(const std::string& path) {
+DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
+                               ClosePolicy close) {
   ErrorMode mode;
-  HostLink& link = TheHostLink();
   Platform& platform = CurrentPlatform();
-  bool completed = true;
 
   link.processedDocument = nullptr;
-  if (!FileExists(path)) {
-    ShowFileMissing(path);
-    return false;
-  }
+  if (!FileExists(path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
-  if (mode.error() != host::kOk) {
-    ShowOpenRefused(path);
-    return false;
-  }
+  if (mode.error() != host::kOk) return DocumentOutcome::Failed(Failure::OpenRefused(path));
   const host::HostRef& document = link.processedDocument;
 
   if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(document))) {
     link.propertySets = std::move(*sets);
   }
 
-  BuildOutputBase();
+  host::HostRef window;
+  // The end of every pass that opened the document: it is closed as the policy says, and the
+  // pass lets go of window, property sets and document, in this order.
+  auto finish = [&](DocumentOutcome outcome) {
+    const bool closeIt = close == ClosePolicy::kAlways || (close == ClosePolicy::kUnlessActive &&
+                                                           IsOtherThanActive(document, link.activeDocument));
+    if (closeIt) mode.Ok(host::CloseDocument(document));
+    window = nullptr;
+    link.propertySets = nullptr;
+    link.processedDocument = nullptr;
+    return outcome;
+  };
+  // A failure that ends a run of the active document alone ends it where it is found; in a batch
+  // the document is still closed and let go.
+  auto fail = [&](const Failure& failure) {
+    if (close == ClosePolicy::kUnlessActive) return DocumentOutcome::Failed(failure);
+    return finish(DocumentOutcome::Failed(failure));
+  };
+
+  Result<OutputBase> base = BuildOutputBase(document, link.propertySets, settings, platform.Now());
+  if (!base) return fail(base.failure());
 
   // View preparation; a drawing has no model view to prepare. An unreadable type prepares.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
@@ -68,40 +81,34 @@ bool ExportDocument(const std::string& path) {
     mode.Ok(host::HideCoordinateSystems(document));
   }
 
-  host::HostRef window;
-  const GeneralSettings& general = TheGeneralSettings();
-  const KindSettings& kind = TheKindSettings();
-  const std::string picture = TheOutputBase() + kind.pictureExtension;
+  const GeneralSettings& general = settings.general;
+  const KindSettings& kind = settings.kind;
+  const std::string picture = base.value().Path() + kind.pictureExtension;
   const bool pictureExists = FileExists(picture);
-  if (!(pictureExists && general.existingFilePolicy == kPolicyLeaveOut)) {
-    if (pictureExists && general.existingFilePolicy == kPolicyDelete) DeleteOutputFile(picture);
-
-    window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-    const bool pictureWritten =
-        mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-    const std::string step = TheOutputBase() + ".stp";
-    const bool stepWritten = mode.Ok(host::SaveDocumentAs(document, step));
-
-    if (pictureWritten && stepWritten) {
-      const LocalTime now = platform.Now();
-      mode.Ok(host::SetStatusText(link.application,
-                                  SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
-    } else {
-      // Never claim a file that the host did not write.
-      std::string files;
-      if (!pictureWritten) files += picture;
-      if (!stepWritten) files += (pictureWritten ? "" : kCrLf) + step;
-      ShowFilesNotWritten(files);
-      completed = false;
-    }
+  if (pictureExists && general.existingFilePolicy == kPolicyLeaveOut)
+    return finish(DocumentOutcome::LeftOut());
+  if (pictureExists && general.existingFilePolicy == kPolicyDelete) {
+    if (Status deleted = DeleteOutputFile(picture); !deleted) return fail(deleted.failure());
   }
 
-  if (IsOtherThanActive(document, link.activeDocument)) mode.Ok(host::CloseDocument(document));
+  window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
+  const bool pictureWritten =
+      mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+  const std::string step = base.value().Path() + ".stp";
+  const bool stepWritten = mode.Ok(host::SaveDocumentAs(document, step));
 
-  window = nullptr;
-  link.propertySets = nullptr;
-  link.processedDocument = nullptr;
-  return completed;
+  if (!pictureWritten || !stepWritten) {
+    // Never claim a file that the host did not write.
+    std::string files;
+    if (!pictureWritten) files += picture;
+    if (!stepWritten) files += (pictureWritten ? "" : kCrLf) + step;
+    return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(files), pictureWritten ? picture : "",
+                                          stepWritten ? step : ""));
+  }
+  const LocalTime now = platform.Now();
+  mode.Ok(host::SetStatusText(link.application,
+                              SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
+  return finish(DocumentOutcome::Written(picture, step));
 }
 
 }  // namespace quendal

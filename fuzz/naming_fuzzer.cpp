@@ -228,16 +228,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string original = in.ConsumeRemainingBytesAsString();
   const std::string expected = Reference(document, original);
 
-  TheHostLink().propertySets = std::make_shared<FakeObject>(document, -1, -1);
   std::string text = original;
   bool ended = false;
-  try {
-    ExpandPropertyPlaceholders(text);
-  } catch (const testing::EndRunCalled& e) {
-    ended = true;
-    Check(e.status == 1, "end of run with status 1");
+  {
+    PropertyWalk walk(std::make_shared<FakeObject>(document, -1, -1));
+    const Status filled = ExpandPropertyPlaceholders(text, walk);
+    if (!filled) {
+      ended = true;
+      Check(filled.failure().EndsRun(), "a missing property ends the run");
+      filled.failure().Show();
+    }
   }
-  TheHostLink().propertySets.reset();
 
   if (ended) {
     Check(expected.find("%{") != std::string::npos, "an end of run only for a placeholder left");

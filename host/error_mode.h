@@ -16,10 +16,10 @@ class ErrorMode {
   template <class T>
   std::optional<T> Take(host::HostResult<T> r) {
     if (!r.ok()) {
-      error_ = r.error;
+      error_ = r.error();
       return std::nullopt;
     }
-    return std::move(r.value);
+    return std::move(r).value();
   }
   // True when the step succeeded; its error remembered when not.
   bool Ok(host::HResult hr) {

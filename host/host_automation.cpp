@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/transport.h"
 #include "messages/messages.h"
 
 namespace quendal::host {
@@ -99,10 +100,10 @@ HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* want
 
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
-  HostResult<std::string> r;
-  r.error = Checked(object->GetAsText(id, r.value));
-  if (!r.ok()) r.value.clear();
-  return r;
+  std::string text;
+  const HResult hr = Checked(object->GetAsText(id, text));
+  if (hr != kOk) return {hr, {}};
+  return {kOk, std::move(text)};
 }
 
 // A name of the document's file. One that holds a NUL would name another file at every service
@@ -110,7 +111,7 @@ HostResult<std::string> GetText(const HostRef& object, DispId id) {
 // does any of the characters forbidden.
 HostResult<std::string> GetPathText(const HostRef& document, DispId id, std::string_view forbidden) {
   HostResult<std::string> r = GetText(document, id);
-  if (r.ok() && r.value.find_first_of(forbidden) != std::string::npos) return {kBadPathName, {}};
+  if (r.ok() && r.value().find_first_of(forbidden) != std::string::npos) return {kBadPathName, {}};
   return r;
 }
 
@@ -133,23 +134,23 @@ HostResult<std::int32_t> GetInteger(const HostRef& object, DispId id) {
 
 HostResult<std::int16_t> GetCount16(const HostRef& object) {
   HostResult<std::int32_t> n = GetInteger(object, member::kCount);
-  if (!n.ok()) return {n.error, 0};
-  if (n.value < std::numeric_limits<std::int16_t>::min() ||
-      n.value > std::numeric_limits<std::int16_t>::max()) {
+  if (!n.ok()) return {n.error(), 0};
+  if (n.value() < std::numeric_limits<std::int16_t>::min() ||
+      n.value() > std::numeric_limits<std::int16_t>::max()) {
     return {kOverflow, 0};
   }
-  return {kOk, static_cast<std::int16_t>(n.value)};
+  return {kOk, static_cast<std::int16_t>(n.value())};
 }
 
 }  // namespace
 
 HostResult<HostRef> ConnectApplication() {
   g_attached = false;
-  HostResult<HostRef> r;
-  r.error = ConnectRunningObject(kProgId, iid::kApplication, r.value);
-  if (r.ok() && !r.value) r.error = kUnavailable;
-  if (!r.ok()) r.value.reset();
-  return r;
+  HostRef application;
+  HResult hr = ConnectRunningObject(kProgId, iid::kApplication, application);
+  if (hr == kOk && !application) hr = kUnavailable;
+  if (hr != kOk) return {hr, nullptr};
+  return {kOk, std::move(application)};
 }
 
 HResult ProbeApplication(const HostRef& application) {
@@ -169,16 +170,7 @@ HostResult<HostRef> GetActiveDocument(const HostRef& application) {
 HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName) {
   HostResult<HostRef> documents = GetObject(application, member::kDocuments, iid::kDocuments);
   if (!documents.ok()) return documents;
-  Value raw;
-  if (HResult hr = Invoke(documents.value, member::kDocumentsOpen, kReadOrCall,
-                          {Value::TextByRef(fullName)}, raw);
-      hr != kOk) {
-    return {hr, nullptr};
-  }
-  if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
-  HostRef document;
-  if (HResult hr = Query(raw.object, iid::kDocument, document); hr != kOk) return {hr, nullptr};
-  return {kOk, std::move(document)};
+  return GetObject(documents.value(), member::kDocumentsOpen, iid::kDocument, {Value::TextByRef(fullName)});
 }
 
 HResult RunHostCommand(const HostRef& application, std::int32_t command) {
@@ -210,7 +202,7 @@ HostResult<HostRef> GetPropertySets(const HostRef& document) {
 HostResult<HostRef> GetFirstWindow(const HostRef& document) {
   HostResult<HostRef> windows = GetObject(document, member::kWindows, iid::kWindows);
   if (!windows.ok()) return windows;
-  return GetObject(windows.value, member::kItem, iid::kWindow, {Value::I2(1)});
+  return GetObject(windows.value(), member::kItem, iid::kWindow, {Value::I2(1)});
 }
 
 HResult HideCoordinateSystems(const HostRef& document) {
@@ -218,8 +210,8 @@ HResult HideCoordinateSystems(const HostRef& document) {
   DispId id = 0;
   if (HResult hr = Checked(document->GetIdOfName("CoordinateSystems", id)); hr != kOk) return hr;
   HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
-  if (!systems.ok()) return systems.error;
-  return Invoke(systems.value, member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
+  if (!systems.ok()) return systems.error();
+  return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
 }
 
 HResult SaveDocumentAs(const HostRef& document, const std::string& fileName) {
@@ -233,9 +225,9 @@ HResult CloseDocument(const HostRef& document) {
 HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
                       double resolution) {
   HostResult<HostRef> view = GetObject(window, member::kWindowView, iid::kView);
-  if (!view.ok()) return view.error;
+  if (!view.ok()) return view.error();
   return Invoke(
-      view.value, member::kSaveAsImage, kReadOrCall,
+      view.value(), member::kSaveAsImage, kReadOrCall,
       {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
 }
 

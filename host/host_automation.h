@@ -9,24 +9,17 @@
 #include <string>
 
 #include "host/host_ref.h"
-#include "host/transport.h"
+#include "host/host_result.h"
 
 namespace quendal::host {
 
-template <class T>
-struct HostResult {
-  HResult error = kOk;
-  T value{};
-  bool ok() const { return error == kOk; }
-};
-
 HostResult<HostRef> ConnectApplication();
-HResult ProbeApplication(const HostRef& application);
-HResult SetApplicationFlag(const HostRef& application, bool value);
+[[nodiscard]] HResult ProbeApplication(const HostRef& application);
+[[nodiscard]] HResult SetApplicationFlag(const HostRef& application, bool value);
 HostResult<HostRef> GetActiveDocument(const HostRef& application);
 HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName);
-HResult RunHostCommand(const HostRef& application, std::int32_t command);
-HResult SetStatusText(const HostRef& application, const std::string& text);
+[[nodiscard]] HResult RunHostCommand(const HostRef& application, std::int32_t command);
+[[nodiscard]] HResult SetStatusText(const HostRef& application, const std::string& text);
 
 // The document's full name, folder and file name. A text holding a NUL fails with kBadPathName,
 // and so does a file name holding a folder separator (\ or /).
@@ -36,11 +29,11 @@ HostResult<std::string> GetFileName(const HostRef& document);
 HostResult<std::int32_t> GetDocumentType(const HostRef& document);
 HostResult<HostRef> GetPropertySets(const HostRef& document);
 HostResult<HostRef> GetFirstWindow(const HostRef& document);
-HResult HideCoordinateSystems(const HostRef& document);
-HResult SaveDocumentAs(const HostRef& document, const std::string& fileName);
-HResult CloseDocument(const HostRef& document);
-HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
-                      double resolution);
+[[nodiscard]] HResult HideCoordinateSystems(const HostRef& document);
+[[nodiscard]] HResult SaveDocumentAs(const HostRef& document, const std::string& fileName);
+[[nodiscard]] HResult CloseDocument(const HostRef& document);
+[[nodiscard]] HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width,
+                                    double height, double resolution);
 
 // Property traversal. Counts and indices are 16-bit signed; a count beyond that range fails
 // with kOverflow.

@@ -1,4 +1,5 @@
-// The process-wide record of the host objects a run holds.
+// The record of the host objects a run holds. The run's top owns the one instance and hands it
+// to the routines that fill and read it.
 #pragma once
 
 #include "host/host_ref.h"
@@ -11,7 +12,5 @@ struct HostLink {
   host::HostRef processedDocument;  // set by the export pass for its length
   host::HostRef propertySets;       // the active document's, then the processed document's
 };
-
-HostLink& TheHostLink();
 
 }  // namespace quendal

@@ -16,6 +16,28 @@ void EndRun() {
   std::abort();  // not reached: EndProcess does not return
 }
 
+std::string OnOneLine(const std::string& text) {
+  std::string line, piece;
+  auto flush = [&] {
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    std::string::size_type start = piece.find_first_not_of(' ');
+    if (start != std::string::npos) {
+      if (!line.empty()) line += ' ';
+      line += piece.substr(start);
+    }
+    piece.clear();
+  };
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      flush();
+    } else {
+      piece += c;
+    }
+  }
+  flush();
+  return line;
+}
+
 void ShowHostNotRunning() {
   ShowMessage(
       "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
@@ -29,39 +51,60 @@ void ShowHostLost() {
   ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
 }
 
+std::string InvalidNumberText(const std::string& line) {
+  return std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line;
+}
 void ShowInvalidNumber(const std::string& line) {
-  ShowMessage(std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
-              Icon::kExclamation, kErrorCaption);
+  ShowMessage(InvalidNumberText(line), Icon::kExclamation, kErrorCaption);
 }
 
+std::string InvalidValueText(const std::string& line) {
+  return std::string("Ungültiger Wert in Torvane.ini") + kCrLf + kCrLf + line;
+}
+void ShowInvalidValue(const std::string& line) {
+  ShowMessage(InvalidValueText(line), Icon::kExclamation, kErrorCaption);
+}
+
+std::string SettingsUnreadableText(const std::string& path) {
+  return std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path;
+}
 void ShowSettingsUnreadable(const std::string& path) {
-  ShowMessage(std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path, Icon::kExclamation,
-              kErrorCaption);
+  ShowMessage(SettingsUnreadableText(path), Icon::kExclamation, kErrorCaption);
 }
 
-void ShowDocumentNotSaved() { ShowMessage("Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt"); }
+std::string DocumentNotSavedText() { return "Fehler - Datei noch NICHT gespeichert!"; }
+void ShowDocumentNotSaved() { ShowMessage(DocumentNotSavedText(), Icon::kInformation, "Mirolt"); }
 
+std::string PropertyMissingText(const std::string& name) {
+  return std::string("Eigenschaft") + kCrLf + kCrLf + name + kCrLf + kCrLf + "NICHT in Datei vorhanden!";
+}
 void ShowPropertyMissing(const std::string& name) {
-  ShowMessage(std::string("Eigenschaft") + kCrLf + kCrLf + name + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
-              Icon::kExclamation, kErrorCaption);
+  ShowMessage(PropertyMissingText(name), Icon::kExclamation, kErrorCaption);
 }
 
+std::string DeleteRefusedText(const std::string& path) {
+  return std::string("Fehler bei Überschreiben Datei") + kCrLf + kCrLf + path + kCrLf + kCrLf +
+         "Datei ev. gerade geöffnet oder scheibgeschützt!";
+}
 void ShowDeleteRefused(const std::string& path) {
-  ShowMessage(std::string("Fehler bei Überschreiben Datei") + kCrLf + kCrLf + path + kCrLf + kCrLf +
-                  "Datei ev. gerade geöffnet oder scheibgeschützt!",
-              Icon::kExclamation, "Quendal");
+  ShowMessage(DeleteRefusedText(path), Icon::kExclamation, "Quendal");
 }
 
-void ShowFileMissing(const std::string& path) {
-  ShowMessage(std::string("Datei nicht vorhanden: ") + kCrLf + path, Icon::kCritical);
+std::string FileMissingText(const std::string& path) {
+  return std::string("Datei nicht vorhanden: ") + kCrLf + path;
 }
+void ShowFileMissing(const std::string& path) { ShowMessage(FileMissingText(path), Icon::kCritical); }
 
-void ShowOpenRefused(const std::string& path) {
-  ShowMessage(std::string("Fehler bei Öffnen Datei: ") + kCrLf + path, Icon::kCritical);
+std::string OpenRefusedText(const std::string& path) {
+  return std::string("Fehler bei Öffnen Datei: ") + kCrLf + path;
 }
+void ShowOpenRefused(const std::string& path) { ShowMessage(OpenRefusedText(path), Icon::kCritical); }
 
+std::string FilesNotWrittenText(const std::string& files) {
+  return std::string("Fehler bei Speichern Datei: ") + kCrLf + files;
+}
 void ShowFilesNotWritten(const std::string& files) {
-  ShowMessage(std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical);
+  ShowMessage(FilesNotWrittenText(files), Icon::kCritical);
 }
 
 void ShowOutOfMemory() {

@@ -26,20 +26,36 @@ void ShowHostNotRunning();
 void ShowNoActiveDocument();
 // The host went away after the attachment.
 void ShowHostLost();
+// The messages a Failure (messages/failure.h) shows, each with the text it shows.
 // Settings. line is the key and its text as read, e.g. "Höhe = abc".
 void ShowInvalidNumber(const std::string& line);
+std::string InvalidNumberText(const std::string& line);
+// line: section, key and text as read, e.g. "[Allgemein] Umfang = alle".
+void ShowInvalidValue(const std::string& line);
+std::string InvalidValueText(const std::string& line);
 void ShowSettingsUnreadable(const std::string& path);
+std::string SettingsUnreadableText(const std::string& path);
 // Naming.
 void ShowDocumentNotSaved();
+std::string DocumentNotSavedText();
 void ShowPropertyMissing(const std::string& name);
+std::string PropertyMissingText(const std::string& name);
 // Files and the export pass.
 void ShowDeleteRefused(const std::string& path);
+std::string DeleteRefusedText(const std::string& path);
 void ShowFileMissing(const std::string& path);
+std::string FileMissingText(const std::string& path);
 void ShowOpenRefused(const std::string& path);
-// The run itself.
-void ShowOutOfMemory();
+std::string OpenRefusedText(const std::string& path);
 // files: each file the host did not write, in the order they were requested.
 void ShowFilesNotWritten(const std::string& files);
+std::string FilesNotWrittenText(const std::string& files);
+// The run itself.
+void ShowOutOfMemory();
+
+// A message's text on one line: its lines joined by one space, blank lines and the blanks at
+// the ends of each line dropped.
+std::string OnOneLine(const std::string& text);
 
 // The status text posted in the CAD application after both files were written.
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture);

@@ -5,8 +5,6 @@
 
 #include "host/error_mode.h"
 #include "host/host_automation.h"
-#include "host/host_link.h"
-#include "messages/messages.h"
 #include "naming/document_extension_table.h"
 #include "naming/property_placeholders.h"
 #include "naming/template_text.h"
@@ -26,35 +24,27 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-std::string& TheOutputBase() {
-  static std::string base;
-  return base;
-}
-
-void BuildOutputBase() {
+Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
+                                   const Settings& settings, const LocalTime& now) {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
-  const host::HostRef& document = TheHostLink().processedDocument;
   // The property names read for the folder template serve the name template too.
-  PropertyWalk walk;
+  PropertyWalk walk(propertySets);
 
   // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
-  if (!documentFolder || documentFolder->empty()) {
-    ShowDocumentNotSaved();
-    EndRun();
-  }
+  if (!documentFolder || documentFolder->empty()) return Failure::DocumentNotSaved();
 
   // The output folder: the template with the document's folder and its properties filled in (or
   // the document's folder itself), with the platform's separator, ending in one.
-  std::string folder = TheGeneralSettings().outputFolderTemplate;
+  std::string folder = settings.general.outputFolderTemplate;
   if (folder.empty()) {
     folder = *documentFolder;
   } else {
     // The document's folder is literal text: a "%{" in it is no placeholder.
     TemplateText pieces = MakeTemplateText(folder);
     FillLiteral(pieces, "%{Dateipfad}", *documentFolder);
-    ExpandPropertyPlaceholders(pieces, walk);
+    if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
     folder = JoinedText(pieces);
   }
   const char separator = platform.FolderSeparator();
@@ -67,7 +57,7 @@ void BuildOutputBase() {
   // The document's file name with the extension of its document type mangled (".par" -> "_par").
   std::string extension;
   if (const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document))) {
-    if (*type >= 0 && *type <= 10) extension = TheDocumentExtensionTable()[static_cast<std::size_t>(*type)];
+    extension = DocumentExtension(*type);
   }
   // No document file has an empty name: such a name counts as unreadable, like one the host
   // could not report, so that no base name is ever empty.
@@ -82,28 +72,24 @@ void BuildOutputBase() {
   // The picture's base name: the name template with file name, date, time and properties filled
   // in, or the mangled file name when there is no template.
   // An unreadable file name leaves "%{Dateiname}" in the template, where it is a property name.
-  std::string name = TheKindSettings().nameTemplate;
+  std::string name = settings.kind.nameTemplate;
   if (name.empty()) {
-    if (!documentName) {
-      ShowPropertyMissing("Dateiname");
-      EndRun();
-    }
+    if (!documentName) return Failure::PropertyMissing("Dateiname");
     name = *documentName;
   } else {
     TemplateText pieces = MakeTemplateText(name);
     if (documentName) FillLiteral(pieces, "%{Dateiname}", *documentName);
     // One clock reading for both, so a name made at midnight cannot mix two days.
-    const LocalTime now = platform.Now();
     if (TemplateContains(pieces, "%{Datum}")) {
       char date[16];
       std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
       FillLiteral(pieces, "%{Datum}", date);
     }
     FillLiteral(pieces, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
-    ExpandPropertyPlaceholders(pieces, walk);
+    if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
     name = JoinedText(pieces);
   }
-  TheOutputBase() = folder + name;
+  return OutputBase{folder, name};
 }
 
 }  // namespace quendal

@@ -1,16 +1,26 @@
 // The output folder and base name of the picture and the STEP copy, from the templates of the
-// settings and the processed document.
+// settings and the document being exported.
 #pragma once
 
 #include <string>
 
+#include "host/host_ref.h"
+#include "messages/result.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
 namespace quendal {
 
-// Output folder (ending in the folder separator) plus base name, without extension.
-std::string& TheOutputBase();
+struct OutputBase {
+  std::string folder;  // ends in the folder separator
+  std::string name;    // the base name, without extension
+  std::string Path() const { return folder + name; }
+};
 
-// Fills TheOutputBase() from the templates and the processed document; creates a missing output
-// folder. May end the run (unsaved document, unfilled placeholder).
-void BuildOutputBase();
+// The output base of document, whose property sets are propertySets; now is the clock reading
+// for the date and time placeholders. Creates a missing output folder. Fails when the document
+// was never saved or a placeholder is left that no property fills.
+Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
+                                   const Settings& settings, const LocalTime& now);
 
 }  // namespace quendal

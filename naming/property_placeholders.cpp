@@ -9,8 +9,6 @@
 #include <cstdint>
 
 #include "host/host_automation.h"
-#include "host/host_link.h"
-#include "messages/messages.h"
 #include "naming/template_text.h"
 #include "naming/text.h"
 
@@ -33,34 +31,27 @@ bool FindMissingPlaceholder(const std::string& text, std::string& name) {
   return true;
 }
 
-void ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk) {
+Status ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk) {
   if (HasPlaceholder(text)) walk.Fill(text);
   std::string missing;
-  if (FindMissingPlaceholder(text, missing)) {
-    ShowPropertyMissing(missing);
-    EndRun();
-  }
+  if (FindMissingPlaceholder(text, missing)) return Failure::PropertyMissing(missing);
+  return Success();
 }
 
-std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk) {
+Status ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk) {
   TemplateText pieces = MakeTemplateText(text);
-  ExpandPropertyPlaceholders(pieces, walk);
+  Status filled = ExpandPropertyPlaceholders(pieces, walk);
   text = JoinedText(pieces);
-  return text;
-}
-
-std::string& ExpandPropertyPlaceholders(std::string& text) {
-  PropertyWalk walk;
-  return ExpandPropertyPlaceholders(text, walk);
+  return filled;
 }
 
 void PropertyWalk::Fill(TemplateText& text) {
-  const host::HostRef& sets = TheHostLink().propertySets;
+  const host::HostRef& sets = propertySets_;
   if (!setCount_) {
     const host::HostResult<std::int16_t> count = host::GetPropertySetCount(sets);
     if (!count.ok()) return;
-    setCount_ = count.value;
-    sets_.resize(static_cast<std::size_t>(std::max<std::int16_t>(count.value, 0)));
+    setCount_ = count.value();
+    sets_.resize(static_cast<std::size_t>(std::max<std::int16_t>(*setCount_, 0)));
   }
   for (std::int16_t i = 1; i > 0 && i <= *setCount_ && HasPlaceholder(text); ++i) {
     Set& known = sets_[static_cast<std::size_t>(i - 1)];
@@ -69,7 +60,7 @@ void PropertyWalk::Fill(TemplateText& text) {
     auto fetchSet = [&] {
       if (!set) {
         host::HostResult<host::HostRef> r = host::GetPropertySet(sets, i);
-        if (r.ok()) set = std::move(r.value);
+        if (r.ok()) set = std::move(r).value();
       }
       return set != nullptr;
     };
@@ -77,8 +68,8 @@ void PropertyWalk::Fill(TemplateText& text) {
       if (!fetchSet()) continue;
       const host::HostResult<std::int16_t> count = host::GetPropertyCount(set);
       if (!count.ok()) continue;
-      known.count = count.value;
-      known.names.resize(static_cast<std::size_t>(std::max<std::int16_t>(count.value, 0)));
+      known.count = count.value();
+      known.names.resize(static_cast<std::size_t>(std::max<std::int16_t>(*known.count, 0)));
     }
     for (std::int16_t j = 1; j > 0 && j <= *known.count && HasPlaceholder(text); ++j) {
       std::optional<std::string>& name = known.names[static_cast<std::size_t>(j - 1)];
@@ -87,10 +78,10 @@ void PropertyWalk::Fill(TemplateText& text) {
         if (!fetchSet()) break;
         host::HostResult<host::HostRef> p = host::GetProperty(set, j);
         if (!p.ok()) continue;
-        const host::HostResult<std::string> read = host::GetPropertyName(p.value);
+        const host::HostResult<std::string> read = host::GetPropertyName(p.value());
         if (!read.ok()) continue;
-        name = read.value;
-        property = std::move(p.value);
+        name = read.value();
+        property = std::move(p).value();
       }
       const std::string find = kOpen + *name + "}";
       if (!TemplateContains(text, find)) continue;
@@ -98,11 +89,11 @@ void PropertyWalk::Fill(TemplateText& text) {
         if (!fetchSet()) break;
         host::HostResult<host::HostRef> p = host::GetProperty(set, j);
         if (!p.ok()) continue;
-        property = std::move(p.value);
+        property = std::move(p).value();
       }
       const host::HostResult<std::string> value = host::GetPropertyValueText(property);
       if (!value.ok()) continue;
-      ReplaceInTemplate(text, find, PathSafeValue(value.value));
+      ReplaceInTemplate(text, find, PathSafeValue(value.value()));
     }
   }
 }

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/host_ref.h"
+#include "messages/result.h"
 #include "naming/template_text.h"
 
 namespace quendal {
@@ -16,11 +19,13 @@ namespace quendal {
 // kept and is read again. Values are not kept: each is read where its name is used.
 class PropertyWalk {
  public:
-  // Fills from TheHostLink().propertySets what the walk can in the template pieces of text (no
-  // check for what is left).
+  explicit PropertyWalk(host::HostRef propertySets) : propertySets_(std::move(propertySets)) {}
+  // Fills from the property sets what the walk can in the template pieces of text (no check for
+  // what is left).
   void Fill(TemplateText& text);
 
  private:
+  host::HostRef propertySets_;
   struct Set {
     std::optional<std::int16_t> count;
     std::vector<std::optional<std::string>> names;  // by property index - 1
@@ -29,14 +34,13 @@ class PropertyWalk {
   std::vector<Set> sets_;  // by set index - 1
 };
 
-// Fills "%{name}" placeholders from TheHostLink().propertySets; ends the run with a message when
-// one is left. Changes text in place and returns it. The first form shares walk with the other
-// expansions of the same pass; the second walks on its own.
-std::string& ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk);
-std::string& ExpandPropertyPlaceholders(std::string& text);
+// Fills "%{name}" placeholders of text in place from the walk's property sets; fails, naming the
+// first placeholder left, when a placeholder is left that no property fills. The walk is shared
+// by the other expansions of the same pass.
+Status ExpandPropertyPlaceholders(std::string& text, PropertyWalk& walk);
 // The same over a template with literal pieces: only its template pieces are searched, filled and
 // checked.
-void ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk);
+Status ExpandPropertyPlaceholders(TemplateText& text, PropertyWalk& walk);
 
 // Whether text holds a "%{"; if so, name is that first placeholder's name: the text after it up
 // to the next "}", the next "%{" or the end, whichever comes first (it may be empty).

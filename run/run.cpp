@@ -4,16 +4,15 @@
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "host/host_link.h"
+#include "host/transport_session.h"
 #include "messages/messages.h"
-#include "naming/document_extension_table.h"
 #include "run/out_of_memory.h"
 #include "settings/settings.h"
 
 namespace quendal {
 
-void AttachHost() {
+void AttachHost(HostLink& link) {
   ErrorMode mode;
-  HostLink& link = TheHostLink();
 
   link.application = mode.Take(host::ConnectApplication()).value_or(nullptr);
   mode.Ok(host::ProbeApplication(link.application));
@@ -33,21 +32,30 @@ void AttachHost() {
   }
   mode.Clear();
 
-  FillDocumentExtensionTable();
-
   link.propertySets = mode.Take(host::GetPropertySets(link.activeDocument)).value_or(nullptr);
 }
 
 int RunMain() {
   EndRunWhenOutOfMemory();
   host::TransportSession session;
-  AttachHost();
-  LoadSettings();
+  HostLink link;
+  AttachHost(link);
+  Result<Settings> settings = LoadSettings();
+  if (!settings) {
+    settings.failure().Show();
+    EndRun();
+  }
   // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
-  const std::string name = host::GetFullName(TheHostLink().activeDocument).value;
-  const bool completed = ExportDocument(name);
-  TheHostLink() = HostLink{};  // every host reference goes before the session ends
-  return completed ? kExitNormal : kExitPassMessage;
+  const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
+  const DocumentOutcome outcome = ExportDocument(link, settings.value(), name);
+  int status = kExitNormal;
+  if (outcome.failed()) {
+    outcome.failure().Show();
+    if (outcome.failure().EndsRun()) EndRun();
+    status = kExitPassMessage;
+  }
+  link = HostLink{};  // every host reference goes before the session ends
+  return status;
 }
 
 }  // namespace quendal

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
-#include "platform/platform.h"
 #include "messages/messages.h"
+#include "platform/platform.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 
@@ -48,36 +49,22 @@ FileRead ReadSettingsFile(const std::string& pathText, std::string& bytes) {
 
 // A number of section "JPG". A missing key is the built-in number under every locale; only a
 // text the file holds is read with the locale's decimal separator, and one that is no number
-// ends the run.
-double ReadNumber(const Profile& profile, std::string_view key, double builtIn,
-                  const std::string& decimalSeparator) {
+// is a failure.
+Result<double> ReadNumber(const Profile& profile, std::string_view key, double builtIn,
+                          const std::string& decimalSeparator) {
   const std::optional<std::string> text = ReadProfileStringIfPresent(profile, "JPG", key);
   if (!text) return builtIn;
   if (const std::optional<double> number = ParseNumberText(*text, decimalSeparator)) return *number;
-  ShowInvalidNumber(std::string(key) + " = " + *text);
-  EndRun();
+  return Failure::InvalidNumber(std::string(key) + " = " + *text);
 }
 
 }  // namespace
 
-GeneralSettings& TheGeneralSettings() {
-  static GeneralSettings settings;
-  return settings;
-}
-
-KindSettings& TheKindSettings() {
-  static KindSettings settings;
-  return settings;
-}
-
-void LoadSettings() {
+Result<Settings> LoadSettings() {
   Platform& platform = CurrentPlatform();
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
-  if (ReadSettingsFile(path, bytes) == FileRead::kUnreadable) {
-    ShowSettingsUnreadable(path);
-    EndRun();
-  }
+  if (ReadSettingsFile(path, bytes) == FileRead::kUnreadable) return Failure::SettingsUnreadable(path);
   const Profile profile = ParseProfile(bytes);
 
   GeneralSettings general;
@@ -95,12 +82,15 @@ void LoadSettings() {
   kind.nameTemplate = ReadProfileString(profile, "JPG", "Name", "");
   kind.pictureExtension = ReadProfileString(profile, "JPG", "Endung", ".xxx");
   const KindSettings builtIn;
-  kind.width = ReadNumber(profile, "Breite", builtIn.width, separator);
-  kind.height = ReadNumber(profile, "Höhe", builtIn.height, separator);
-  kind.resolution = ReadNumber(profile, "DPI", builtIn.resolution, separator);
-
-  TheGeneralSettings() = general;
-  TheKindSettings() = kind;
+  // In the order of the file's description: the first number that is no number is named.
+  for (auto [key, builtInValue, field] :
+       {std::tuple{"Breite", builtIn.width, &kind.width}, std::tuple{"Höhe", builtIn.height, &kind.height},
+        std::tuple{"DPI", builtIn.resolution, &kind.resolution}}) {
+    Result<double> number = ReadNumber(profile, key, builtInValue, separator);
+    if (!number) return number.failure();
+    *field = number.value();
+  }
+  return Settings{general, kind};
 }
 
 }  // namespace quendal

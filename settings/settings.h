@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "messages/result.h"
+
 namespace quendal {
 
 // Section "Allgemein".
@@ -22,13 +24,15 @@ struct KindSettings {
   double resolution = 100.0;              // "DPI"
 };
 
-// The process-wide records; LoadSettings fills them, nothing writes them back.
-GeneralSettings& TheGeneralSettings();
-KindSettings& TheKindSettings();
+// What Torvane.ini says for one run; read once, never written back.
+struct Settings {
+  GeneralSettings general;
+  KindSettings kind;
+};
 
-// Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults; a
-// value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, ends
-// the run with a message.
-void LoadSettings();
+// Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A
+// value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, is a
+// failure: the run cannot go on with such settings.
+Result<Settings> LoadSettings();
 
 }  // namespace quendal

@@ -25,12 +25,12 @@ class ClosingTest : public HostFixture {
   // Runs the pass on path; returns the full names of the documents closed, with their argument.
   std::vector<std::string> ExportAndListClosed(const std::string& path) {
     Attach(scenario_);
-    TheHostLink().processedDocument = nullptr;
-    TheKindSettings().pictureExtension = ".jpg";
-    EXPECT_TRUE(ExportDocument(path));
+    link_.processedDocument = nullptr;
+    settings_.kind.pictureExtension = ".jpg";
+    EXPECT_FALSE(ExportDocument(link_, settings_, path).failed());
     EXPECT_TRUE(platform_.messages.empty());
-    EXPECT_EQ(TheHostLink().processedDocument, nullptr);
-    EXPECT_EQ(TheHostLink().propertySets, nullptr);
+    EXPECT_EQ(link_.processedDocument, nullptr);
+    EXPECT_EQ(link_.propertySets, nullptr);
     std::vector<std::string> closed;
     for (const json& c : standin_->Calls()) {
       if (c["object"] == "document" && c["member"] == 6) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/host_link.h"
+#include "messages/messages.h"
 #include "naming/output_base.h"
 #include "run/run.h"
 #include "settings/settings.h"
@@ -21,15 +22,26 @@ class HostFixture : public ::testing::Test {
     standin_ = std::make_unique<StandinProcess>(temp_.path(), scenario);
     ASSERT_TRUE(standin_->ready());
     UseRuntimeFolder(standin_->runtimeFolder());
-    AttachHost();
-    TheHostLink().processedDocument = TheHostLink().activeDocument;
+    AttachHost(link_);
+    link_.processedDocument = link_.activeDocument;
+  }
+
+  // Builds the processed document's output base into base_ as the run does: a failure shows its
+  // message and, ending the run, throws EndRunCalled.
+  void Build() {
+    Result<OutputBase> built =
+        BuildOutputBase(link_.processedDocument, link_.propertySets, settings_, platform_.Now());
+    if (!built) {
+      built.failure().Show();
+      throw EndRunCalled(kExitEndRun);
+    }
+    base_ = built.value().Path();
   }
 
   void TearDown() override {
-    TheHostLink() = HostLink{};
-    TheOutputBase().clear();
-    TheGeneralSettings() = GeneralSettings{};
-    TheKindSettings() = KindSettings{};
+    link_ = HostLink{};
+    base_.clear();
+    settings_ = Settings{};
     standin_.reset();
   }
 
@@ -44,6 +56,9 @@ class HostFixture : public ::testing::Test {
 
   TempFolder temp_;
   TestPlatform platform_;
+  HostLink link_;
+  Settings settings_;
+  std::string base_;
   std::unique_ptr<StandinProcess> standin_;
 };
 

@@ -39,8 +39,9 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   ASSERT_TRUE(slow.ready());
   UseRuntimeFolder(temp.path() / "runtime");
   int status = -1;
+  HostLink link;
   try {
-    AttachHost();
+    AttachHost(link);
   } catch (const EndRunCalled& end) {
     status = end.status;
   }
@@ -49,7 +50,7 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   EXPECT_EQ(platform.messages[0].text, "Die Verbindung zu SOLID EDGE ist abgebrochen.");
   EXPECT_EQ(platform.messages[0].icon, Icon::kCritical);
   EXPECT_EQ(platform.messages[0].caption, "FEHLER in Quendal");
-  TheHostLink() = HostLink{};  // nothing is released on a lost connection
+  link = HostLink{};  // nothing is released on a lost connection
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!slow.clientLeftDuringTheSlowAnswer() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -52,13 +52,13 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
     SCOPED_TRACE(c.label);
     const std::string document = Document(c.document);
     Attach(OneDocumentScenario(document, Props({{"Projekt", "P-17"}}), c.type));
-    TheGeneralSettings().outputFolderTemplate = c.folderTemplate;
-    TheKindSettings().nameTemplate = c.nameTemplate;
+    settings_.general.outputFolderTemplate = c.folderTemplate;
+    settings_.kind.nameTemplate = c.nameTemplate;
 
-    BuildOutputBase();
+    Build();
 
-    EXPECT_EQ(TheOutputBase(), temp_ / c.expected);
-    EXPECT_TRUE(FolderExists(fs::path(TheOutputBase()).parent_path().string()));
+    EXPECT_EQ(base_, temp_ / c.expected);
+    EXPECT_TRUE(FolderExists(fs::path(base_).parent_path().string()));
     EXPECT_TRUE(platform_.messages.empty());
     TearDown();
   }
@@ -95,15 +95,15 @@ TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Attach(OneDocumentScenario(temp_ / c.document, c.properties));
-    TheGeneralSettings().outputFolderTemplate = c.folderTemplate;
-    TheKindSettings().nameTemplate = c.nameTemplate;
+    settings_.general.outputFolderTemplate = c.folderTemplate;
+    settings_.kind.nameTemplate = c.nameTemplate;
     if (c.expected.find("\r\n") != std::string::npos || c.expected.starts_with("Fehler")) {
-      EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+      EXPECT_THROW(Build(), EndRunCalled);
       ASSERT_EQ(platform_.messages.size(), 1u);
       EXPECT_EQ(platform_.messages[0].text, c.expected);
     } else {
-      BuildOutputBase();
-      EXPECT_EQ(TheOutputBase(), temp_ / c.expected);
+      Build();
+      EXPECT_EQ(base_, temp_ / c.expected);
       EXPECT_TRUE(platform_.messages.empty());
     }
     // Nothing made from the part before a NUL, and no folder named after a property.
@@ -116,9 +116,9 @@ TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
 
 TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
-  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";
-  TheKindSettings().nameTemplate = "%{Dateiname}_%{Dateiname}_%{Projekt}";
-  BuildOutputBase();
+  settings_.general.outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";
+  settings_.kind.nameTemplate = "%{Dateiname}_%{Dateiname}_%{Projekt}";
+  Build();
   std::map<int, int> documentGets;
   for (const json& call : standin_->Calls()) {
     if (call["object"] == "document") ++documentGets[call["member"].get<int>()];
@@ -140,10 +140,10 @@ TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
     return calls;
   };
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
-  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{C}";
-  TheKindSettings().nameTemplate = "%{B}_%{A}";
-  BuildOutputBase();
-  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/c/b_a");
+  settings_.general.outputFolderTemplate = "%{Dateipfad}/%{C}";
+  settings_.kind.nameTemplate = "%{B}_%{A}";
+  Build();
+  EXPECT_EQ(base_, temp_ / "Proj/c/b_a");
   const std::vector<int> names = reads(1);
   EXPECT_EQ(names.size(), 3u);     // A, B, C, each once
   EXPECT_EQ(reads(2).size(), 3u);  // the values of C, then A and B
@@ -153,10 +153,10 @@ TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
   json scenario = OneDocumentScenario(Document("Proj/Halter.par"), sets);
   scenario["faults"] = {{{"call", names[1]}}};
   Attach(scenario);
-  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{C}";
-  TheKindSettings().nameTemplate = "%{B}_%{A}";
-  BuildOutputBase();
-  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/c/b_a");
+  settings_.general.outputFolderTemplate = "%{Dateipfad}/%{C}";
+  settings_.kind.nameTemplate = "%{B}_%{A}";
+  Build();
+  EXPECT_EQ(base_, temp_ / "Proj/c/b_a");
   EXPECT_EQ(reads(1).size(), 4u);
   EXPECT_TRUE(platform_.messages.empty());
 }
@@ -166,9 +166,9 @@ TEST_F(OutputBaseTest, HostAnswering16BitIntegers) {
   json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
   scenario["integerType"] = "i2";
   Attach(scenario);
-  TheKindSettings().nameTemplate = "%{Dateiname}_%{Projekt}";
-  EXPECT_NO_THROW(BuildOutputBase());
-  EXPECT_EQ(TheOutputBase(), temp_ / "Proj/Halter_par_P-17");
+  settings_.kind.nameTemplate = "%{Dateiname}_%{Projekt}";
+  EXPECT_NO_THROW(Build());
+  EXPECT_EQ(base_, temp_ / "Proj/Halter_par_P-17");
   EXPECT_TRUE(platform_.messages.empty());
 }
 
@@ -176,8 +176,8 @@ TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
   json scenario = OneDocumentScenario(temp_ / "Neu/Teil1.par", json::array());
   scenario["documents"][0]["saved"] = false;
   Attach(scenario);
-  TheGeneralSettings().outputFolderTemplate = temp_ / "Ausgabe";
-  EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+  settings_.general.outputFolderTemplate = temp_ / "Ausgabe";
+  EXPECT_THROW(Build(), EndRunCalled);
   ASSERT_EQ(platform_.messages.size(), 1u);
   EXPECT_EQ(platform_.messages[0].text, "Fehler - Datei noch NICHT gespeichert!");
   EXPECT_EQ(platform_.messages[0].icon, Icon::kInformation);
@@ -187,8 +187,8 @@ TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
 
 TEST_F(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
-  TheGeneralSettings().outputFolderTemplate = "%{Dateipfad}/%{Datum}";
-  EXPECT_THROW(BuildOutputBase(), EndRunCalled);
+  settings_.general.outputFolderTemplate = "%{Dateipfad}/%{Datum}";
+  EXPECT_THROW(Build(), EndRunCalled);
   ASSERT_EQ(platform_.messages.size(), 1u);
   EXPECT_EQ(platform_.messages[0].text, "Eigenschaft\r\n\r\nDatum\r\n\r\nNICHT in Datei vorhanden!");
   EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
@@ -200,11 +200,13 @@ class PlaceholderTest : public HostFixture {
   // Expands text against the active document's property sets; "!name" means the run ended with the
   // missing-property message naming name.
   std::string Expand(std::string text) {
-    try {
-      ExpandPropertyPlaceholders(text);
+    PropertyWalk walk(link_.propertySets);
+    const Status filled = ExpandPropertyPlaceholders(text, walk);
+    if (filled) {
       EXPECT_TRUE(platform_.messages.empty());
       return text;
-    } catch (const EndRunCalled&) {
+    } else {
+      filled.failure().Show();
       EXPECT_EQ(platform_.messages.size(), 1u);
       const std::string m = platform_.messages.at(0).text;
       const std::string head = "Eigenschaft\r\n\r\n", tail = "\r\n\r\nNICHT in Datei vorhanden!";
@@ -273,7 +275,7 @@ TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
 
 TEST_F(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), json::array()));
-  TheHostLink().propertySets = nullptr;
+  link_.propertySets = nullptr;
   const std::size_t before = CallCount();
   EXPECT_EQ(Expand("Bilder_2026"), "Bilder_2026");
   EXPECT_EQ(CallCount(), before);

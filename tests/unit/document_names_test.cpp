@@ -48,8 +48,10 @@ TEST(DocumentNamesTest, NulAndSeparatorsCountAsFailedReads) {
     for (const auto& [read, expected] : {std::pair{GetFullName(document), c.fullNameAndFolderRead},
                                          std::pair{GetFolder(document), c.fullNameAndFolderRead},
                                          std::pair{GetFileName(document), c.fileNameRead}}) {
-      EXPECT_EQ(read.error, expected ? kOk : kBadPathName);
-      EXPECT_EQ(read.value, expected ? c.text : "");
+      EXPECT_EQ(read.error(), expected ? kOk : kBadPathName);
+      if (read.ok()) {
+        EXPECT_EQ(read.value(), c.text);
+      }
     }
   }
 }

@@ -65,7 +65,7 @@ TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
 }
 
 TEST_F(FileChecksTest, DeletesQuietly) {
-  DeleteOutputFile(P("Datei.jpg"));
+  EXPECT_TRUE(DeleteOutputFile(P("Datei.jpg")).ok());
   EXPECT_FALSE(fs::exists(root_ / "Datei.jpg"));
   EXPECT_TRUE(platform_.messages.empty());
 }
@@ -75,12 +75,10 @@ TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
   const std::string beforeNul = P("Datei.jpg") + std::string(1, '\0') + ".jpg";
   for (const std::string& path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner"), beforeNul}) {
     platform_.messages.clear();
-    try {
-      DeleteOutputFile(path);
-      ADD_FAILURE() << "no end of run for " << path;
-    } catch (const EndRunCalled& e) {
-      EXPECT_EQ(e.status, 1);
-    }
+    const Status deleted = DeleteOutputFile(path);
+    ASSERT_FALSE(deleted.ok()) << "deleted " << path;
+    EXPECT_TRUE(deleted.failure().EndsRun());
+    deleted.failure().Show();
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_EQ(platform_.messages[0].text, "Fehler bei Überschreiben Datei\r\n\r\n" + path +
                                               "\r\n\r\nDatei ev. gerade geöffnet oder scheibgeschützt!");

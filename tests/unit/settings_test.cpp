@@ -27,8 +27,6 @@ class SettingsTest : public ::testing::Test {
                        std::u8string(reinterpret_cast<const char8_t*>(Unique().c_str())));
     fs::create_directories(folder_);
     platform_.executableFolder = FolderText();
-    TheGeneralSettings() = GeneralSettings{};
-    TheKindSettings() = KindSettings{};
   }
   void TearDown() override {
     std::error_code ec;
@@ -56,17 +54,19 @@ class SettingsTest : public ::testing::Test {
   void WriteSettings(const std::string& bytes) {
     std::ofstream(folder_ / "Torvane.ini", std::ios::binary) << bytes;
   }
-  // Runs LoadSettings; true when it ended the run.
+  // Runs LoadSettings as the run does; true when it ended the run (its message shown).
   bool Load() {
-    try {
-      LoadSettings();
-      return false;
-    } catch (const testing::EndRunCalled& end) {
-      EXPECT_EQ(end.status, kExitEndRun);
+    Result<Settings> loaded = LoadSettings();
+    if (!loaded) {
+      EXPECT_TRUE(loaded.failure().EndsRun());
+      loaded.failure().Show();
       return true;
     }
+    settings_ = loaded.value();
+    return false;
   }
 
+  Settings settings_;
   fs::path folder_;
   testing::TestPlatform platform_;
 };
@@ -100,8 +100,8 @@ TEST_P(SettingsLoadTest, FillsTheRecords) {
   ASSERT_FALSE(Load());
 
   EXPECT_TRUE(platform_.messages.empty());
-  const GeneralSettings& general = TheGeneralSettings();
-  const KindSettings& kind = TheKindSettings();
+  const GeneralSettings& general = settings_.general;
+  const KindSettings& kind = settings_.kind;
   EXPECT_EQ(general.outputFolderTemplate, c.expected.outputFolderTemplate);
   EXPECT_EQ(general.existingFilePolicy, c.expected.existingFilePolicy);
   EXPECT_EQ(kind.nameTemplate, c.expected.nameTemplate);
@@ -306,7 +306,7 @@ TEST_F(SettingsTest, AFileBeyondOneMebibyteIsNoSettingsFile) {
   file += std::string(limit - file.size(), ' ');
   WriteSettings(file);
   ASSERT_FALSE(Load());
-  EXPECT_EQ(TheKindSettings().pictureExtension, ".png");
+  EXPECT_EQ(settings_.kind.pictureExtension, ".png");
 
   WriteSettings(file + " ");
   ASSERT_TRUE(Load());
@@ -331,9 +331,9 @@ TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
 
   ASSERT_FALSE(Load());
 
-  EXPECT_EQ(TheGeneralSettings().existingFilePolicy, 0);
-  EXPECT_EQ(TheGeneralSettings().outputFolderTemplate, "");
-  EXPECT_DOUBLE_EQ(TheKindSettings().width, 8);
+  EXPECT_EQ(settings_.general.existingFilePolicy, 0);
+  EXPECT_EQ(settings_.general.outputFolderTemplate, "");
+  EXPECT_DOUBLE_EQ(settings_.kind.width, 8);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Why something could not be done: one small value that knows its message. Routines below run/
+// return these instead of showing anything; the run decides whether a failure is shown and ends
+// the run, or becomes one document's outcome in a batch.
+#pragma once
+
+#include <string>
+
+namespace quendal {
+
+class Failure {
+ public:
+  enum class Kind {
+    kSettingsUnreadable,  // detail: the settings file's path
+    kInvalidNumber,       // detail: the key and its text as read, e.g. "Höhe = abc"
+    kInvalidValue,        // detail: section, key and text, e.g. "[Allgemein] Umfang = alle"
+    kDocumentNotSaved,
+    kPropertyMissing,  // detail: the placeholder's name
+    kDeleteRefused,    // detail: the file's path
+    kFileMissing,      // detail: the document's path
+    kOpenRefused,      // detail: the document's path
+    kFilesNotWritten,  // detail: each file not written, CR LF between them
+  };
+
+  static Failure SettingsUnreadable(std::string path) { return {Kind::kSettingsUnreadable, std::move(path)}; }
+  static Failure InvalidNumber(std::string line) { return {Kind::kInvalidNumber, std::move(line)}; }
+  static Failure InvalidValue(std::string line) { return {Kind::kInvalidValue, std::move(line)}; }
+  static Failure DocumentNotSaved() { return {Kind::kDocumentNotSaved, {}}; }
+  static Failure PropertyMissing(std::string name) { return {Kind::kPropertyMissing, std::move(name)}; }
+  static Failure DeleteRefused(std::string path) { return {Kind::kDeleteRefused, std::move(path)}; }
+  static Failure FileMissing(std::string path) { return {Kind::kFileMissing, std::move(path)}; }
+  static Failure OpenRefused(std::string path) { return {Kind::kOpenRefused, std::move(path)}; }
+  static Failure FilesNotWritten(std::string files) { return {Kind::kFilesNotWritten, std::move(files)}; }
+
+  Kind kind() const { return kind_; }
+  const std::string& detail() const { return detail_; }
+
+  // Whether a run of one document ends at once after this message (exit status 1) rather than
+  // after the pass (exit status 2).
+  bool EndsRun() const;
+  // Shows the message box this failure has alone.
+  void Show() const;
+  // The text of that message on one line, for a list of several documents.
+  std::string OneLine() const;
+
+  friend bool operator==(const Failure&, const Failure&) = default;
+
+ private:
+  Failure(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+  Kind kind_;
+  std::string detail_;
+};
+
+}  // namespace quendal

@@ -1,0 +1,55 @@
+// A value or the Failure that kept it from being made. Its value cannot be read before its
+// outcome has been looked at: a debug build stops at such a read, in the manner of LLVM's
+// Expected<T>.
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <utility>
+
+#include "messages/failure.h"
+
+namespace quendal {
+
+// The value of a Result that carries nothing but its success.
+struct Done {};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}              // NOLINT: a value converts to its success
+  Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: so does a failure
+
+  bool ok() const {
+    checked_ = true;
+    return value_.has_value();
+  }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & {
+    assert(checked_ && value_ && "a Result's value read before its outcome was checked");
+    return *value_;
+  }
+  const T& value() const& {
+    assert(checked_ && value_ && "a Result's value read before its outcome was checked");
+    return *value_;
+  }
+  T&& value() && {
+    assert(checked_ && value_ && "a Result's value read before its outcome was checked");
+    return std::move(*value_);
+  }
+  const Failure& failure() const {
+    assert(checked_ && failure_ && "a Result's failure read before its outcome was checked");
+    return *failure_;
+  }
+
+ private:
+  std::optional<T> value_;
+  std::optional<Failure> failure_;
+  mutable bool checked_ = false;
+};
+
+using Status = Result<Done>;
+inline Status Success() { return Done{}; }
+
+}  // namespace quendal
