@@ -1,5 +1,6 @@
 #include "export/export_document.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -32,10 +33,20 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
   return processedName.value() != activeName.value();
 }
 
+// Whether a batch closes the processed document: not when it was open before the run, nor when
+// its name cannot be read to tell.
+bool OpenedByTheRun(const host::HostRef& processed, const std::vector<std::string>* openBefore) {
+  const host::HostResult<std::string> name = host::GetFullName(processed);
+  if (!name.ok()) return false;
+  return openBefore == nullptr ||
+         std::find(openBefore->begin(), openBefore->end(), name.value()) == openBefore->end();
+}
+
 }  // namespace
 
 DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
-                               ClosePolicy close) {
+                               const PassOptions& options) {
+  const ClosePolicy close = options.close;
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
 
@@ -55,8 +66,9 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    const bool closeIt = close == ClosePolicy::kAlways || (close == ClosePolicy::kUnlessActive &&
-                                                           IsOtherThanActive(document, link.activeDocument));
+    const bool closeIt = close == ClosePolicy::kUnlessActive
+                             ? IsOtherThanActive(document, link.activeDocument)
+                             : OpenedByTheRun(document, options.openBefore);
     if (closeIt) mode.Ok(host::CloseDocument(document));
     window = nullptr;
     link.propertySets = nullptr;
@@ -105,9 +117,11 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(files), pictureWritten ? picture : "",
                                           stepWritten ? step : ""));
   }
-  const LocalTime now = platform.Now();
-  mode.Ok(host::SetStatusText(link.application,
-                              SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
+  if (options.postStatus) {
+    const LocalTime now = platform.Now();
+    mode.Ok(host::SetStatusText(link.application,
+                                SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
+  }
   return finish(DocumentOutcome::Written(picture, step));
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host_link.h"
 #include "messages/failure.h"
@@ -46,18 +47,25 @@ class [[nodiscard]] DocumentOutcome {
 
 // Which document the pass closes when it is done.
 enum class ClosePolicy {
-  // A document that is not the active one (a run of the active document alone). A failure that
-  // ends such a run returns at once and closes nothing.
+  // One that the host names differently from the active document (a run of the active document
+  // alone). A failure that ends such a run returns at once and closes nothing.
   kUnlessActive,
-  // The document, whatever became of it: the run opened it.
-  kAlways,
-  // None: the document was open before the run.
-  kNever,
+  // One that was not open before the run (a batch): whatever became of it, and whatever name it
+  // was opened by, a document the designer had open stays open.
+  kUnlessOpenBefore,
+};
+
+struct PassOptions {
+  ClosePolicy close = ClosePolicy::kUnlessActive;
+  // For kUnlessOpenBefore: the full names the host reported for the documents open before the run.
+  const std::vector<std::string>* openBefore = nullptr;
+  // Whether a written document's status text is posted (a batch posts its own at the end).
+  bool postStatus = true;
 };
 
 // Exports the document at path. link holds the application and the active document; the pass
 // sets its processed document and property sets for its length and clears both at its end.
 DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
-                               ClosePolicy close = ClosePolicy::kUnlessActive);
+                               const PassOptions& options = {});
 
 }  // namespace quendal

@@ -98,6 +98,24 @@ HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* want
   return {kOk, std::move(queried)};
 }
 
+// The member named name on object, looked up there; an unknown name is the host's answer.
+HostResult<DispId> LookUp(const HostRef& object, const char* name) {
+  if (!object) return {kPointer, 0};
+  DispId id = 0;
+  if (HResult hr = Checked(object->GetIdOfName(name, id)); hr != kOk) return {hr, 0};
+  return {kOk, id};
+}
+
+// An object-valued member whose interface the program has no identifier for: it is used through
+// late-bound dispatch as handed out.
+HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
+                                      std::initializer_list<Value> args = {}) {
+  Value raw;
+  if (HResult hr = Invoke(object, id, kReadOrCall, args, raw); hr != kOk) return {hr, nullptr};
+  if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
+  return {kOk, std::move(raw.object)};
+}
+
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
   std::string text;
@@ -229,6 +247,46 @@ HResult SaveViewImage(const HostRef& window, const std::string& fileName, double
   return Invoke(
       view.value(), member::kSaveAsImage, kReadOrCall,
       {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
+}
+
+HostResult<HostRef> GetDocuments(const HostRef& application) {
+  return GetObject(application, member::kDocuments, iid::kDocuments);
+}
+
+HostResult<std::int32_t> GetDocumentCount(const HostRef& documents) {
+  HostResult<DispId> count = LookUp(documents, "Count");
+  if (!count.ok()) return {count.error(), 0};
+  return GetInteger(documents, count.value());
+}
+
+HostResult<HostRef> GetDocumentItem(const HostRef& documents, std::int32_t index) {
+  HostResult<DispId> item = LookUp(documents, "Item");
+  if (!item.ok()) return {item.error(), nullptr};
+  return GetObject(documents, item.value(), iid::kDocument, {Value::I4(index)});
+}
+
+HostResult<HostRef> GetOccurrences(const HostRef& document) {
+  HostResult<DispId> occurrences = LookUp(document, "Occurrences");
+  if (!occurrences.ok()) return {occurrences.error(), nullptr};
+  return GetDispatchObject(document, occurrences.value());
+}
+
+HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences) {
+  HostResult<DispId> count = LookUp(occurrences, "Count");
+  if (!count.ok()) return {count.error(), 0};
+  return GetInteger(occurrences, count.value());
+}
+
+HostResult<HostRef> GetOccurrence(const HostRef& occurrences, std::int32_t index) {
+  HostResult<DispId> item = LookUp(occurrences, "Item");
+  if (!item.ok()) return {item.error(), nullptr};
+  return GetDispatchObject(occurrences, item.value(), {Value::I4(index)});
+}
+
+HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence) {
+  HostResult<DispId> name = LookUp(occurrence, "OccurrenceFileName");
+  if (!name.ok()) return {name.error(), {}};
+  return GetPathText(occurrence, name.value(), kNul);
 }
 
 HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets) { return GetCount16(propertySets); }

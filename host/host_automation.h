@@ -35,6 +35,18 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document);
 [[nodiscard]] HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width,
                                     double height, double resolution);
 
+// The open documents and an assembly's occurrences. These members have no numbers the program
+// can rely on: each is looked up by name on the object it belongs to. Indices are from 1.
+HostResult<HostRef> GetDocuments(const HostRef& application);
+HostResult<std::int32_t> GetDocumentCount(const HostRef& documents);
+HostResult<HostRef> GetDocumentItem(const HostRef& documents, std::int32_t index);
+// Fails with kUnknownName when the document places nothing (a part has no occurrences).
+HostResult<HostRef> GetOccurrences(const HostRef& document);
+HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences);
+HostResult<HostRef> GetOccurrence(const HostRef& occurrences, std::int32_t index);
+// The full name of the file the occurrence places; one holding a NUL fails with kBadPathName.
+HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence);
+
 // Property traversal. Counts and indices are 16-bit signed; a count beyond that range fails
 // with kOverflow.
 HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets);

@@ -111,6 +111,32 @@ void ShowOutOfMemory() {
   ShowMessage("Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
 }
 
+std::string ProgressText(int index, int count, const std::string& fileName) {
+  return "Quendal: " + std::to_string(index) + " von " + std::to_string(count) + " – " + fileName;
+}
+
+std::string BatchStatusText(const std::string& date, const std::string& time, int written, int count,
+                            int leftOut) {
+  std::string text = "Ausdruck gespeichert: " + date + " - " + time + kCrLf + std::to_string(written) +
+                     " von " + std::to_string(count) + " Dokumenten";
+  if (leftOut > 0) text += ", " + std::to_string(leftOut) + " ausgelassen";
+  return text;
+}
+
+void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed) {
+  std::string text = "Nicht ausgegeben: " + std::to_string(failed) + " von " + std::to_string(count) +
+                     " Dokumenten" + kCrLf + kCrLf;
+  for (const NotExported& n : listed) text += OnOneLine(n.document) + kCrLf + n.reason + kCrLf;
+  const int more = failed - static_cast<int>(listed.size());
+  if (more > 0) text += "… und " + std::to_string(more) + " weitere";
+  ShowMessage(text, Icon::kExclamation, "Quendal");
+}
+
+void ShowRecordUnwritable(const std::string& path) {
+  ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
+              "Quendal");
+}
+
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {
   return "Ausdruck gespeichert: " + date + " - " + time + kCrLf + picture;
 }

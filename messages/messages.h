@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -56,6 +57,20 @@ void ShowOutOfMemory();
 // A message's text on one line: its lines joined by one space, blank lines and the blanks at
 // the ends of each line dropped.
 std::string OnOneLine(const std::string& text);
+
+// A batch: the progress before each document, its last status text, the one message that lists
+// the documents not exported, and the record that could not be written.
+std::string ProgressText(int index, int count, const std::string& fileName);
+std::string BatchStatusText(const std::string& date, const std::string& time, int written, int count,
+                            int leftOut);
+struct NotExported {
+  std::string document;  // its full name
+  std::string reason;    // the text of its message, on one line
+};
+// failed: how many of count failed; listed: the first of them (at most ten), in run order.
+void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed);
+inline constexpr int kNotExportedListed = 10;
+void ShowRecordUnwritable(const std::string& path);
 
 // The status text posted in the CAD application after both files were written.
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture);

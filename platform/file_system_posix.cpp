@@ -1,6 +1,11 @@
 // File attributes and deletion with the Windows meaning: a folder has the folder bit, and the
 // read-only attribute is played by the file's owner-write bit, which a deletion respects even
 // when the program runs as root.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +46,28 @@ bool RealPlatformServices::RemoveFile(const std::string& path) {
   if (ec || !fs::exists(link) || fs::is_directory(link)) return false;
   if (!fs::is_symlink(link) && !OwnerMayWrite(link)) return false;
   return fs::remove(p, ec) && !ec;
+}
+
+bool RealPlatformServices::AppendToFile(const std::string& path, const std::string& bytes) {
+  if (path.empty() || HoldsNul(path)) return false;
+  // Not blocking on a named pipe, and not a terminal the program would take over.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) ok = false;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
 }
 
 }  // namespace quendal

@@ -2,6 +2,7 @@
 // umlauts or beyond the ANSI code page works.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -32,6 +33,24 @@ std::optional<std::uint32_t> RealPlatformServices::FileAttributes(const std::str
 bool RealPlatformServices::RemoveFile(const std::string& path) {
   if (HoldsNul(path)) return false;
   return DeleteFileW(Widen(path).c_str()) != 0;
+}
+
+bool RealPlatformServices::AppendToFile(const std::string& path, const std::string& bytes) {
+  if (path.empty() || HoldsNul(path)) return false;
+  // Others may read the record while it grows; nobody may write it at the same time.
+  HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileType(file) == FILE_TYPE_DISK;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) ok = false;
+    done += written;
+  }
+  if (!CloseHandle(file)) ok = false;
+  return ok;
 }
 
 }  // namespace quendal

@@ -47,6 +47,9 @@ class Platform {
   virtual std::optional<std::uint32_t> FileAttributes(const std::string& path) = 0;
   // Deletes the file at path; false when refused (read-only, in use, missing, no access).
   virtual bool RemoveFile(const std::string& path) = 0;
+  // Appends bytes to the file at path, creating it when missing; false when the file cannot be
+  // opened for writing or not all of bytes were written.
+  virtual bool AppendToFile(const std::string& path, const std::string& bytes) = 0;
 };
 
 // The real services of this platform.

@@ -23,6 +23,7 @@ class RealPlatformServices final : public Platform {
   bool CreateFolders(const std::string& folder) override;
   std::optional<std::uint32_t> FileAttributes(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
+  bool AppendToFile(const std::string& path, const std::string& bytes) override;
 };
 
 }  // namespace quendal

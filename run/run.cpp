@@ -6,7 +6,9 @@
 #include "host/host_link.h"
 #include "host/transport_session.h"
 #include "messages/messages.h"
+#include "run/batch.h"
 #include "run/out_of_memory.h"
+#include "run/record.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -35,6 +37,15 @@ void AttachHost(HostLink& link) {
   link.propertySets = mode.Take(host::GetPropertySets(link.activeDocument)).value_or(nullptr);
 }
 
+namespace {
+
+Record MakeRecord(const std::string& recordTemplate, const host::HostRef& activeDocument) {
+  if (recordTemplate.empty()) return Record();
+  return Record(RecordPath(recordTemplate, activeDocument), recordTemplate);
+}
+
+}  // namespace
+
 int RunMain() {
   EndRunWhenOutOfMemory();
   host::TransportSession session;
@@ -45,14 +56,25 @@ int RunMain() {
     settings.failure().Show();
     EndRun();
   }
-  // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
-  const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
-  const DocumentOutcome outcome = ExportDocument(link, settings.value(), name);
+  Record record = MakeRecord(settings.value().general.recordTemplate, link.activeDocument);
+
   int status = kExitNormal;
-  if (outcome.failed()) {
-    outcome.failure().Show();
-    if (outcome.failure().EndsRun()) EndRun();
-    status = kExitPassMessage;
+  if (settings.value().general.scope == Scope::kDocument) {
+    // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
+    const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
+    const DocumentOutcome outcome = ExportDocument(link, settings.value(), name);
+    record.Add(name, outcome);
+    if (outcome.failed()) {
+      outcome.failure().Show();
+      status = kExitPassMessage;
+    }
+    if (record.failed()) {
+      ShowRecordUnwritable(record.shownPath());
+      status = kExitPassMessage;
+    }
+    if (outcome.failed() && outcome.failure().EndsRun()) EndRun();
+  } else {
+    status = RunBatch(link, settings.value(), record);
   }
   link = HostLink{};  // every host reference goes before the session ends
   return status;

@@ -58,6 +58,23 @@ Result<double> ReadNumber(const Profile& profile, std::string_view key, double b
   return Failure::InvalidNumber(std::string(key) + " = " + *text);
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+Result<Scope> ReadScope(const Profile& profile) {
+  const std::string text = ReadProfileString(profile, "Allgemein", "Umfang", "");
+  if (text.empty() || EqualsIgnoringCase(text, "Dokument")) return Scope::kDocument;
+  if (EqualsIgnoringCase(text, "Offen")) return Scope::kOpen;
+  if (EqualsIgnoringCase(text, "Baugruppe")) return Scope::kAssembly;
+  return Failure::InvalidValue("[Allgemein] Umfang = " + text);
+}
+
 }  // namespace
 
 Result<Settings> LoadSettings() {
@@ -76,6 +93,11 @@ Result<Settings> LoadSettings() {
       policy >= std::numeric_limits<std::int16_t>::min() && policy <= std::numeric_limits<std::int16_t>::max()
           ? static_cast<std::int16_t>(policy)
           : 0;
+
+  Result<Scope> scope = ReadScope(profile);
+  if (!scope) return scope.failure();
+  general.scope = scope.value();
+  general.recordTemplate = ReadProfileString(profile, "Allgemein", "Protokoll", "");
 
   const std::string separator = platform.DecimalSeparator();
   KindSettings kind;

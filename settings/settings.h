@@ -8,11 +8,20 @@
 
 namespace quendal {
 
+// Which documents a run exports ("Umfang").
+enum class Scope {
+  kDocument,  // "Dokument", also missing or empty: the active document
+  kOpen,      // "Offen": every open document, in the order of the documents collection
+  kAssembly,  // "Baugruppe": the active document and every document placed in it, at every level
+};
+
 // Section "Allgemein".
 struct GeneralSettings {
   std::string outputFolderTemplate;  // "Ausgabe"
   std::int16_t existingFilePolicy =
       0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
+  Scope scope = Scope::kDocument;  // "Umfang"
+  std::string recordTemplate;      // "Protokoll": the record's file name; empty: no record
 };
 
 // Section "JPG": the settings of the picture, the only kind of output.

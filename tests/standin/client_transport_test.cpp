@@ -33,6 +33,7 @@ class SeparatorPlatform final : public Platform {
   bool CreateFolders(const std::string&) override { return false; }
   std::optional<std::uint32_t> FileAttributes(const std::string&) override { return std::nullopt; }
   bool RemoveFile(const std::string&) override { return false; }
+  bool AppendToFile(const std::string&, const std::string&) override { return false; }
 };
 
 SeparatorPlatform& ThePlatform() {

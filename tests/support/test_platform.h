@@ -52,6 +52,9 @@ class TestPlatform : public Platform {
     return RealPlatform().FileAttributes(path);
   }
   bool RemoveFile(const std::string& path) override { return RealPlatform().RemoveFile(path); }
+  bool AppendToFile(const std::string& path, const std::string& bytes) override {
+    return RealPlatform().AppendToFile(path, bytes);
+  }
 
   std::vector<ShownMessage> messages;
   std::string executableFolder;
