@@ -336,5 +336,43 @@ TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
   EXPECT_DOUBLE_EQ(settings_.kind.width, 8);
 }
 
+// Which documents a run exports, and its record. Any other scope ends the run before anything is
+// named or written, in the manner of a number that is none.
+TEST_F(SettingsTest, ScopeAndRecord) {
+  const struct {
+    const char* file;
+    std::optional<Scope> scope;  // none: the run ends with the message
+    const char* record;
+  } cases[] = {
+      {"", Scope::kDocument, ""},
+      {"[Allgemein]\r\nUmfang=\r\n", Scope::kDocument, ""},
+      {"[Allgemein]\r\nUmfang=Dokument\r\n", Scope::kDocument, ""},
+      {"[Allgemein]\r\numfang=offen\r\n", Scope::kOpen, ""},
+      {"[Allgemein]\r\nUmfang=BAUGRUPPE\r\nProtokoll=%{Dateipfad}\\Protokoll.csv\r\n", Scope::kAssembly,
+       "%{Dateipfad}\\Protokoll.csv"},
+      {"[Allgemein]\r\nUmfang=alle\r\n", std::nullopt, ""},
+      {"[Allgemein]\r\nUmfang=Offen ; alle offenen\r\n", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteSettings(c.file);
+    platform_.messages.clear();
+    const bool ended = Load();
+    EXPECT_EQ(ended, !c.scope);
+    if (c.scope) {
+      EXPECT_EQ(settings_.general.scope, *c.scope);
+      EXPECT_EQ(settings_.general.recordTemplate, c.record);
+      EXPECT_TRUE(platform_.messages.empty());
+    } else {
+      ASSERT_EQ(platform_.messages.size(), 1u);
+      const std::string value = std::string(c.file).substr(std::string(c.file).find("Umfang=") + 7);
+      EXPECT_EQ(platform_.messages[0].text,
+                "Ungültiger Wert in Torvane.ini\r\n\r\n[Allgemein] Umfang = " + value.substr(0, value.size() - 2));
+      EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
+      EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quendal
