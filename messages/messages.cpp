@@ -126,9 +126,13 @@ std::string BatchStatusText(const std::string& date, const std::string& time, in
 void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed) {
   std::string text = "Nicht ausgegeben: " + std::to_string(failed) + " von " + std::to_string(count) +
                      " Dokumenten" + kCrLf + kCrLf;
-  for (const NotExported& n : listed) text += OnOneLine(n.document) + kCrLf + n.reason + kCrLf;
+  std::string separator;
+  for (const NotExported& n : listed) {
+    text += separator + OnOneLine(n.document) + kCrLf + n.reason;
+    separator = kCrLf;
+  }
   const int more = failed - static_cast<int>(listed.size());
-  if (more > 0) text += "… und " + std::to_string(more) + " weitere";
+  if (more > 0) text += separator + "… und " + std::to_string(more) + " weitere";
   ShowMessage(text, Icon::kExclamation, "Quendal");
 }
 

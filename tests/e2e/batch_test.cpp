@@ -1,0 +1,253 @@
+// Batches end to end: the real quendal over several documents of the real cad-standin, with the
+// progress, the summary, the record, what was opened and closed, and the exit status.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "support/quendal_process.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;Meldung\r\n";
+
+class BatchTest : public ::testing::Test {
+ protected:
+  // A document of the scenario; its file is made unless missing is set.
+  json Doc(const std::string& relative, int type, bool open, bool missing = false, bool saved = true) {
+    const std::string full = temp_ / relative;
+    if (!missing) WriteFile(full, "model");
+    return {{"fullName", full},
+            {"type", type},
+            {"open", open},
+            {"saved", saved},
+            {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}};
+  }
+  std::string Full(const std::string& relative) const { return temp_ / relative; }
+  std::string Settings(const std::string& scope, const std::string& extra = "") const {
+    // Small pictures: the host's drawing is not what is tested here.
+    return "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=" + scope + "\r\n" + extra +
+           "[JPG]\r\nName=%{Dateiname}\r\nEndung=.jpg\r\nBreite=1\r\nHöhe=1\r\nDPI=32\r\n";
+  }
+
+  QuendalRun Run(const json& scenario, const std::string& settings) {
+    StandinProcess host(temp_.path(), scenario);
+    EXPECT_TRUE(host.ready());
+    QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, host.runtimeFolder());
+    EXPECT_FALSE(run.timedOut);
+    host.Stop();
+    trace_ = host.Trace();
+    calls_ = host.Calls();
+    return run;
+  }
+
+  // The texts posted in the status bar, in order.
+  std::vector<std::string> StatusTexts() const {
+    std::vector<std::string> texts;
+    for (const json& c : calls_) {
+      if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
+    }
+    return texts;
+  }
+  // The documents the run opened through the documents collection, and those it closed, in order.
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> names;
+    for (const json& c : calls_) {
+      if (c["object"] == "documents" && c["member"] == 6) names.push_back(c["args"][0]["value"]);
+    }
+    return names;
+  }
+  std::vector<std::string> Closed() const {
+    std::vector<std::string> names;
+    for (const json& c : calls_) {
+      if (c["object"] == "document" && c["member"] == 6 && c["error"] == 0) names.push_back(c["document"]);
+    }
+    return names;
+  }
+  int Unreleased() const {
+    for (const json& e : trace_) {
+      if (e.value("event", "") == "disconnect") return e.value("unreleased", -1);
+    }
+    return -1;
+  }
+  // The record's lines after the header, without date and time.
+  std::vector<std::string> RecordLines(const std::string& path) const {
+    const std::string text = ReadFile(path);
+    EXPECT_TRUE(text.starts_with(std::string(kBom) + kHeader)) << text;
+    std::vector<std::string> lines;
+    std::string::size_type at = sizeof kBom - 1 + sizeof kHeader - 1;
+    while (at < text.size()) {
+      const std::string::size_type end = text.find("\r\n", at);
+      std::string line = text.substr(at, end - at);
+      line = line.substr(line.find(';', line.find(';') + 1) + 1);  // date and time differ
+      lines.push_back(line);
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  TempFolder temp_;
+  std::vector<json> trace_, calls_;
+};
+
+// Four open documents, one never saved: the three others are written, the unsaved one is named
+// once at the end, every document the designer had open stays open, and the run says it failed.
+TEST_F(BatchTest, OpenDocumentsGoOnPastOneThatWasNeverSaved) {
+  const json scenario = {{"documents",
+                          {Doc("K/Halter.par", 1, true), Doc("K/Neu.par", 1, true, false, false),
+                           Doc("K/Deckel.psm", 4, true), Doc("K/Rahmen.asm", 3, true)}},
+                         {"active", 2},
+                         {"faults", json::array()}};
+  const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  " + Full("K/Neu.par") +
+                              "\n  Fehler - Datei noch NICHT gespeichert!\n");
+  for (const char* name : {"Halter_par", "Deckel_psm", "Rahmen_asm"}) {
+    EXPECT_TRUE(fs::exists(Full("K/Bilder/") + name + ".jpg")) << name;
+    EXPECT_TRUE(fs::exists(Full("K/Bilder/") + name + ".stp")) << name;
+  }
+  EXPECT_FALSE(fs::exists(Full("K/Bilder/Neu_par.jpg")));
+  EXPECT_EQ(Closed(), std::vector<std::string>{});
+  EXPECT_EQ(Unreleased(), 0);
+
+  const std::vector<std::string> texts = StatusTexts();
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "Quendal: 1 von 4 – Halter.par");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 4 – Neu.par");
+  EXPECT_EQ(texts[3], "Quendal: 4 von 4 – Rahmen.asm");
+  EXPECT_TRUE(texts[4].starts_with("Ausdruck gespeichert: ")) << texts[4];
+  EXPECT_TRUE(texts[4].ends_with("\r\n3 von 4 Dokumenten")) << texts[4];
+
+  EXPECT_EQ(RecordLines(Full("K/Protokoll.csv")),
+            (std::vector<std::string>{
+                Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
+                    Full("K/Bilder/Halter_par.stp") + ";",
+                Full("K/Neu.par") + ";Fehler;;;Fehler - Datei noch NICHT gespeichert!",
+                Full("K/Deckel.psm") + ";ausgegeben;" + Full("K/Bilder/Deckel_psm.jpg") + ";" +
+                    Full("K/Bilder/Deckel_psm.stp") + ";",
+                Full("K/Rahmen.asm") + ";ausgegeben;" + Full("K/Bilder/Rahmen_asm.jpg") + ";" +
+                    Full("K/Bilder/Rahmen_asm.stp") + ";"}));
+}
+
+// An assembly with a sub-assembly, a part placed twice and a part whose file is missing: each
+// file once, depth first; what the run opened it closes, the designer's assembly stays open.
+TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
+  json rahmen = Doc("K/Rahmen.asm", 3, true);
+  rahmen["occurrences"] = {Full("K/Halter.par"), Full("K/Lager.asm"), Full("K/Halter.par"), Full("K/Fehlt.par")};
+  json lager = Doc("K/Lager.asm", 3, false);
+  lager["occurrences"] = {Full("K/Welle.par")};
+  const json scenario = {
+      {"documents", {rahmen, Doc("K/Halter.par", 1, false), lager, Doc("K/Welle.par", 1, false)}},
+      {"active", 0},
+      {"faults", json::array()}};
+  // Policy 2 with the shaft's picture there already: left out, and said so.
+  WriteFile(Full("K/Bilder/Welle_par.jpg"), "old");
+  std::string settings = Settings("Baugruppe");
+  settings.replace(settings.find("Auto=1"), 6, "Auto=2");
+  const QuendalRun run = Run(scenario, settings);
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 5 Dokumenten\n  \n  " +
+                              Full("K/Fehlt.par") + "\n  Datei nicht vorhanden: " + Full("K/Fehlt.par") + "\n");
+  const std::vector<std::string> texts = StatusTexts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0], "Quendal: 1 von 5 – Rahmen.asm");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Halter.par");
+  EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Lager.asm");
+  EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Welle.par");
+  EXPECT_EQ(texts[4], "Quendal: 5 von 5 – Fehlt.par");
+  EXPECT_TRUE(texts[5].ends_with("\r\n3 von 5 Dokumenten, 1 ausgelassen")) << texts[5];
+  EXPECT_EQ(ReadFile(Full("K/Bilder/Welle_par.jpg")), "old");
+
+  // The listing opens the sub-assembly for its occurrences and closes it; each pass opens its
+  // document (the active one too, which the host hands back as it is) and closes what it opened.
+  EXPECT_EQ(Opened(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Rahmen.asm"), Full("K/Halter.par"),
+                                                Full("K/Lager.asm"), Full("K/Welle.par")}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Halter.par"), Full("K/Lager.asm"),
+                                                Full("K/Welle.par")}));
+  EXPECT_EQ(Unreleased(), 0);
+}
+
+TEST_F(BatchTest, APartPlacesNothingAndIsExportedAlone) {
+  const json scenario = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
+  const QuendalRun run = Run(scenario, Settings("baugruppe"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.stp")));
+  const std::vector<std::string> texts = StatusTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Quendal: 1 von 1 – Halter.par");
+  EXPECT_TRUE(texts[1].ends_with("\r\n1 von 1 Dokumenten")) << texts[1];
+}
+
+// A host that dies in the middle of a batch: the lost-host message, nothing after it, and the
+// record keeps a line for each document finished before.
+TEST_F(BatchTest, AHostLostMidBatchEndsItWithTheRecordOfWhatWasDone) {
+  json scenario = {{"documents", {Doc("K/A.par", 1, true), Doc("K/B.par", 1, true), Doc("K/C.par", 1, true)}},
+                   {"active", 0},
+                   {"faults", json::array()}};
+  const std::string settings = Settings("Offen", "Protokoll=Protokoll.csv\r\n");
+  ASSERT_EQ(Run(scenario, settings).status, 0);
+  // The number of the third document's open call in a run that went through.
+  int third = 0;
+  for (const json& c : calls_) {
+    if (c["object"] == "documents" && c["member"] == 6 && c["args"][0]["value"] == Full("K/C.par")) third = c["n"];
+  }
+  ASSERT_GT(third, 0);
+  fs::remove_all(temp_.path() / "K/Bilder");
+  fs::remove(temp_.path() / "Programm/Protokoll.csv");
+
+  scenario["faults"] = {{{"exitAtCall", third}}};
+  const QuendalRun run = Run(scenario, settings);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages, "critical: FEHLER in Quendal\n  Die Verbindung zu SOLID EDGE ist abgebrochen.\n");
+  const std::vector<std::string> lines = RecordLines((temp_.path() / "Programm/Protokoll.csv").string());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with(Full("K/A.par") + ";ausgegeben;")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(Full("K/B.par") + ";ausgegeben;")) << lines[1];
+  EXPECT_FALSE(fs::exists(Full("K/Bilder/C_par.jpg")));
+}
+
+// The run of one document is today's run; the record works there too, and a scope that names
+// nothing ends the run before anything is written.
+TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
+  const json scenario = {{"documents", {Doc("K/Halter.par", 1, true), Doc("K/Welle.par", 1, true)}},
+                         {"active", 0},
+                         {"faults", json::array()}};
+  QuendalRun run = Run(scenario, Settings("Dokument", "Protokoll=%{Dateipfad}\\P;1.csv\r\n"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+  EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));
+  EXPECT_EQ(RecordLines(Full("K/P;1.csv")),
+            std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
+                                     Full("K/Bilder/Halter_par.stp") + ";"});
+  const std::vector<std::string> texts = StatusTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(texts[0].ends_with("\r\n" + Full("K/Bilder/Halter_par.jpg")));
+
+  fs::remove_all(temp_.path() / "K/Bilder");
+  run = Run(scenario, Settings("alle"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages,
+            "exclamation: FEHLER in Quendal\n  Ungültiger Wert in Torvane.ini\n  \n  [Allgemein] Umfang = alle\n");
+  EXPECT_FALSE(fs::exists(temp_.path() / "K/Bilder"));
+}
+
+// A record that cannot be written is told of once at the end; the export stands.
+TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
+  const json scenario = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
+  fs::create_directories(temp_.path() / "K/Protokoll.csv");  // a folder where the file would go
+  const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages,
+            "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " + Full("K/Protokoll.csv") + "\n");
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
+}
+
+}  // namespace
+}  // namespace quendal::testing
