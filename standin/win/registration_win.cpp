@@ -21,9 +21,9 @@ constexpr GUID kTypeLibId = {0xBF69A96F, 0x7004, 0x4A99, {0x91, 0x77, 0x3A, 0x3E
 // The type names of the interfaces the program queries for, in the order of ObjectKind (their
 // ids are the contract's); each one is called only through IDispatch.
 constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
-    L"StandinApplication", L"StandinDocuments", L"StandinDocument",   L"StandinPropertySets",
-    L"StandinPropertySet", L"StandinProperty",  L"StandinWindows",    L"StandinWindow",
-    L"StandinView",        L"StandinCoordinateSystems",
+    L"StandinApplication", L"StandinDocuments",         L"StandinDocument",    L"StandinPropertySets",
+    L"StandinPropertySet", L"StandinProperty",          L"StandinWindows",     L"StandinWindow",
+    L"StandinView",        L"StandinCoordinateSystems", L"StandinOccurrences", L"StandinOccurrence",
 };
 
 bool Fail(const char* step, HRESULT hr, std::string& error) {
