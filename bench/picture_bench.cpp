@@ -6,7 +6,10 @@
 //
 // "draw" is the rendering alone (rows into memory), "png" / "jpg" the picture file as the host
 // writes it; the memory column is how far the process's peak resident size rose above where it
-// stood before the case. With --out the pictures are kept there for a look.
+// stood before the case. A drawing's picture is its sheet, drawn only into the file (its "draw"
+// is left empty), and instead of a STEP copy (a drawing has none) the drawing's PDF is timed,
+// before its pictures, so that its memory includes cairo's and the fonts' first use.
+// With --out the pictures and the PDF are kept there for a look.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/drawing_sheet.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
 #include "standin/scenario.h"
@@ -116,17 +120,44 @@ int main(int argc, char** argv) {
       return 1;
     }
     const Mesh& mesh = *MeshOf(document.shape.get());
-    const PictureStyle style =
-        s.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded;
+    const bool drawing = s.type == kDrawingDocumentType;
+    if (drawing) {
+      // The title block as the sample drawing's scenario fills it.
+      Scenario sample;
+      if (LoadScenario(samples + "/../Halter-Zeichnung.json", sample, error) && !sample.documents.empty()) {
+        document.propertySets = sample.documents[0].propertySets;
+      }
+    }
+    // The PDF first, so that its memory includes what cairo and the fonts take on first use.
+    if (drawing) {
+      std::string stem = s.document;
+      std::replace(stem.begin(), stem.end(), '.', '_');
+      const std::string pdf = scratch + "/" + stem + ".pdf";
+      const Measure print = Time(3, [&] {
+        if (!WriteDrawingPdf(pdf, document, error))
+          std::fprintf(stderr, "%s: %s\n", pdf.c_str(), error.c_str());
+      });
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(pdf, ec);
+      std::printf(
+          "%-14s read and triangulate %.1f ms (%zu triangles); PDF of the sheet %.1f ms, %.1f MiB peak, %ju "
+          "bytes\n\n",
+          s.document, loadMs, mesh.TriangleCount(), print.milliseconds, print.peakKib / 1024.0,
+          static_cast<std::uintmax_t>(ec ? 0 : bytes));
+      if (out.empty()) std::filesystem::remove(pdf, ec);
+    }
     for (const Size& size : sizes) {
       const int runs = size.width * size.height <= 2'000'000 ? 7 : 2;
       std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(size.width));
       int ss = 0;
-      const Measure draw = Time(runs, [&] {
-        ShapePicture picture(mesh, style, size.width, size.height);
-        for (int y = 0; y < size.height; ++y) picture.Row(y, row.data());
-        ss = picture.Supersampling();
-      });
+      Measure draw{0, 0};
+      if (!drawing) {
+        draw = Time(runs, [&] {
+          ShapePicture picture(mesh, size.width, size.height);
+          for (int y = 0; y < size.height; ++y) picture.Row(y, row.data());
+          ss = picture.Supersampling();
+        });
+      }
       std::string stem = s.document;
       std::replace(stem.begin(), stem.end(), '.', '_');
       const std::string base =
@@ -142,14 +173,20 @@ int main(int argc, char** argv) {
       const Measure jpg = file(base + ".jpg", PictureFormat::kJpeg);
       char label[32];
       std::snprintf(label, sizeof label, "%dx%d", size.width, size.height);
-      std::printf("%-14s %-11s %6dx %9.1f %9.1f %9.1f %9.1f %9.1f\n", s.document, label, ss * ss,
-                  draw.milliseconds, draw.peakKib / 1024.0, png.milliseconds, jpg.milliseconds,
-                  std::max(png.peakKib, jpg.peakKib) / 1024.0);
+      if (drawing) {
+        std::printf("%-14s %-11s %7s %9s %9s %9.1f %9.1f %9.1f\n", s.document, label, "-", "-", "-",
+                    png.milliseconds, jpg.milliseconds, std::max(png.peakKib, jpg.peakKib) / 1024.0);
+      } else {
+        std::printf("%-14s %-11s %6dx %9.1f %9.1f %9.1f %9.1f %9.1f\n", s.document, label, ss * ss,
+                    draw.milliseconds, draw.peakKib / 1024.0, png.milliseconds, jpg.milliseconds,
+                    std::max(png.peakKib, jpg.peakKib) / 1024.0);
+      }
       if (out.empty()) {
         std::filesystem::remove(base + ".png");
         std::filesystem::remove(base + ".jpg");
       }
     }
+    if (drawing) continue;
     std::string text;
     const Measure step =
         Time(3, [&] { text = StepFileText(s.document, "2026-01-01T00:00:00", document.shape.get()); });

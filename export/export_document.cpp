@@ -87,7 +87,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
 
   // View preparation; a drawing has no model view to prepare. An unreadable type prepares.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
-  if (!type || *type != kDrawingType) {
+  const bool drawing = type && *type == kDrawingType;
+  if (!drawing) {
     mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
     mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
     mode.Ok(host::HideCoordinateSystems(document));
@@ -108,12 +109,15 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
       mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
   const std::string step = base.value().Path() + ".stp";
   const bool stepWritten = mode.Ok(host::SaveDocumentAs(document, step));
+  // A drawing has no model of its own to copy: the host refuses its STEP copy, which is no
+  // failure to report and does not withhold the status text.
+  const bool stepMissing = !stepWritten && !drawing;
 
-  if (!pictureWritten || !stepWritten) {
+  if (!pictureWritten || stepMissing) {
     // Never claim a file that the host did not write.
     std::string files;
     if (!pictureWritten) files += picture;
-    if (!stepWritten) files += (pictureWritten ? "" : kCrLf) + step;
+    if (stepMissing) files += (pictureWritten ? "" : kCrLf) + step;
     return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(files), pictureWritten ? picture : "",
                                           stepWritten ? step : ""));
   }
@@ -122,7 +126,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     mode.Ok(host::SetStatusText(link.application,
                                 SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
   }
-  return finish(DocumentOutcome::Written(picture, step));
+  return finish(DocumentOutcome::Written(picture, stepWritten ? step : ""));
 }
 
 }  // namespace quendal

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <utility>
 
+#include "standin/drawing_sheet.h"
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/step_writer.h"
@@ -783,8 +784,32 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
     return Fail(host::kException, "document 35: the file name holds a NUL character");
   }
   const std::string ext = LowerExtension(name);
+  const bool drawing = document.given.type == kDrawingDocumentType;
+  if (ext == ".pdf") {
+    if (!drawing) {
+      return Fail(host::kException,
+                  "document 35: \"" + name + "\": only a drawing has a sheet to print as PDF");
+    }
+    if (!CanPrintSheets())
+      return Fail(host::kException, "document 35: \"" + name + "\": this host prints no PDF");
+    if (!ParentFolderExists(name)) {
+      return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+    }
+    std::string why;
+    const bool written = WriteFileReplacing(
+        name,
+        [&](const std::filesystem::path& temp, std::string& error) {
+          return WriteDrawingPdf(temp, document.given, error);
+        },
+        why);
+    if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+    return Ok();
+  }
   if (ext != ".stp" && ext != ".step") {
     return Fail(host::kException, "document 35: no export format for \"" + name + "\"");
+  }
+  if (drawing) {
+    return Fail(host::kException, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
   if (!ParentFolderExists(name)) {
     return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "standin/drawing_sheet.h"
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
@@ -86,6 +87,9 @@ bool WriteBmp(std::FILE* file, int width, int height, const PictureRows& rows) {
 
 bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
                           const DocumentSpec& document, std::string& error) {
+  if (document.type == kDrawingDocumentType) {
+    return WriteDrawingPicture(path, format, width, height, document, error);
+  }
   std::shared_ptr<const ModelShape> own;
   const ModelShape* shape = document.shape.get();
   if (!shape) {
@@ -100,9 +104,7 @@ bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat forma
   const Mesh* mesh = MeshOf(shape);
   std::optional<ShapePicture> picture;
   if (mesh) {
-    picture.emplace(*mesh,
-                    document.type == kDrawingDocumentType ? PictureStyle::kDrawing : PictureStyle::kShaded,
-                    width, height);
+    picture.emplace(*mesh, width, height);
   }
   return WritePicture(
       path, format, width, height,

@@ -45,9 +45,9 @@ bool WritePicture(const std::filesystem::path& path, PictureFormat format, int w
 
 struct DocumentSpec;
 
-// The picture of a document: its shape (or the host's own shape for it) rendered, as a drawing
-// for a document of type kDrawingDocumentType; the neutral picture where there are no triangles
-// (no modelling kernel).
+// The picture of a document: its shape (or the host's own shape for it) rendered, or for a
+// document of type kDrawingDocumentType its sheet (drawing_sheet.h); the neutral picture where
+// there is no modelling kernel.
 bool WriteDocumentPicture(const std::filesystem::path& path, PictureFormat format, int width, int height,
                           const DocumentSpec& document, std::string& error);
 

@@ -36,8 +36,6 @@ constexpr int kPartColours = 4;
 constexpr double kPartRgb[kPartColours][3] = {
     {0.74, 0.78, 0.84}, {0.86, 0.74, 0.54}, {0.66, 0.78, 0.68}, {0.84, 0.66, 0.66}};
 constexpr std::uint8_t kEdgeRgb[3] = {0x1E, 0x22, 0x2A};
-constexpr std::uint8_t kInkRgb[3] = {0x10, 0x10, 0x10};
-constexpr std::uint8_t kSheetRgb[3] = {0xFF, 0xFF, 0xFF};
 constexpr std::uint8_t kBackgroundTop[3] = {0xF8, 0xFA, 0xFC};
 constexpr std::uint8_t kBackgroundBottom[3] = {0xD6, 0xDD, 0xE7};
 
@@ -77,22 +75,17 @@ void ShadedBackground(int y, int height, std::uint8_t rgb[3]) {
   }
 }
 
-ShapePicture::ShapePicture(const Mesh& mesh, PictureStyle style, int width, int height)
-    : mesh_(mesh), style_(style), width_(std::max(1, width)), height_(std::max(1, height)) {
+ShapePicture::ShapePicture(const Mesh& mesh, int width, int height)
+    : mesh_(mesh), width_(std::max(1, width)), height_(std::max(1, height)) {
   // Nine samples per pixel up to about two million pixels, four beyond: the edges stay smooth and
   // the largest pictures stay quick.
   ss_ = static_cast<double>(width_) * height_ <= 2.0e6 ? 3 : 2;
   samplesWide_ = width_ * ss_;
-  double line = 1.1 + std::min(width_, height_) / 1000.0;  // pixels
-  if (style_ == PictureStyle::kDrawing) line *= 1.1;
+  const double line = 1.1 + std::min(width_, height_) / 1000.0;  // pixels
   lineSamples_ = std::max(1, static_cast<int>(std::lround(line * ss_)));
   halo_ = lineSamples_ + 1;
 
-  if (style_ == PictureStyle::kShaded) {
-    LayOutShaded();
-  } else {
-    LayOutDrawing();
-  }
+  LayOut();
 
   // Bands of about a quarter of a million samples, so that one band's buffers stay in the cache.
   bandRows_ = std::clamp(250'000 / (samplesWide_ * ss_), 4, height_);
@@ -108,8 +101,7 @@ ShapePicture::ShapePicture(const Mesh& mesh, PictureStyle style, int width, int 
 }
 
 void ShapePicture::AddView(const float right[3], const float up[3], const float toViewer[3], double scale,
-                           double centreX, double centreY, double modelU, double modelV,
-                           std::uint32_t faceBase) {
+                           double centreX, double centreY, double modelU, double modelV) {
   const Vec r{right[0], right[1], right[2]}, u{up[0], up[1], up[2]}, e{toViewer[0], toViewer[1], toViewer[2]};
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   const std::size_t nodes = mesh_.NodeCount();
@@ -120,19 +112,16 @@ void ShapePicture::AddView(const float right[3], const float up[3], const float 
     v.x = static_cast<float>(centreX + (Dot(r, p) - modelU) * scale);
     v.y = static_cast<float>(centreY - (Dot(u, p) - modelV) * scale);
     v.z = static_cast<float>(-Dot(e, p) * scale);
-    v.shade = 0;
-    if (style_ == PictureStyle::kShaded) {
-      const Vec nv{Dot(r, n), Dot(u, n), Dot(e, n)};
-      const double diffuse = std::max(0.0, Dot(nv, kLight));
-      const double specular = std::pow(std::max(0.0, Dot(nv, kHalfway)), kShininess);
-      v.shade = static_cast<float>(kAmbient + kDiffuse * diffuse + kSpecular * specular);
-    }
+    const Vec nv{Dot(r, n), Dot(u, n), Dot(e, n)};
+    const double diffuse = std::max(0.0, Dot(nv, kLight));
+    const double specular = std::pow(std::max(0.0, Dot(nv, kHalfway)), kShininess);
+    v.shade = static_cast<float>(kAmbient + kDiffuse * diffuse + kSpecular * specular);
     vertices_.push_back(v);
   }
   for (std::size_t t = 0; t < mesh_.TriangleCount(); ++t) {
     Triangle tri;
     for (int k = 0; k < 3; ++k) tri.v[k] = base + mesh_.triangles[3 * t + k];
-    tri.face = faceBase + mesh_.faces[t];
+    tri.face = mesh_.faces[t];
     // A triangle turned away from the viewer is hidden by the solid's other side; it is left out
     // when its winding agrees with its normals (so that a badly oriented face is still drawn).
     const float* p0 = &mesh_.points[3 * (tri.v[0] - base)];
@@ -152,7 +141,7 @@ void ShapePicture::AddView(const float right[3], const float up[3], const float 
   }
 }
 
-void ShapePicture::LayOutShaded() {
+void ShapePicture::LayOut() {
   if (mesh_.NodeCount() == 0) return;
   double u0 = kFar, u1 = -kFar, v0 = kFar, v1 = -kFar, z0 = kFar, z1 = -kFar;
   for (std::size_t i = 0; i < mesh_.NodeCount(); ++i) {
@@ -169,7 +158,7 @@ void ShapePicture::LayOutShaded() {
   const float r[3] = {float(kIsoRight[0]), float(kIsoRight[1]), float(kIsoRight[2])};
   const float u[3] = {float(kIsoUp[0]), float(kIsoUp[1]), float(kIsoUp[2])};
   const float e[3] = {float(kIsoToViewer[0]), float(kIsoToViewer[1]), float(kIsoToViewer[2])};
-  AddView(r, u, e, scale, samplesWide_ / 2.0, height_ * ss_ / 2.0, (u0 + u1) / 2, (v0 + v1) / 2, 0);
+  AddView(r, u, e, scale, samplesWide_ / 2.0, height_ * ss_ / 2.0, (u0 + u1) / 2, (v0 + v1) / 2);
   std::uint32_t faces = 0;
   for (std::uint32_t f : mesh_.faces) faces = std::max(faces, f);
   bodyOfId_.assign(static_cast<std::size_t>(faces) + 1, 0);
@@ -177,76 +166,6 @@ void ShapePicture::LayOutShaded() {
     bodyOfId_[f] = static_cast<std::uint8_t>(mesh_.bodies[f] % kPartColours);
   }
   depthJump_ = static_cast<float>((z1 - z0) * scale * 0.04 + 4);
-}
-
-void ShapePicture::LayOutDrawing() {
-  const double ws = samplesWide_, hs = static_cast<double>(height_) * ss_;
-  // The sheet: landscape (or portrait in a tall picture) with the sides of the A sizes.
-  const double margin = 0.035 * std::min(ws, hs);
-  const double aw = ws - 2 * margin, ah = hs - 2 * margin;
-  double sw, sh;
-  if (ws >= hs) {
-    sw = std::min(aw, ah * std::sqrt(2.0)), sh = sw / std::sqrt(2.0);
-  } else {
-    sh = std::min(ah, aw * std::sqrt(2.0)), sw = sh / std::sqrt(2.0);
-  }
-  sheet_ = {(ws - sw) / 2, (hs - sh) / 2, (ws + sw) / 2, (hs + sh) / 2};
-  // The frame leaves a wider margin on the left for filing, the title block sits bottom right.
-  const double inset = 0.035 * std::min(sw, sh);
-  frame_ = {sheet_.x0 + 2 * inset, sheet_.y0 + inset, sheet_.x1 - inset, sheet_.y1 - inset};
-  const double fw = frame_.x1 - frame_.x0, fh = frame_.y1 - frame_.y0;
-  title_ = {frame_.x1 - 0.38 * fw, frame_.y1 - 0.15 * fh, frame_.x1, frame_.y1};
-  frameLine_ = std::max(1.0, lineSamples_ * 1.4);
-  thinLine_ = std::max(1.0, lineSamples_ * 0.6);
-  depthJump_ = kFar;  // an edge-on face has no depth to speak of; only faces meeting count
-
-  if (mesh_.NodeCount() == 0) return;
-  double lo[3] = {kFar, kFar, kFar}, hi[3] = {-kFar, -kFar, -kFar};
-  for (std::size_t i = 0; i < mesh_.NodeCount(); ++i) {
-    for (int c = 0; c < 3; ++c) {
-      lo[c] = std::min(lo[c], double{mesh_.points[3 * i + c]});
-      hi[c] = std::max(hi[c], double{mesh_.points[3 * i + c]});
-    }
-  }
-  const double big = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-9});
-  const double X = std::max(hi[0] - lo[0], big * 1e-3), Y = std::max(hi[1] - lo[1], big * 1e-3),
-               Z = std::max(hi[2] - lo[2], big * 1e-3);
-
-  // First-angle projection: the front view, the view from the left on its right, the view from
-  // above below it.
-  const double pad = 0.06 * std::min(fw, fh);
-  const double ax = frame_.x0 + pad, ay = frame_.y0 + pad;
-  const double areaW = fw - 2 * pad, areaH = fh - 2 * pad;
-  const double gap = 0.08 * std::min(areaW, areaH);
-  double scale = std::min((areaW - gap) / (X + Y), (areaH - gap) / (Z + Y));
-  const auto clashes = [&](double s, double ox, double oy) {
-    return ax + ox + X * s > title_.x0 - pad / 2 && ay + oy + (Z + Y) * s + gap > title_.y0 - pad / 2;
-  };
-  if (clashes(scale, 0, 0)) {
-    const double narrower = (title_.x0 - pad / 2 - ax) / X;
-    const double lower = (title_.y0 - pad / 2 - ay - gap) / (Z + Y);
-    scale = std::max(0.0, std::min(scale, std::max(narrower, lower)));
-  }
-  double ox = (areaW - gap - (X + Y) * scale) / 2, oy = (areaH - gap - (Z + Y) * scale) / 2;
-  if (clashes(scale, ox, oy)) ox = oy = 0;
-  const double left = ax + ox, top = ay + oy;
-
-  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2, cz = (lo[2] + hi[2]) / 2;
-  const std::uint32_t faceCount =
-      mesh_.faces.empty() ? 0 : *std::max_element(mesh_.faces.begin(), mesh_.faces.end()) + 1;
-  {  // from the front
-    const float r[3] = {1, 0, 0}, u[3] = {0, 0, 1}, e[3] = {0, -1, 0};
-    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale / 2, cx, cz, 0);
-  }
-  {  // from the left
-    const float r[3] = {0, -1, 0}, u[3] = {0, 0, 1}, e[3] = {-1, 0, 0};
-    AddView(r, u, e, scale, left + X * scale + gap + Y * scale / 2, top + Z * scale / 2, -cy, cz, faceCount);
-  }
-  {  // from above
-    const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
-    AddView(r, u, e, scale, left + X * scale / 2, top + Z * scale + gap + Y * scale / 2, cx, cy,
-            2 * faceCount);
-  }
 }
 
 void ShapePicture::Bin() {
@@ -333,48 +252,9 @@ void ShapePicture::Rasterize(const Triangle& t, int firstRow, int endRow) {
 }
 
 void ShapePicture::BackgroundRow(int sampleRow, std::uint8_t* rgb) const {
-  const int n = samplesWide_;
-  if (style_ == PictureStyle::kShaded) {
-    std::uint8_t c[3];
-    ShadedBackground(sampleRow / ss_, height_, c);
-    for (int x = 0; x < n; ++x) std::copy(c, c + 3, rgb + 3 * x);
-    return;
-  }
-  const double y = sampleRow + 0.5;
-  const auto paint = [&](double x0, double x1, const std::uint8_t* colour) {
-    const int a = std::max(0, static_cast<int>(std::ceil(x0 - 0.5)));
-    const int b = std::min(n - 1, static_cast<int>(std::floor(x1 - 0.5)));
-    for (int x = a; x <= b; ++x) std::copy(colour, colour + 3, rgb + 3 * x);
-  };
-  paint(0, n, kDrawingSurroundRgb);
-  if (y < sheet_.y0 || y >= sheet_.y1) return;
-  paint(sheet_.x0, sheet_.x1, kSheetRgb);
-  // The outline of a rectangle drawn with a line of width w centred on its sides.
-  const auto outline = [&](const Rect& r, double w) {
-    if (y < r.y0 - w / 2 || y >= r.y1 + w / 2) return;
-    if (y < r.y0 + w / 2 || y >= r.y1 - w / 2) {
-      paint(r.x0 - w / 2, r.x1 + w / 2, kInkRgb);
-    } else {
-      paint(r.x0 - w / 2, r.x0 + w / 2, kInkRgb);
-      paint(r.x1 - w / 2, r.x1 + w / 2, kInkRgb);
-    }
-  };
-  outline(frame_, frameLine_);
-  outline(title_, frameLine_);
-  // The title block's fields: three rows, a narrow column on the left of each.
-  const double th = title_.y1 - title_.y0, tw = title_.x1 - title_.x0;
-  for (double f : {1.0 / 3, 2.0 / 3}) {
-    const double ly = title_.y0 + th * f;
-    if (std::abs(y - ly) < thinLine_ / 2) paint(title_.x0, title_.x1, kInkRgb);
-  }
-  if (y > title_.y0 && y < title_.y1) {
-    const double lx = title_.x0 + tw * 0.3;
-    paint(lx - thinLine_ / 2, lx + thinLine_ / 2, kInkRgb);
-    if (y > title_.y0 + th / 3) {
-      const double mx = title_.x0 + tw * 0.68;
-      paint(mx - thinLine_ / 2, mx + thinLine_ / 2, kInkRgb);
-    }
-  }
+  std::uint8_t c[3];
+  ShadedBackground(sampleRow / ss_, height_, c);
+  for (int x = 0; x < samplesWide_; ++x) std::copy(c, c + 3, rgb + 3 * x);
 }
 
 void ShapePicture::DrawBand(int band) {
@@ -455,7 +335,7 @@ void ShapePicture::DrawBand(int band) {
 
   // Every pixel is the mean of its samples.
   const auto& shades = ShadeTable();
-  const std::uint8_t* line = style_ == PictureStyle::kShaded ? kEdgeRgb : kInkRgb;
+  const std::uint8_t* line = kEdgeRgb;
   const float toStep = static_cast<float>((kShadeSteps - 1) / kShadeMax);
   // The mean of a sum of samples, looked up: a division per channel would cost more than the rest.
   const int perPixel = ss_ * ss_;
@@ -476,13 +356,9 @@ void ShapePicture::DrawBand(int band) {
         if (edge[i]) {
           c[0] = line[0], c[1] = line[1], c[2] = line[2];
         } else if (id[i] != 0) {
-          if (style_ == PictureStyle::kDrawing) {
-            c[0] = c[1] = c[2] = 0xFF;
-          } else {
-            const auto step = static_cast<int>(std::clamp(shade_[i] * toStep, 0.0f, kShadeSteps - 1.0f));
-            const auto& s = shades[bodyOfId_[id[i]]][step];
-            c[0] = s[0], c[1] = s[1], c[2] = s[2];
-          }
+          const auto step = static_cast<int>(std::clamp(shade_[i] * toStep, 0.0f, kShadeSteps - 1.0f));
+          const auto& s = shades[bodyOfId_[id[i]]][step];
+          c[0] = s[0], c[1] = s[1], c[2] = s[2];
         }
       }
       std::uint32_t* out = sum.data();

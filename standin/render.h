@@ -1,8 +1,8 @@
 // The picture of a document's shape, drawn in software from its triangles: an isometric view with
 // a z-buffer, one light and a little ambient, dark lines where faces meet or the outline shows,
-// anti-aliased by supersampling; or, for a drawing, a white sheet with a frame and the shape's
-// visible edges in three views. The picture is made band by band, so that a large one needs no
-// more memory than a small one beyond its encoder's row.
+// anti-aliased by supersampling. The picture is made band by band, so that a large one needs no
+// more memory than a small one beyond its encoder's row. (A drawing's sheet is drawn apart, in
+// drawing_sheet.h.)
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,10 @@ struct Mesh {
   std::size_t TriangleCount() const { return faces.size(); }
 };
 
-enum class PictureStyle { kShaded, kDrawing };
-
 class ShapePicture {
  public:
   // width and height in pixels, each 1 or more. The mesh must outlive the picture.
-  ShapePicture(const Mesh& mesh, PictureStyle style, int width, int height);
+  ShapePicture(const Mesh& mesh, int width, int height);
   ShapePicture(const ShapePicture&) = delete;
   ShapePicture& operator=(const ShapePicture&) = delete;
 
@@ -51,16 +49,14 @@ class ShapePicture {
   };
 
   void AddView(const float right[3], const float up[3], const float toViewer[3], double scale, double centreX,
-               double centreY, double modelU, double modelV, std::uint32_t faceBase);
-  void LayOutShaded();
-  void LayOutDrawing();
+               double centreY, double modelU, double modelV);
+  void LayOut();
   void Bin();
   void DrawBand(int band);
   void Rasterize(const Triangle& t, int firstRow, int endRow);
   void BackgroundRow(int sampleRow, std::uint8_t* rgb) const;
 
   const Mesh& mesh_;
-  PictureStyle style_;
   int width_, height_;
   int ss_ = 3;           // samples per pixel along each side
   int lineSamples_ = 3;  // width of an edge line, in samples
@@ -74,13 +70,6 @@ class ShapePicture {
   std::vector<Triangle> triangles_;
   std::vector<std::uint32_t> binStart_, binned_;  // triangles per band, as offsets into binned_
 
-  // The drawing's sheet, in samples: the sheet, its frame, the title block.
-  struct Rect {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  };
-  Rect sheet_, frame_, title_;
-  double frameLine_ = 0, thinLine_ = 0;
-
   std::vector<float> depth_, shade_;
   std::vector<std::uint32_t> id_;
   std::vector<std::uint8_t> bodyOfId_;  // by face id: the colour of the solid
@@ -91,8 +80,5 @@ class ShapePicture {
 
 // The background of a shaded picture at row y of height rows: a light vertical gradient.
 void ShadedBackground(int y, int height, std::uint8_t rgb[3]);
-
-// The colour around the sheet of a drawing.
-inline constexpr std::uint8_t kDrawingSurroundRgb[3] = {0xA9, 0xAF, 0xB8};
 
 }  // namespace quendal::standin

@@ -170,16 +170,17 @@ TEST(BusyHostTest, ABusySpellAtAnyStepEndsTheRunNormally) {
     const QuendalRun run = s.RunProgram();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.messages, "");
-    EXPECT_EQ(s.WrittenFiles(),
-              (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
-                                        "Konstruktion/Bilder/Halter_par_P-17.stp", "Konstruktion/Halter.par"}));
+    EXPECT_EQ(s.WrittenFiles(), (std::vector<std::string>{"Konstruktion/Bilder/Halter_par_P-17.jpg",
+                                                          "Konstruktion/Bilder/Halter_par_P-17.stp",
+                                                          "Konstruktion/Halter.par"}));
     EXPECT_EQ(s.CallsTo("application", 46).size(), 1u);
     std::vector<std::string> calls;
     for (const json& c : s.host_->Calls()) calls.push_back(CallWithFlags(c));
     EXPECT_EQ(calls, TypicalRunCalls("method"));
     std::vector<std::string> rejected;
     for (const json& e : s.host_->Trace()) {
-      if (e.value("rejected", false)) rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
+      if (e.value("rejected", false))
+        rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
     }
     EXPECT_EQ(rejected, std::vector<std::string>(3, at));
   }
@@ -271,17 +272,42 @@ TEST_F(RunTest, ExistingFilePolicies) {
   }
 }
 
-TEST_F(RunTest, DrawingGetsNoViewPreparation) {
+// A drawing has no model view to prepare and no model to copy: the host refuses its STEP copy,
+// and the run goes on as if it had been written.
+TEST_F(RunTest, DrawingGetsNoViewPreparationAndItsStepCopyFailsSilently) {
   document_ = temp_ / "Konstruktion/Plan.dft";
   WriteFile(document_, "drawing");
   scenario_["documents"][0]["fullName"] = document_;
   scenario_["documents"][0]["type"] = 2;
   const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
   EXPECT_FALSE(Called("application 79 call(i4)"));
   EXPECT_FALSE(Called("document CoordinateSystems get()"));
-  EXPECT_TRUE(fs::exists(Bilder("Plan_dft_P-17.jpg")));
-  EXPECT_TRUE(fs::exists(Bilder("Plan_dft_P-17.stp")));
+  const std::vector<json> copies = CallsTo("document", 35);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0]["args"][0]["value"], Bilder("Plan_dft_P-17.stp"));
+  EXPECT_NE(copies[0]["error"], 0);
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Bilder/Plan_dft_P-17.jpg",
+                                                      "Konstruktion/Halter.par", "Konstruktion/Plan.dft"}));
+  const std::vector<json> status = CallsTo("application", 46);
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_NE(status[0]["args"][0]["value"].get<std::string>().find(Bilder("Plan_dft_P-17.jpg")),
+            std::string::npos);
+}
+
+TEST_F(RunTest, ADrawingsPictureNotWrittenIsNamedWithoutItsStepCopy) {
+  document_ = temp_ / "Konstruktion/Plan.dft";
+  WriteFile(document_, "drawing");
+  scenario_["documents"][0]["fullName"] = document_;
+  scenario_["documents"][0]["type"] = 2;
+  scenario_["faults"] = {{{"object", "view"}, {"member", 37}}};
+  const QuendalRun run = RunProgram();
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages,
+            Box("critical", "Quendal", {"Fehler bei Speichern Datei: ", Bilder("Plan_dft_P-17.jpg")}));
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"Konstruktion/Halter.par", "Konstruktion/Plan.dft"}));
+  EXPECT_TRUE(CallsTo("application", 46).empty());
 }
 
 TEST_F(RunTest, UnreadableTypeStillGetsTheViewPreparation) {
@@ -292,8 +318,9 @@ TEST_F(RunTest, UnreadableTypeStillGetsTheViewPreparation) {
   const auto read = std::find(calls_.rbegin(), calls_.rend(), "document 70 get()");
   ASSERT_NE(read, calls_.rend());
   const std::vector<std::string> next(read.base(), std::min(read.base() + 4, calls_.end()));
-  EXPECT_EQ(next, (std::vector<std::string>{"application 79 call(i4)", "application 79 call(i4)",
-                                            "document CoordinateSystems get()", "coordinateSystems 7 put(bool)"}));
+  EXPECT_EQ(next,
+            (std::vector<std::string>{"application 79 call(i4)", "application 79 call(i4)",
+                                      "document CoordinateSystems get()", "coordinateSystems 7 put(bool)"}));
   const std::vector<json> commands = CallsTo("application", 79);
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0]["args"][0]["value"], 40229);

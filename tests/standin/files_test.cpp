@@ -26,6 +26,7 @@
 #include <numbers>
 
 #include "host_process.h"
+#include "standin/drawing_sheet.h"
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
@@ -136,6 +137,9 @@ void ExpectColour(const std::uint8_t* pixel, std::uint8_t r, std::uint8_t g, std
   EXPECT_NEAR(pixel[1], g, tolerance) << where;
   EXPECT_NEAR(pixel[2], b, tolerance) << where;
 }
+
+// What a picture shows: a shaded shape, or a drawing's sheet on its surround.
+enum class PictureStyle { kShaded, kDrawing };
 
 // The background a pixel of a picture would have where the shape does not cover it.
 void BackgroundAt(const Image& image, PictureStyle style, int y, std::uint8_t rgb[3]) {
@@ -533,7 +537,7 @@ class SampleFolder {
 struct SampleCase {
   std::string scenario, geometry;
   PictureStyle style;
-  int solids;
+  int solids;  // in the STEP copy; 0: the document has none
   friend void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.scenario; }
 };
 
@@ -571,8 +575,13 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   EXPECT_TRUE(bottom - top + 1 >= 0.85 * image.height || right - left + 1 >= 0.85 * image.width)
       << left << "," << top << " - " << right << "," << bottom;
 
-  // The STEP copy reads back into the geometry file's solids.
+  // The STEP copy reads back into the geometry file's solids; a drawing has none.
   const std::string step = sample.dir() / "Kopie.stp";
+  if (c.solids == 0) {
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).error, host::kException);
+    EXPECT_FALSE(fs::exists(step));
+    return;
+  }
   ASSERT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).error, host::kOk) << f.Diagnostics();
   StepRead read;
   ASSERT_TRUE(ReadStep(step, read));
@@ -593,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"Halter.json", "Halter.brep", PictureStyle::kShaded, 1},
                       SampleCase{"Abdeckung.json", "Abdeckung.brep", PictureStyle::kShaded, 1},
                       SampleCase{"Baugruppe.json", "Baugruppe.brep", PictureStyle::kShaded, 2},
-                      SampleCase{"Halter-Zeichnung.json", "Halter.brep", PictureStyle::kDrawing, 1}),
+                      SampleCase{"Halter-Zeichnung.json", "Halter.brep", PictureStyle::kDrawing, 0}),
     [](const auto& info) {
       std::string n = info.param.scenario.substr(0, info.param.scenario.find('.'));
       n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
@@ -611,6 +620,147 @@ TEST(SampleTest, PicturesTellTheDocumentsApartAndRepeatThemselves) {
     differing += !std::equal(&one.rgb[i], &one.rgb[i] + 3, &other.rgb[i]);
   }
   EXPECT_GT(differing, one.rgb.size() / 3 / 5);  // a fifth of the pixels at least
+}
+
+// A reader nobody here wrote: one of poppler's tools, its standard output and exit status.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    run.status = pclose(pipe);
+  }
+  return run;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The value of a "Key: value" line of pdfinfo's report.
+std::string InfoLine(const std::string& report, const std::string& key) {
+  const std::size_t at = report.find("\n" + key + ":");
+  if (at == std::string::npos) return {};
+  std::size_t from = report.find_first_not_of(' ', at + key.size() + 2);
+  return report.substr(from, report.find('\n', from) - from);
+}
+
+// A drawing of the sample bracket, in a folder whose name and the drawing's own carry umlauts.
+class DrawingFolder {
+ public:
+  explicit DrawingFolder(std::int32_t type = kDrawingDocumentType) {
+    document_ = dir_ / "Zeichnungen für Wälzlager/Lagerböcke.dft";
+    fs::create_directories(fs::path(document_).parent_path());
+    const json scenario = {{"documents",
+                            {{{"fullName", document_},
+                              {"type", type},
+                              {"geometry", (kSamples / "Konstruktion/Halter.brep").string()},
+                              {"propertySets",
+                               {{{"name", "Custom"},
+                                 {"properties",
+                                  {{{"name", "Benennung"}, {"value", "Lagerbock für Wälzlager"}},
+                                   {{"name", "Projekt"}, {"value", "P-17"}},
+                                   {{"name", "Material"}, {"value", "S235JR"}}}}}}}}}},
+                           {"active", 0}};
+    WriteFile(dir_ / "scenario.json", scenario.dump());
+    std::string error;
+    EXPECT_TRUE(LoadScenario(dir_ / "scenario.json", scenario_, error)) << error;
+  }
+  const TempDir& dir() const { return dir_; }
+  Scenario& scenario() { return scenario_; }
+
+ private:
+  TempDir dir_;
+  std::string document_;
+  Scenario scenario_;
+};
+
+TEST(DrawingPdfTest, TheSheetIsOneA3LandscapePageWithItsTextsAndFourViews) {
+  DrawingFolder folder;
+  ModelFixture f(std::move(folder.scenario()));
+  const std::string pdf = folder.dir() / "Blatt.pdf";
+  ASSERT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(pdf)}).error, host::kOk) << f.Diagnostics();
+  EXPECT_EQ(Listing(folder.dir().path()),
+            (std::vector<std::string>{"Blatt.pdf", "Zeichnungen für Wälzlager", "scenario.json"}));
+
+  const ToolRun info = RunTool("pdfinfo " + Quoted(pdf));
+  ASSERT_EQ(info.status, 0) << "pdfinfo cannot read " << pdf;
+  EXPECT_EQ(InfoLine(info.out, "Pages"), "1");
+  EXPECT_EQ(InfoLine(info.out, "Page size"), "1190.55 x 841.89 pts (A3)");
+
+  const ToolRun text = RunTool("pdftotext -enc UTF-8 " + Quoted(pdf) + " -");
+  ASSERT_EQ(text.status, 0);
+  for (const char* expected :
+       {"Lagerböcke.dft", "Lagerbock für Wälzlager", "P-17", "S235JR", "Maßstab", "1,5 : 1"}) {
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " not in:\n" << text.out;
+  }
+
+  // Rendered at 50 dpi. In each view's area (short of the frame's lines and the title block), the
+  // view fills much of the area, and within the box its lines span they are dark on a share of
+  // the pixels: drawn as lines, neither a filled shape nor a few strokes.
+  const std::string page = folder.dir() / "Seite";
+  ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status, 0);
+  Image image;
+  ASSERT_TRUE(ReadPng(page + ".png", image));
+  ASSERT_EQ(image.width, 827);
+  ASSERT_EQ(image.height, 585);
+  const auto dark = [&](int x, int y) {
+    const std::uint8_t* p = image.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  const char* names[kSheetViews] = {"front", "left", "top", "isometric"};
+  for (int v = 0; v < kSheetViews; ++v) {
+    const SheetRect& a = kSheetViewAreas[v];
+    const auto px = [&](double mm, double sheet, int pixels) {
+      return static_cast<int>(mm / sheet * pixels);
+    };
+    const int x0 = px(a.x0 + 3, kSheetWidthMm, image.width), x1 = px(a.x1 - 3, kSheetWidthMm, image.width);
+    const int y0 = px(a.y0 + 3, kSheetHeightMm, image.height),
+              y1 = px(a.y1 - 3, kSheetHeightMm, image.height);
+    int left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if (dark(x, y))
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+      }
+    }
+    ASSERT_LE(left, right) << names[v] << ": nothing drawn";
+    EXPECT_TRUE(right - left + 1 >= 0.6 * (x1 - x0) || bottom - top + 1 >= 0.6 * (y1 - y0))
+        << names[v] << ": " << left << "," << top << " - " << right << "," << bottom;
+    std::size_t count = 0;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) count += dark(x, y);
+    }
+    const double share = static_cast<double>(count) / ((right - left + 1) * (bottom - top + 1));
+    EXPECT_GT(share, 0.02) << names[v];
+    EXPECT_LT(share, 0.40) << names[v];
+  }
+}
+
+TEST(DrawingPdfTest, OnlyADrawingPrintsAndADrawingHasNoStepCopy) {
+  struct Case {
+    std::int32_t type;
+    std::string file, why;
+  };
+  const std::vector<Case> cases = {
+      {1, "Teil.pdf", "only a drawing has a sheet to print as PDF"},
+      {3, "Baugruppe.PDF", "only a drawing has a sheet to print as PDF"},
+      {kDrawingDocumentType, "Kopie.stp", "a drawing has no model of its own to copy"},
+      {kDrawingDocumentType, "Kopie.STEP", "a drawing has no model of its own to copy"},
+  };
+  for (const Case& c : cases) {
+    DrawingFolder folder(c.type);
+    ModelFixture f(std::move(folder.scenario()));
+    const std::string name = folder.dir() / c.file;
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).error, host::kException) << c.file;
+    EXPECT_EQ(f.Diagnostics(), "cad-standin: document 35: \"" + name + "\": " + c.why + "\n");
+    EXPECT_EQ(Listing(folder.dir().path()),
+              (std::vector<std::string>{"Zeichnungen für Wälzlager", "scenario.json"}));
+  }
 }
 
 TEST(GeometryTest, ABadGeometryFileIsARefusedScenario) {
