@@ -51,8 +51,11 @@ using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>
 
 class HostProcess {
  public:
-  // Starts STANDIN_BIN with args and XDG_RUNTIME_DIR=runtime (unless env says otherwise).
-  HostProcess(const std::vector<std::string>& args, const fs::path& runtime, const EnvChanges& env = {}) {
+  // Starts STANDIN_BIN with args and XDG_RUNTIME_DIR=runtime (unless env says otherwise), through
+  // launcher when one is given (a command that ends by executing the rest of its arguments, found
+  // on PATH).
+  HostProcess(const std::vector<std::string>& args, const fs::path& runtime, const EnvChanges& env = {},
+              const std::vector<std::string>& launcher = {}) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -67,12 +70,13 @@ class HostProcess {
           unsetenv(name.c_str());
         }
       }
-      std::vector<std::string> all = {STANDIN_BIN};
+      std::vector<std::string> all = launcher;
+      all.push_back(STANDIN_BIN);
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);

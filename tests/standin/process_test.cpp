@@ -352,14 +352,24 @@ TEST(ProcessTest, RefusesARunningObjectsFolderOfAnotherUser) {
                        " is owned by user 65534, not by user 0; refusing to register there\n");
 }
 
+// The fallback folder's name is the same for every run of one user, so the host runs here in a
+// mount namespace of its own whose /tmp is a folder of this test: two checkouts testing at the
+// same time never meet in the real /tmp. (In a user namespace the host's user is 0.)
 TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
-  const fs::path folder = "/tmp/running-objects-" + std::to_string(geteuid());
-  const fs::path socketPath = folder / "SolidEdge.Application";
-  if (fs::exists(socketPath)) GTEST_SKIP() << socketPath << " is in use";
+  if (std::system("unshare --map-root-user --mount true 2>/dev/null") != 0)
+    GTEST_SKIP() << "no private mount namespace here (unshare --map-root-user --mount)";
   HostFiles files(Halter());
+  const fs::path tmp = files.dir().path() / "tmp";
+  fs::create_directory(tmp);
+  // From the test's folder, which the mount may hide, the scenario is named relative to it.
+  const std::vector<std::string> privateTmp = {"unshare", "--map-root-user", "--mount", "sh", "-c",
+                                               "cd \"$0\" && mount --bind tmp /tmp && exec \"$@\"",
+                                               files.dir().path().string()};
+  const fs::path folder = tmp / "running-objects-0";
+  const fs::path socketPath = folder / "SolidEdge.Application";
   for (const EnvChanges& env : {EnvChanges{{"XDG_RUNTIME_DIR", std::nullopt}},
                                 EnvChanges{{"XDG_RUNTIME_DIR", std::string("relative/dir")}}}) {
-    HostProcess host({files.scenarioPath()}, files.runtime(), env);
+    HostProcess host({fs::path(files.scenarioPath()).filename().string()}, files.runtime(), env, privateTmp);
     ASSERT_TRUE(host.WaitReady()) << host.Stderr();
     EXPECT_TRUE(S_ISSOCK(ModeOf(socketPath)));
     EXPECT_EQ(ModeOf(folder) & 07777, 0700u);

@@ -44,6 +44,13 @@ TEST(PathSafeValueTest, ValuesCannotShapeThePath) {
       {"ok\xFFok\xC3", "ok_ok_"},    // bytes that are not UTF-8
       {"\xED\xA0\x80", "___"},       // an encoded surrogate
       {"%{Projekt}", "%{Projekt}"},  // placeholders in values stay fillable
+      // Text that reorders or breaks what Explorer shows: "Halter<RLO>gpj.exe" would show as
+      // "Halterexe.jpg".
+      {"Halter\u202Egpj.exe", "Halter_gpj.exe"},
+      {"\u202A\u202B\u202C\u202D\u202E", "_____"},
+      {"\u2066\u2067\u2068\u2069", "____"},
+      {"a\u2028b\u2029c", "a_b_c"},
+      {"\u2029x\u2065\u206A\u2027\u202F", "_x\u2065\u206A\u2027\u202F"},  // their neighbours stay
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(PathSafeValue(value), expected) << value;
 }
@@ -65,7 +72,20 @@ TEST(PathSafeValueTest, DeviceNamesGetAnUnderscore) {
       {"PRN  ", "PRN_  "},
       {"NUL .jpg", "NUL_ .jpg"},
       {"CON:", "CON_"},  // the colon is replaced first: no device is left
-      {"COM0", "COM0"},
+      {"COM0", "COM0_"},
+      {"lpt0.txt", "lpt0_.txt"},
+      {"COM\u00B9", "COM\u00B9_"},
+      {"com\u00B2.jpg", "com\u00B2_.jpg"},
+      {"COM\u00B3", "COM\u00B3_"},
+      {"LPT\u00B9", "LPT\u00B9_"},
+      {"Lpt\u00B2 ", "Lpt\u00B2_ "},
+      {"LPT\u00B3...", "LPT\u00B3_..."},
+      {"CONIN$", "CONIN$_"},
+      {"conout$.log", "conout$_.log"},
+      {"COM\u2074", "COM\u2074"},  // superscript four is no device
+      {"COM\u00B9\u00B9", "COM\u00B9\u00B9"},
+      {"CONIN", "CONIN"},
+      {"CONOUT$x", "CONOUT$x"},
       {"COM10", "COM10"},
       {"LPT", "LPT"},
       {"NULL", "NULL"},
