@@ -1,0 +1,111 @@
+// A batch over a generated assembly of many distinct parts against the real cad-standin: host
+// calls per document, quendal's own processor time per document, and its peak memory, beside the
+// run of one document alone. Pictures are 64 x 64 so the host's drawing does not dominate.
+//   Run: build/bin/quendal_batch_bench [PARTS]   (default 500; use a Release build)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/standin_process.h"
+
+namespace quendal::testing {
+namespace {
+
+struct Measured {
+  int status = -1;
+  double cpuMs = 0;     // quendal's user and system time
+  long peakKib = 0;     // quendal's peak resident memory
+  int calls = 0;        // numbered dispatch calls
+  int lookUps = 0;      // look-ups by name
+  int documents = 0;    // documents the run exported or tried
+};
+
+// The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
+// parts is 0.
+nlohmann::json Scenario(const fs::path& folder, int parts) {
+  nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
+  nlohmann::json documents = nlohmann::json::array();
+  nlohmann::json occurrences = nlohmann::json::array();
+  for (int i = 1; i <= parts; ++i) {
+    const std::string name = (folder / ("Teil" + std::to_string(i) + ".par")).string();
+    WriteFile(name, "model");
+    documents.push_back({{"fullName", name}, {"type", 1}, {"open", false}, {"propertySets", sets}});
+    occurrences.push_back(name);
+  }
+  const std::string top = (folder / (parts == 0 ? "Teil.par" : "Baugruppe.asm")).string();
+  WriteFile(top, "model");
+  nlohmann::json active = {{"fullName", top}, {"type", parts == 0 ? 1 : 3}, {"propertySets", sets}};
+  if (parts > 0) active["occurrences"] = occurrences;
+  documents.insert(documents.begin(), active);
+  return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
+}
+
+Measured RunOnce(int parts, const std::string& scope) {
+  TempFolder temp;
+  const fs::path models = temp.path() / "Konstruktion";
+  fs::create_directories(models);
+  StandinProcess host(temp.path(), Scenario(models, parts));
+  Measured m;
+  if (!host.ready()) return m;
+  const fs::path program = temp.path() / "Programm";
+  fs::create_directories(program);
+  fs::copy_file(QUENDAL_BIN, program / "quendal");
+  WriteFile(program / "Torvane.ini", "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=" + scope +
+                                         "\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
+                                         "Breite=1\r\nHöhe=1\r\nDPI=64\r\n");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string runtime = "XDG_RUNTIME_DIR=" + host.runtimeFolder().string();
+    std::string exe = (program / "quendal").string();
+    std::string locale = "LC_ALL=C";
+    char* argv[] = {exe.data(), nullptr};
+    char* envp[] = {const_cast<char*>(runtime.c_str()), locale.data(), nullptr};
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(126);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  m.peakKib = usage.ru_maxrss;
+  host.Stop();
+  for (const nlohmann::json& e : host.Trace()) {
+    if (e.contains("n")) ++m.calls;
+    if (e.contains("lookup")) ++m.lookUps;
+    if (e.contains("n") && e.value("object", "") == "documents" && e["member"] == 6) ++m.documents;
+  }
+  return m;
+}
+
+void Print(const char* label, const Measured& m) {
+  const double n = m.documents > 0 ? m.documents : 1;
+  std::printf("%-28s status %d  documents %4d  host calls/doc %6.1f  look-ups/doc %5.1f  cpu/doc %6.3f ms  "
+              "peak %6ld KiB\n",
+              label, m.status, m.documents, m.calls / n, m.lookUps / n, m.cpuMs / n, m.peakKib);
+}
+
+}  // namespace
+}  // namespace quendal::testing
+
+int main(int argc, char** argv) {
+  using namespace quendal::testing;
+  const int parts = argc > 1 ? std::atoi(argv[1]) : 500;
+  const Measured single = RunOnce(0, "Dokument");
+  const Measured alone = RunOnce(0, "Baugruppe");
+  const Measured batch = RunOnce(parts, "Baugruppe");
+  Print("one document (Dokument)", single);
+  Print("one part (Baugruppe)", alone);
+  Print((std::to_string(parts) + " parts (Baugruppe)").c_str(), batch);
+  std::printf("per document over the single run: %+.1f host calls; peak memory %+ld KiB over one part\n",
+              batch.calls / static_cast<double>(batch.documents > 0 ? batch.documents : 1) - single.calls,
+              batch.peakKib - alone.peakKib);
+  return single.status == 0 && alone.status == 0 && batch.status == 0 ? 0 : 1;
+}
