@@ -1,7 +1,10 @@
 // The drawing's sheet, drawn with cairo from the views OpenCASCADE's hidden-line removal leaves
 // visible: one drawing routine for the PDF page and for the picture's pixels.
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <BRepAdaptor_Curve.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -37,7 +40,9 @@ constexpr double kFrameLineMm = 1.0;
 constexpr double kThinLineMm = 0.35;
 // The empty band a view keeps inside its area.
 constexpr double kViewPaddingMm = 9;
-constexpr const char* kFont = "DejaVu Sans";
+// The font file itself rather than a font looked up by name: the same sheet on every machine,
+// whatever fonts it has configured.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // One view's visible edges as segments x0 y0 x1 y1, already on the sheet in millimetres: sharp
 // edges and outlines drawn wide, the seams where faces meet smoothly (a round's tangent edges) thin.
@@ -209,6 +214,18 @@ std::shared_ptr<const ModelShape> ShapeOf(const DocumentSpec& document) {
   return HostShapeFor(LastComponent(document.fullName));
 }
 
+// The sheet's font, loaded once and kept for the host's life; null when the file cannot be read.
+cairo_font_face_t* SheetFont() {
+  static cairo_font_face_t* const face = []() -> cairo_font_face_t* {
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return nullptr;
+    if (FT_New_Face(library, kFontFile, 0, &ft) != 0) return nullptr;
+    return cairo_ft_font_face_create_for_ft_face(ft, 0);
+  }();
+  return face;
+}
+
 // Throws std::runtime_error (or the kernel's Standard_Failure) when the views cannot be made.
 Sheet MakeSheet(const DocumentSpec& document) {
   const std::shared_ptr<const ModelShape> shape = ShapeOf(document);
@@ -301,7 +318,7 @@ void DrawSheet(cairo_t* cr, const Sheet& sheet, double minLine) {
   const SheetRect& t = kSheetTitleBlock;
   const double row1 = t.y0 + 16, row2 = row1 + 12;
   const double split = t.x1 - 45, c1 = t.x0 + 50, c2 = split, c3 = split + 22;
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cr, SheetFont());
   Field(cr, {t.x0, t.y0, split, row1}, "Benennung", sheet.benennung, 5);
   Field(cr, {split, t.y0, t.x1, row1},
         "Ma\xC3\x9F"
@@ -325,6 +342,10 @@ void DrawSheet(cairo_t* cr, const Sheet& sheet, double minLine) {
 
 // The sheet, or why it could not be made.
 bool MakeSheetOrSay(const DocumentSpec& document, Sheet& sheet, std::string& error) {
+  if (!SheetFont()) {
+    error = std::string("the font ") + kFontFile + " cannot be read";
+    return false;
+  }
   try {
     sheet = MakeSheet(document);
     return true;
