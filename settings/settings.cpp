@@ -1,7 +1,5 @@
 #include "settings/settings.h"
 
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -10,6 +8,7 @@
 
 #include "messages/messages.h"
 #include "platform/platform.h"
+#include "platform/small_file.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 
@@ -18,11 +17,6 @@ namespace {
 
 constexpr char kSettingsFileName[] = "Torvane.ini";
 
-// From a UTF-8 path: on Windows a narrow path would go through the ANSI code page.
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
 enum class FileRead { kRead, kMissing, kUnreadable };
 
 // No settings file is larger: a longer one (or an endless one behind a link, such as a file of
@@ -30,21 +24,17 @@ enum class FileRead { kRead, kMissing, kUnreadable };
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
 FileRead ReadSettingsFile(const std::string& pathText, std::string& bytes) {
-  const std::filesystem::path path = PathFromUtf8(pathText);
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return FileRead::kMissing;
-  // Only a plain file is read: a folder opens on POSIX and fails at the first read, a named pipe
+  // Opened once and checked as opened: a name swapped for a named pipe after a check by name
   // would block the run.
-  if (ec || !std::filesystem::is_regular_file(status)) return FileRead::kUnreadable;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return FileRead::kUnreadable;
-  // One byte beyond the limit tells a file of exactly the limit from a longer one.
-  bytes.resize(kMaxSettingsBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return FileRead::kUnreadable;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes.size() > kMaxSettingsBytes ? FileRead::kUnreadable : FileRead::kRead;
+  switch (ReadSmallFile(pathText, kMaxSettingsBytes, bytes)) {
+    case SmallFileRead::kRead:
+      return FileRead::kRead;
+    case SmallFileRead::kMissing:
+      return FileRead::kMissing;
+    case SmallFileRead::kUnreadable:
+      break;
+  }
+  return FileRead::kUnreadable;
 }
 
 // A number of section "JPG". A missing key is the built-in number under every locale; only a

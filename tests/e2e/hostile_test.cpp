@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "support/quendal_process.h"
 
@@ -627,6 +629,53 @@ TEST(HostileSettingsTest, SettingsFileThatCannotBeRead) {
     EXPECT_EQ(r.Files(), std::vector<std::string>{"Halter.par"});
     EXPECT_EQ(r.Requested(), std::vector<std::string>{});
   }
+}
+
+// Torvane.ini swapped for a named pipe and back while the program starts, again and again: each
+// run either reads the file or names it unreadable, and none waits on the pipe (a run that
+// hangs fails by its timeout).
+TEST(HostileSettingsTest, SettingsFileSwappedForANamedPipe) {
+  TempFolder temp;
+  const std::string document = temp / "Konstruktion/Halter.par";
+  WriteFile(document, "model");
+  StandinProcess host(temp.path(), OneDocumentScenario(document, json::array()));
+  ASSERT_TRUE(host.ready());
+  const fs::path program = temp.path() / "Programm";
+  fs::create_directories(program);
+  const fs::path ini = program / "Torvane.ini", fifo = program / "swap.fifo", file = program / "swap.ini";
+  const std::string settings = Settings("%{Dateipfad}", "%{Dateiname}");
+  WriteFile(ini, settings);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::mkfifo(fifo.c_str(), 0600) == 0) ::rename(fifo.c_str(), ini.c_str());
+      WriteFile(file, settings);
+      ::rename(file.c_str(), ini.c_str());
+    }
+  });
+  const std::string unreadable =
+      Box("exclamation", "FEHLER in Quendal", {"Torvane.ini kann nicht gelesen werden:", ini.string()});
+  int read = 0, refused = 0;
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    const QuendalRun run = RunQuendal(program, nullptr, host.runtimeFolder(), "de_DE.UTF-8", std::chrono::seconds(20));
+    ASSERT_FALSE(run.timedOut);
+    if (run.status == 0) {
+      EXPECT_EQ(run.messages, "");
+      ++read;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.messages, unreadable);
+      ++refused;
+    }
+  }
+  stop = true;
+  swapper.join();
+  host.Stop();
+  EXPECT_EQ(read + refused, 100);
+  EXPECT_GT(refused, 0) << "the pipe was never met: the test proves nothing";
+  EXPECT_TRUE(fs::exists(fs::path(temp / "Konstruktion/Halter_par.jpg")));
 }
 
 }  // namespace
