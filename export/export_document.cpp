@@ -1,10 +1,11 @@
 #include "export/export_document.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "export/delete_output_file.h"
+#include "export/set_aside.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
@@ -82,8 +83,30 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     return finish(DocumentOutcome::Failed(failure));
   };
 
-  Result<OutputBase> base = BuildOutputBase(document, link.propertySets, settings, platform.Now());
+  Result<OutputBase> base =
+      BuildOutputBase(document, link.propertySets, settings, platform.Now(),
+                      options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
   if (!base) return fail(base.failure());
+
+  const GeneralSettings& general = settings.general;
+  const KindSettings& kind = settings.kind;
+  const std::string picture = base.value().Path() + kind.pictureExtension;
+  const std::string step = base.value().Path() + ".stp";
+  const std::optional<std::string> pdf =
+      base.value().pdfName ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
+                           : std::nullopt;
+  const bool pictureExists = FileExists(picture);
+  const bool pdfExists = pdf && FileExists(*pdf);
+
+  if (options.preview) {
+    Plan plan{base.value().folder, base.value().folderMissing, {}};
+    plan.files.push_back({picture, pictureExists, true});
+    if (!(pictureExists && general.existingFilePolicy == kPolicyLeaveOut)) {
+      plan.files.push_back({step, FileExists(step), false});
+    }
+    if (pdf) plan.files.push_back({*pdf, pdfExists, true});
+    return finish(DocumentOutcome::Previewed(std::move(plan)));
+  }
 
   // View preparation; a drawing has no model view to prepare. An unreadable type prepares.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
@@ -94,39 +117,68 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     mode.Ok(host::HideCoordinateSystems(document));
   }
 
-  const GeneralSettings& general = settings.general;
-  const KindSettings& kind = settings.kind;
-  const std::string picture = base.value().Path() + kind.pictureExtension;
-  const bool pictureExists = FileExists(picture);
-  if (pictureExists && general.existingFilePolicy == kPolicyLeaveOut)
-    return finish(DocumentOutcome::LeftOut());
-  if (pictureExists && general.existingFilePolicy == kPolicyDelete) {
-    if (Status deleted = DeleteOutputFile(picture); !deleted) return fail(deleted.failure());
+  DocumentOutcome::Files written;
+  std::string notWritten;
+  auto missed = [&](const std::string& file) { notWritten += (notWritten.empty() ? "" : kCrLf) + file; };
+
+  // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
+  // first and comes back when the new one is not written.
+  const bool pictureKind = !(pictureExists && general.existingFilePolicy == kPolicyLeaveOut);
+  if (pictureKind) {
+    std::unique_ptr<SetAside> old;
+    if (pictureExists && general.existingFilePolicy == kPolicyDelete) {
+      Result<std::unique_ptr<SetAside>> moved = SetAside::Move(picture);
+      if (!moved) return fail(moved.failure());
+      old = std::move(moved).value();
+    }
+    window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
+    const bool pictureWritten =
+        mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+    if (old) pictureWritten ? old->Keep() : old->PutBack();
+    if (pictureWritten) {
+      written.picture = picture;
+    } else {
+      missed(picture);
+    }
+    // A drawing has no model of its own to copy: the host refuses its STEP copy, which is no
+    // failure to report and does not withhold the status text.
+    if (mode.Ok(host::SaveDocumentAs(document, step))) {
+      written.step = step;
+    } else if (!drawing) {
+      missed(step);
+    }
   }
 
-  window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-  const bool pictureWritten =
-      mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-  const std::string step = base.value().Path() + ".stp";
-  const bool stepWritten = mode.Ok(host::SaveDocumentAs(document, step));
-  // A drawing has no model of its own to copy: the host refuses its STEP copy, which is no
-  // failure to report and does not withhold the status text.
-  const bool stepMissing = !stepWritten && !drawing;
-
-  if (!pictureWritten || stepMissing) {
-    // Never claim a file that the host did not write.
-    std::string files;
-    if (!pictureWritten) files += picture;
-    if (stepMissing) files += (pictureWritten ? "" : kCrLf) + step;
-    return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(files), pictureWritten ? picture : "",
-                                          stepWritten ? step : ""));
+  // A drawing's sheet as PDF, under the same policy; the host writes the format of the name's
+  // extension.
+  const bool pdfKind = pdf && !(pdfExists && general.existingFilePolicy == kPolicyLeaveOut);
+  if (pdfKind) {
+    std::unique_ptr<SetAside> old;
+    if (pdfExists && general.existingFilePolicy == kPolicyDelete) {
+      Result<std::unique_ptr<SetAside>> moved = SetAside::Move(*pdf);
+      if (!moved) return fail(moved.failure());
+      old = std::move(moved).value();
+    }
+    const bool pdfWritten = mode.Ok(host::SaveDocumentAs(document, *pdf));
+    if (old) pdfWritten ? old->Keep() : old->PutBack();
+    if (pdfWritten) {
+      written.pdf = *pdf;
+    } else {
+      missed(*pdf);
+    }
   }
+
+  if (!pictureKind && !pdfKind) return finish(DocumentOutcome::LeftOut());
+  // Never claim a file that the host did not write.
+  if (!notWritten.empty()) return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
   if (options.postStatus) {
     const LocalTime now = platform.Now();
+    std::string shown = written.picture;
+    if (!written.pdf.empty()) shown += (shown.empty() ? "" : kCrLf) + written.pdf;
     mode.Ok(host::SetStatusText(link.application,
-                                SavedStatusText(platform.ShortDate(now), platform.TimeText(now), picture)));
+                                SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)));
   }
-  return finish(DocumentOutcome::Written(picture, stepWritten ? step : ""));
+  return finish(DocumentOutcome::Written(written));
 }
 
 }  // namespace quendal

@@ -13,18 +13,43 @@
 
 namespace quendal {
 
-// What became of one document. A failure can be read only from a failed outcome.
+// The files a document's outputs would be written to, as a preview names them.
+struct PlannedFile {
+  std::string path;
+  bool exists = false;  // a file is there already
+  // The existing-file policy decides over it (the picture, the PDF); a STEP copy is written
+  // over whatever is there.
+  bool underPolicy = true;
+};
+struct Plan {
+  std::string folder;          // the output folder, ending in the separator
+  bool folderMissing = false;  // it would be created
+  std::vector<PlannedFile> files;
+};
+
+// What became of one document. A failure can be read only from a failed outcome, a plan only
+// from a previewed one.
 class [[nodiscard]] DocumentOutcome {
  public:
-  enum class State { kWritten, kLeftOut, kFailed };
+  enum class State { kWritten, kLeftOut, kFailed, kPreviewed };
 
-  static DocumentOutcome Written(std::string picture, std::string step) {
-    return DocumentOutcome(State::kWritten, std::move(picture), std::move(step), std::nullopt);
+  // The files written; a name is empty for an output the pass did not write.
+  struct Files {
+    std::string picture, step, pdf;
+  };
+
+  static DocumentOutcome Written(Files files) { return DocumentOutcome(State::kWritten, std::move(files)); }
+  static DocumentOutcome LeftOut() { return DocumentOutcome(State::kLeftOut, {}); }
+  // files: those written all the same.
+  static DocumentOutcome Failed(Failure failure, Files files = {}) {
+    DocumentOutcome outcome(State::kFailed, std::move(files));
+    outcome.failure_ = std::move(failure);
+    return outcome;
   }
-  static DocumentOutcome LeftOut() { return DocumentOutcome(State::kLeftOut, {}, {}, std::nullopt); }
-  // picture and step: the files that were written all the same (empty when not).
-  static DocumentOutcome Failed(Failure failure, std::string picture = {}, std::string step = {}) {
-    return DocumentOutcome(State::kFailed, std::move(picture), std::move(step), std::move(failure));
+  static DocumentOutcome Previewed(Plan plan) {
+    DocumentOutcome outcome(State::kPreviewed, {});
+    outcome.plan_ = std::move(plan);
+    return outcome;
   }
 
   State state() const { return state_; }
@@ -33,16 +58,20 @@ class [[nodiscard]] DocumentOutcome {
     assert(failure_ && "the failure of an outcome that did not fail");
     return *failure_;
   }
-  // The files the host wrote; empty when it wrote none of that kind.
-  const std::string& picture() const { return picture_; }
-  const std::string& step() const { return step_; }
+  const Plan& plan() const {
+    assert(plan_ && "the plan of an outcome that was no preview");
+    return *plan_;
+  }
+  const std::string& picture() const { return files_.picture; }
+  const std::string& step() const { return files_.step; }
+  const std::string& pdf() const { return files_.pdf; }
 
  private:
-  DocumentOutcome(State state, std::string picture, std::string step, std::optional<Failure> failure)
-      : state_(state), picture_(std::move(picture)), step_(std::move(step)), failure_(std::move(failure)) {}
+  DocumentOutcome(State state, Files files) : state_(state), files_(std::move(files)) {}
   State state_;
-  std::string picture_, step_;
+  Files files_;
   std::optional<Failure> failure_;
+  std::optional<Plan> plan_;
 };
 
 // Which document the pass closes when it is done.
@@ -61,6 +90,9 @@ struct PassOptions {
   const std::vector<std::string>* openBefore = nullptr;
   // Whether a written document's status text is posted (a batch posts its own at the end).
   bool postStatus = true;
+  // A preview: the document is opened and named, but nothing is created, deleted or written, and
+  // nothing changes in the CAD application.
+  bool preview = false;
 };
 
 // Exports the document at path. link holds the application and the active document; the pass

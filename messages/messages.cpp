@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "messages/end_run_undo.h"
+
 namespace quendal {
 namespace {
 constexpr char kErrorCaption[] = "FEHLER in Quendal";
@@ -12,6 +14,7 @@ void ShowMessage(const std::string& text, Icon icon, const std::string& caption)
 }
 
 void EndRun() {
+  UndoPendingWork();
   CurrentPlatform().EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
 }
@@ -139,6 +142,38 @@ void ShowNotExported(int failed, int count, const std::vector<NotExported>& list
 void ShowRecordUnwritable(const std::string& path) {
   ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
               "Quendal");
+}
+
+void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
+  std::string text;
+  for (const PreviewDocument& d : listed) {
+    if (!text.empty()) text += std::string(kCrLf) + kCrLf;
+    text += OnOneLine(d.document);
+    if (!d.reason.empty()) {
+      text += kCrLf + d.reason;
+      continue;
+    }
+    text += std::string(kCrLf) + "Ordner: " + OnOneLine(d.folder) + (d.folderMissing ? " (wird angelegt)" : "");
+    for (const PreviewFile& f : d.files) {
+      text += kCrLf + OnOneLine(f.path);
+      switch (f.note) {
+        case PreviewNote::kNew:
+          break;
+        case PreviewNote::kReplaced:
+          text += " (vorhanden – wird ersetzt)";
+          break;
+        case PreviewNote::kLeavesOut:
+          text += " (vorhanden – Dokument wird ausgelassen)";
+          break;
+        case PreviewNote::kOverwritten:
+          text += " (vorhanden – wird überschrieben)";
+          break;
+      }
+    }
+  }
+  const int more = count - static_cast<int>(listed.size());
+  if (more > 0) text += std::string(kCrLf) + kCrLf + "… und " + std::to_string(more) + " weitere";
+  ShowMessage(text, Icon::kInformation, "Quendal – Probelauf");
 }
 
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {

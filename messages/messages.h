@@ -72,6 +72,24 @@ void ShowNotExported(int failed, int count, const std::vector<NotExported>& list
 inline constexpr int kNotExportedListed = 10;
 void ShowRecordUnwritable(const std::string& path);
 
+// A preview ("Probelauf"): for each document its output folder and the files it would request,
+// or the reason it could not be named.
+enum class PreviewNote { kNew, kReplaced, kLeavesOut, kOverwritten };
+struct PreviewFile {
+  std::string path;
+  PreviewNote note = PreviewNote::kNew;
+};
+struct PreviewDocument {
+  std::string document;  // its full name
+  std::string reason;    // when it could not be named: its message on one line
+  std::string folder;
+  bool folderMissing = false;
+  std::vector<PreviewFile> files;
+};
+// count: every document of the run; listed: the first of them (at most twenty).
+void ShowPreview(int count, const std::vector<PreviewDocument>& listed);
+inline constexpr int kPreviewListed = 20;
+
 // The status text posted in the CAD application after both files were written.
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture);
 

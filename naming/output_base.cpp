@@ -25,7 +25,7 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now) {
+                                   const Settings& settings, const LocalTime& now, FolderCreation folders) {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
   // The property names read for the folder template serve the name template too.
@@ -52,13 +52,13 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
   if (folder.empty() || folder.back() != separator) folder += separator;
 
   // A missing folder is created with its parents; a failure shows when the files are written.
-  if (!FolderExists(folder)) platform.CreateFolders(folder);
+  const bool folderMissing = !FolderExists(folder);
+  if (folderMissing && folders == FolderCreation::kCreate) platform.CreateFolders(folder);
 
   // The document's file name with the extension of its document type mangled (".par" -> "_par").
   std::string extension;
-  if (const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document))) {
-    extension = DocumentExtension(*type);
-  }
+  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
+  if (type) extension = DocumentExtension(*type);
   // No document file has an empty name: such a name counts as unreadable, like one the host
   // could not report, so that no base name is ever empty.
   std::optional<std::string> documentName = mode.Take(host::GetFileName(document));
@@ -69,15 +69,15 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
     ReplaceAll(*documentName, extension, mangled);
   }
 
-  // The picture's base name: the name template with file name, date, time and properties filled
-  // in, or the mangled file name when there is no template.
+  // A base name: the kind's name template with file name, date, time and properties filled in,
+  // or the mangled file name when there is no template.
   // An unreadable file name leaves "%{Dateiname}" in the template, where it is a property name.
-  std::string name = settings.kind.nameTemplate;
-  if (name.empty()) {
-    if (!documentName) return Failure::PropertyMissing("Dateiname");
-    name = *documentName;
-  } else {
-    TemplateText pieces = MakeTemplateText(name);
+  auto baseName = [&](const std::string& nameTemplate) -> Result<std::string> {
+    if (nameTemplate.empty()) {
+      if (!documentName) return Failure::PropertyMissing("Dateiname");
+      return *documentName;
+    }
+    TemplateText pieces = MakeTemplateText(nameTemplate);
     if (documentName) FillLiteral(pieces, "%{Dateiname}", *documentName);
     // One clock reading for both, so a name made at midnight cannot mix two days.
     if (TemplateContains(pieces, "%{Datum}")) {
@@ -87,9 +87,19 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
     }
     FillLiteral(pieces, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
     if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
-    name = JoinedText(pieces);
+    return JoinedText(pieces);
+  };
+
+  Result<std::string> name = baseName(settings.kind.nameTemplate);
+  if (!name) return name.failure();
+  OutputBase base{folder, name.value(), std::nullopt, folderMissing};
+  // Only a drawing has a sheet to print, and only settings with the PDF section ask for it.
+  if (settings.pdf && type && *type == kDrawingType) {
+    Result<std::string> pdfName = baseName(settings.pdf->nameTemplate);
+    if (!pdfName) return pdfName.failure();
+    base.pdfName = pdfName.value();
   }
-  return OutputBase{folder, name};
+  return base;
 }
 
 }  // namespace quendal

@@ -2,6 +2,7 @@
 // settings and the document being exported.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/host_ref.h"
@@ -13,14 +14,20 @@ namespace quendal {
 
 struct OutputBase {
   std::string folder;  // ends in the folder separator
-  std::string name;    // the base name, without extension
+  std::string name;    // the base name of the picture and the STEP copy, without extension
+  // The base name of a drawing's PDF, when the settings ask for one.
+  std::optional<std::string> pdfName;
+  bool folderMissing = false;  // the folder was not there when the base was built
   std::string Path() const { return folder + name; }
 };
 
+enum class FolderCreation { kCreate, kNone };
+
 // The output base of document, whose property sets are propertySets; now is the clock reading
-// for the date and time placeholders. Creates a missing output folder. Fails when the document
-// was never saved or a placeholder is left that no property fills.
+// for the date and time placeholders. Creates a missing output folder (unless folders says not
+// to). Fails when the document was never saved or a placeholder is left that no property fills.
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now);
+                                   const Settings& settings, const LocalTime& now,
+                                   FolderCreation folders = FolderCreation::kCreate);
 
 }  // namespace quendal

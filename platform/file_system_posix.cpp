@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -69,5 +70,18 @@ bool RealPlatformServices::AppendToFile(const std::string& path, const std::stri
   if (::close(fd) != 0) ok = false;
   return ok;
 }
+
+bool RealPlatformServices::RenameFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a second link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) == 0) return true;
+  ::unlink(to.c_str());
+  return false;
+}
+
+void RealPlatformServices::HideFile(const std::string&) {}
 
 }  // namespace quendal

@@ -53,4 +53,18 @@ bool RealPlatformServices::AppendToFile(const std::string& path, const std::stri
   return ok;
 }
 
+bool RealPlatformServices::RenameFile(const std::string& from, const std::string& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken; a file another
+  // program holds open without sharing its deletion cannot be moved either.
+  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0) != 0;
+}
+
+void RealPlatformServices::HideFile(const std::string& path) {
+  if (HoldsNul(path)) return;
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+}
+
 }  // namespace quendal

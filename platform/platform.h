@@ -50,6 +50,11 @@ class Platform {
   // Appends bytes to the file at path, creating it when missing; false when the file cannot be
   // opened for writing or not all of bytes were written.
   virtual bool AppendToFile(const std::string& path, const std::string& bytes) = 0;
+  // Gives the file at from the name to, never replacing a file that has it; false when refused.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  // Hides the file from the designer's usual view where the platform has such a mark (a name
+  // with a leading dot is hidden on POSIX already); nothing is reported.
+  virtual void HideFile(const std::string& path) = 0;
 };
 
 // The real services of this platform.

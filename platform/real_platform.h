@@ -24,6 +24,8 @@ class RealPlatformServices final : public Platform {
   std::optional<std::uint32_t> FileAttributes(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
   bool AppendToFile(const std::string& path, const std::string& bytes) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  void HideFile(const std::string& path) override;
 };
 
 }  // namespace quendal

@@ -142,8 +142,11 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
         break;
       case DocumentOutcome::State::kFailed:
         ++failed;
-        if (listed.size() < static_cast<std::size_t>(kNotExportedListed))
+        if (listed.size() < static_cast<std::size_t>(kNotExportedListed)) {
           listed.push_back({name, outcome.failure().OneLine()});
+        }
+        break;
+      case DocumentOutcome::State::kPreviewed:
         break;
     }
   }

@@ -27,6 +27,7 @@ std::string ResultWord(const DocumentOutcome& outcome) {
     case DocumentOutcome::State::kLeftOut:
       return "ausgelassen";
     case DocumentOutcome::State::kFailed:
+    case DocumentOutcome::State::kPreviewed:
       break;
   }
   return "Fehler";
@@ -73,7 +74,8 @@ std::string RecordLine(const std::string& date, const std::string& time, const s
                        const DocumentOutcome& outcome) {
   const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
   return CsvField(date) + ";" + CsvField(time) + ";" + CsvField(document) + ";" + ResultWord(outcome) + ";" +
-         CsvField(outcome.picture()) + ";" + CsvField(outcome.step()) + ";" + CsvField(message) + "\r\n";
+         CsvField(outcome.picture()) + ";" + CsvField(outcome.step()) + ";" + CsvField(outcome.pdf()) + ";" +
+         CsvField(message) + "\r\n";
 }
 
 Record::Record(std::optional<std::string> path, std::string shown)

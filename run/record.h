@@ -24,7 +24,7 @@ std::string CsvField(const std::string& text);
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome);
 
-inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;Meldung\r\n";
+inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
 
 class Record {
  public:

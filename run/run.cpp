@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "run/batch.h"
 #include "run/out_of_memory.h"
+#include "run/preview.h"
 #include "run/record.h"
 #include "settings/settings.h"
 
@@ -55,6 +56,11 @@ int RunMain() {
   if (!settings) {
     settings.failure().Show();
     EndRun();
+  }
+  if (settings.value().general.preview) {
+    const int previewed = RunPreview(link, settings.value());
+    link = HostLink{};
+    return previewed;
   }
   Record record = MakeRecord(settings.value().general.recordTemplate, link.activeDocument);
 

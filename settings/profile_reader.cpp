@@ -326,6 +326,15 @@ std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, st
   return ToUtf8(CopyToBuffer(*value, bufferSize));
 }
 
+bool ProfileHasSection(const Profile& profile, std::string_view section) {
+  const std::u16string sectionName = FromUtf8(section);
+  const std::u16string_view wanted = Trim(CutAtNul(sectionName));
+  for (const ProfileSection& s : profile.sections) {
+    if (s.name && !s.name->empty() && SameName(*s.name, wanted)) return true;
+  }
+  return false;
+}
+
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
                             std::int32_t defaultValue) {
   const std::optional<IntReading> reading = ReadInt(profile, section, key);

@@ -61,6 +61,10 @@ std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, st
                                                       std::string_view key,
                                                       int bufferSize = kProfileTextBuffer);
 
+// Whether the file has a section of that name (matched as the keys' sections are), even an
+// empty one.
+bool ProfileHasSection(const Profile& profile, std::string_view section);
+
 // As GetPrivateProfileIntA: the default only when the value is missing or empty; otherwise the
 // first 29 characters are read as a number: leading control characters and blanks skipped, one
 // sign, "0x", "0o" or "0b" for base 16, 8 or 2, then digits up to the first character that is

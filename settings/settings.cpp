@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -44,7 +45,11 @@ Result<double> ReadNumber(const Profile& profile, std::string_view key, double b
                           const std::string& decimalSeparator) {
   const std::optional<std::string> text = ReadProfileStringIfPresent(profile, "JPG", key);
   if (!text) return builtIn;
-  if (const std::optional<double> number = ParseNumberText(*text, decimalSeparator)) return *number;
+  // A size or resolution the host could make nothing of is no number for it either.
+  if (const std::optional<double> number = ParseNumberText(*text, decimalSeparator);
+      number && std::isfinite(*number) && *number > 0) {
+    return *number;
+  }
   return Failure::InvalidNumber(std::string(key) + " = " + *text);
 }
 
@@ -88,6 +93,7 @@ Result<Settings> LoadSettings() {
   if (!scope) return scope.failure();
   general.scope = scope.value();
   general.recordTemplate = ReadProfileString(profile, "Allgemein", "Protokoll", "");
+  general.preview = ReadProfileString(profile, "Allgemein", "Probelauf", "") == "1";
 
   const std::string separator = platform.DecimalSeparator();
   KindSettings kind;
@@ -102,7 +108,13 @@ Result<Settings> LoadSettings() {
     if (!number) return number.failure();
     *field = number.value();
   }
-  return Settings{general, kind};
+  std::optional<PdfSettings> pdf;
+  if (ProfileHasSection(profile, "PDF")) {
+    pdf.emplace();
+    pdf->nameTemplate = ReadProfileString(profile, "PDF", "Name", "");
+    pdf->extension = ReadProfileString(profile, "PDF", "Endung", ".pdf");
+  }
+  return Settings{general, kind, pdf};
 }
 
 }  // namespace quendal

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "messages/result.h"
@@ -22,6 +23,7 @@ struct GeneralSettings {
       0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
   Scope scope = Scope::kDocument;  // "Umfang"
   std::string recordTemplate;      // "Protokoll": the record's file name; empty: no record
+  bool preview = false;            // "Probelauf" = 1: name everything, write nothing
 };
 
 // Section "JPG": the settings of the picture, the only kind of output.
@@ -33,10 +35,18 @@ struct KindSettings {
   double resolution = 100.0;              // "DPI"
 };
 
+// Section "PDF": a drawing's sheet as PDF, the second kind of output. Only a file that has the
+// section asks for it.
+struct PdfSettings {
+  std::string nameTemplate;           // "Name"
+  std::string extension = ".pdf";     // "Endung"
+};
+
 // What Torvane.ini says for one run; read once, never written back.
 struct Settings {
   GeneralSettings general;
   KindSettings kind;
+  std::optional<PdfSettings> pdf;
 };
 
 // Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A

@@ -34,6 +34,8 @@ class SeparatorPlatform final : public Platform {
   std::optional<std::uint32_t> FileAttributes(const std::string&) override { return std::nullopt; }
   bool RemoveFile(const std::string&) override { return false; }
   bool AppendToFile(const std::string&, const std::string&) override { return false; }
+  bool RenameFile(const std::string&, const std::string&) override { return false; }
+  void HideFile(const std::string&) override {}
 };
 
 SeparatorPlatform& ThePlatform() {

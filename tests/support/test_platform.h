@@ -55,6 +55,10 @@ class TestPlatform : public Platform {
   bool AppendToFile(const std::string& path, const std::string& bytes) override {
     return RealPlatform().AppendToFile(path, bytes);
   }
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    return RealPlatform().RenameFile(from, to);
+  }
+  void HideFile(const std::string& path) override { RealPlatform().HideFile(path); }
 
   std::vector<ShownMessage> messages;
   std::string executableFolder;

@@ -23,14 +23,16 @@ TEST(RecordTest, FieldsAreQuotedOnlyWhereASpreadsheetNeedsIt) {
 }
 
 TEST(RecordTest, ALineSaysWhatBecameOfTheDocument) {
-  EXPECT_EQ(RecordLine("22.12.2026", "09:05:07", "/P/a.par", DocumentOutcome::Written("/P/a.jpg", "/P/a.stp")),
-            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;\r\n");
-  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;\r\n");
+  EXPECT_EQ(RecordLine("22.12.2026", "09:05:07", "/P/a.par", DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", ""})),
+            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.dft", DocumentOutcome::Written({"/P/a.jpg", "", "/P/a.pdf"})),
+            "d;t;/P/a.dft;ausgegeben;/P/a.jpg;;/P/a.pdf;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a;b.par", DocumentOutcome::Failed(Failure::PropertyMissing("Projekt"))),
-            "d;t;\"/P/a;b.par\";Fehler;;;Eigenschaft Projekt NICHT in Datei vorhanden!\r\n");
+            "d;t;\"/P/a;b.par\";Fehler;;;;Eigenschaft Projekt NICHT in Datei vorhanden!\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.par",
-                       DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), "/P/a.jpg")),
-            "d;t;/P/a.par;Fehler;/P/a.jpg;;Fehler bei Speichern Datei: /P/a.stp\r\n");
+                       DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", ""})),
+            "d;t;/P/a.par;Fehler;/P/a.jpg;;;Fehler bei Speichern Datei: /P/a.stp\r\n");
 }
 
 TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
@@ -44,9 +46,9 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   EXPECT_FALSE(record.failed() || again.failed());
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
-            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;Meldung\r\n"
-            "22.12.2026;09:05:07;/P/a.par;ausgelassen;;;\r\n"
-            "22.12.2026;09:05:07;/P/b.par;Fehler;;;Fehler - Datei noch NICHT gespeichert!\r\n");
+            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n"
+            "22.12.2026;09:05:07;/P/a.par;ausgelassen;;;;\r\n"
+            "22.12.2026;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!\r\n");
 }
 
 TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {

@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         AutoCase("AutoWouldNarrowToTwo", "65538", 0), AutoCase("AutoWouldNarrowToOne", "-65535", 0),
         AutoCase("AutoWouldWrapTo32BitTwo", "4294967298", 0), AutoCase("AutoHuge", "99999999999999999999", 0),
         LoadCase{"AutoMissing", "[Allgemein]\nAusgabe=x\n", ",", {"x", 0, "", ".xxx", 8, 4.5, 100}},
-        WidthCase("NumberWithBlanksInQuotes", "\" 7 \"", ",", 7), WidthCase("NumberNegative", "-3", ",", -3),
-        WidthCase("NumberPlus", "+3", ",", 3), WidthCase("NumberOnlyFraction", ",5", ",", 0.5),
+        WidthCase("NumberWithBlanksInQuotes", "\" 7 \"", ",", 7), WidthCase("NumberPlus", "+3", ",", 3), WidthCase("NumberOnlyFraction", ",5", ",", 0.5),
         WidthCase("NumberTrailingSeparator", "5,", ",", 5), WidthCase("NumberExponent", "1,5e2", ",", 150),
         WidthCase("NumberNegativeExponent", "25E-1", ",", 2.5),
         WidthCase("NumberLeadingZeros", "007", ",", 7),
@@ -262,6 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadNumberCase{"BlankInsideTheNumber", "[JPG]\nBreite=1 000\n", ",", "[JPG] Breite = 1 000"},
         BadNumberCase{"CommaUnderOtherSeparator", "[JPG]\nBreite=2,5\n", "·", "[JPG] Breite = 2,5"},
         BadNumberCase{"Umlauts", "[JPG]\nBreite=f\xFCnf\n", ",", "[JPG] Breite = fünf"},
+        // A size or resolution that is no positive number gives the host nothing to draw.
+        BadNumberCase{"Negative", "[JPG]\nBreite=-3\n", ",", "[JPG] Breite = -3"},
+        BadNumberCase{"Zero", "[JPG]\nH\xF6he=0\n", ",", "[JPG] Höhe = 0"},
+        BadNumberCase{"NegativeZero", "[JPG]\nDPI=-0,0\n", ",", "[JPG] DPI = -0,0"},
         BadNumberCase{"FirstBadNumberOnly", "[JPG]\nBreite=x\nH\xF6he=y\n", ",", "[JPG] Breite = x"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,68 @@
+#include "export/set_aside.h"
+
+#include "export/delete_output_file.h"
+#include "messages/end_run_undo.h"
+#include "platform/platform.h"
+
+namespace quendal {
+namespace {
+
+// Tried in turn when an earlier run left a name taken.
+constexpr int kAsideNames = 100;
+
+std::string AsideName(const std::string& path, int attempt) {
+  const std::string::size_type slash = path.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".quendal-alt" + (attempt == 0 ? "" : "-" + std::to_string(attempt));
+}
+
+}  // namespace
+
+struct SetAside::Pending {
+  explicit Pending(SetAside* owner) : undo([owner] { owner->PutBack(); }) {}
+  EndRunUndo undo;
+};
+
+SetAside::SetAside(std::string path, std::string aside) : path_(std::move(path)), aside_(std::move(aside)) {
+  pending_ = std::make_unique<Pending>(this);
+}
+
+SetAside::~SetAside() { PutBack(); }
+
+Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
+  Platform& platform = CurrentPlatform();
+  // A read-only file is the designer's "do not replace": a move would slip past it.
+  const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
+  if (!attributes || (*attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
+    return Failure::DeleteRefused(path);
+  }
+  for (int attempt = 0; attempt < kAsideNames; ++attempt) {
+    const std::string aside = AsideName(path, attempt);
+    if (platform.FileAttributes(aside)) continue;  // taken, by a file or anything else
+    if (!platform.RenameFile(path, aside)) return Failure::DeleteRefused(path);
+    platform.HideFile(aside);
+    return std::unique_ptr<SetAside>(new SetAside(path, aside));
+  }
+  return Failure::DeleteRefused(path);
+}
+
+void SetAside::Keep() {
+  if (done_) return;
+  done_ = true;
+  pending_.reset();
+  // A copy that cannot be deleted stays hidden beside the new file; the new file is what counts.
+  (void)DeleteOutputFile(aside_);
+}
+
+void SetAside::PutBack() {
+  if (done_) return;
+  done_ = true;
+  pending_.reset();
+  Platform& platform = CurrentPlatform();
+  // A host that wrote part of a file before failing leaves it in the way of the old one.
+  if (platform.FileAttributes(path_)) platform.RemoveFile(path_);
+  platform.RenameFile(aside_, path_);
+}
+
+}  // namespace quendal

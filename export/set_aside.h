@@ -1,0 +1,39 @@
+// An old output file that is to be replaced, moved aside in its own folder rather than deleted,
+// so that it comes back when its replacement is not written: the designer never ends up with
+// neither the old file nor the new one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "messages/result.h"
+
+namespace quendal {
+
+class SetAside {
+ public:
+  // Moves the file at path aside under a hidden name of its own beside it. Refused (and nothing
+  // moved) for a read-only file, one another program holds, or a folder that allows no change:
+  // the failure names path.
+  static Result<std::unique_ptr<SetAside>> Move(const std::string& path);
+
+  ~SetAside();  // puts the old file back unless Keep or PutBack came first
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
+
+  // The replacement was written: the old file goes.
+  void Keep();
+  // The replacement was not written: the old file is back under its name.
+  void PutBack();
+
+  const std::string& asideName() const { return aside_; }
+
+ private:
+  SetAside(std::string path, std::string aside);
+  struct Pending;
+  std::string path_, aside_;
+  bool done_ = false;
+  std::unique_ptr<Pending> pending_;  // undone by an end of the run that comes first
+};
+
+}  // namespace quendal
