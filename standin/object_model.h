@@ -61,6 +61,9 @@ class ObjectModel {
   // The member number for a name (an i4 value).
   Reply LookUp(ObjectId object, const std::string& name);
   Reply Release(ObjectId object);
+  // The kind of object a reference of the current client names, for a face that describes its
+  // objects itself (the COM face's type information); nothing for an unknown or released id.
+  std::optional<ObjectKind> KindOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
 
