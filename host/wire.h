@@ -9,7 +9,9 @@
 //            (flags: a non-empty set of method 1, get 2, put 4, as IDispatch::Invoke takes them)
 //   lookUp   u32 object, str name               -> reply value: i4 member number
 //   release  u32 object                         -> reply value: empty
-// A reply payload is the type byte 0x80, the i32 error number, and one value.
+// A reply payload is the type byte 0x80, the i32 error number, and one value. A failed reply's
+// value is empty, an object the host handed out anyway, or for DISP_E_TYPEMISMATCH of an argument
+// the i4 position of that argument (from 0, natural order).
 // A value is a type byte, a flags byte (bit 0: by reference) and the type's payload:
 // bool u8 0|1, i2 16-bit, i4 32-bit, r8 IEEE double bits, bstr/str u32 length + bytes,
 // object u32 id (never 0); empty, null and missing carry nothing. All integers little-endian.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "host/value.h"
 
@@ -25,8 +27,10 @@ enum class ObjectKind : std::uint8_t {
   kWindow,
   kView,
   kCoordinateSystems,
+  kOccurrences,
+  kOccurrence,
 };
-inline constexpr std::size_t kObjectKinds = 10;
+inline constexpr std::size_t kObjectKinds = 12;
 
 // How a member is declared: a property read, a property write or a method.
 enum class MemberKind : std::uint8_t { kGet, kPut, kCall };
@@ -45,6 +49,9 @@ inline constexpr const char* kInterfaces[kObjectKinds] = {
     "{E68F7241-C6A7-11CE-A434-0800367E0502}",  // window
     "{45BAE7F1-B014-11D0-98E4-08003616CE02}",  // view
     "{A71C54F3-F998-11D2-BEE5-080036B4D502}",  // coordinate systems
+    // The program never queries for these two; the ids are the stand-in's own.
+    "{A561654B-C827-49EA-BBB0-42A2EF908335}",  // occurrences
+    "{D97B1903-3326-4654-8B52-9ED6FE0CA911}",  // occurrence
 };
 inline const char* InterfaceOf(ObjectKind kind) { return kInterfaces[static_cast<std::size_t>(kind)]; }
 
@@ -70,10 +77,7 @@ inline constexpr DispId kPropertySets = 52;
 inline constexpr DispId kWindows = 48;
 inline constexpr DispId kSaveAs = 35;
 inline constexpr DispId kClose = 6;
-// The number the look-up of "CoordinateSystems" on a document yields.
-inline constexpr DispId kCoordinateSystems = 1001;
-inline constexpr char kCoordinateSystemsName[] = "CoordinateSystems";
-// collections: property sets, property set, windows
+// collections: documents, property sets, property set, windows, occurrences
 inline constexpr DispId kItem = 0;
 inline constexpr DispId kCount = 1;
 // property
@@ -85,40 +89,183 @@ inline constexpr DispId kView = 4;
 inline constexpr DispId kSaveImage = 37;
 // coordinate systems
 inline constexpr DispId kVisible = 7;
+
+// Members the program reaches only by name. Each face numbers them from a base of its own (see
+// kPosixByNameBase), so that a client that wrote a number into its code fails on one of them;
+// these are the offsets from that base, unlike any number of the contract.
+namespace by_name {
+inline constexpr DispId kCoordinateSystems = 1;
+inline constexpr DispId kOccurrences = 2;
+inline constexpr DispId kDocumentsCount = 3;
+inline constexpr DispId kWindowsCount = 4;
+inline constexpr DispId kOccurrencesCount = 5;
+inline constexpr DispId kPropertySetName = 6;
+inline constexpr DispId kOccurrenceName = 7;
+inline constexpr DispId kOccurrenceFileName = 8;
+}  // namespace by_name
+inline constexpr char kCoordinateSystemsName[] = "CoordinateSystems";
+inline constexpr char kOccurrencesName[] = "Occurrences";
 }  // namespace member
+
+// The bases the two faces number the members by name from.
+inline constexpr DispId kPosixByNameBase = 1000;
+inline constexpr DispId kComByNameBase = 3000;
+
+// The number the look-up of "CoordinateSystems" on a document yields on the POSIX face.
+inline constexpr DispId kPosixCoordinateSystems = kPosixByNameBase + member::by_name::kCoordinateSystems;
+
+// A parameter's declared type, as a type library declares it; arguments are converted to it.
+enum class ParamType : std::uint8_t { kBool, kI4, kR8, kBstr, kVariant };
+
+struct Parameter {
+  const char* name;
+  ParamType type;
+  bool optional = false;
+};
+
+// One member of one kind of object.
+struct Member {
+  ObjectKind object;
+  const char* name;
+  // The contract's number, or for a member by name its offset from the face's base.
+  DispId number;
+  bool byName;
+  // How it is declared; a collection's Item is declared as the scenario's itemKind says.
+  MemberKind kind;
+  bool item;
+  // In natural order. A put takes the one value it is given (nameless).
+  std::span<const Parameter> parameters;
+};
+
+namespace parameters {
+using P = ParamType;
+inline constexpr Parameter kBoolValue[] = {{"", P::kBool}};
+inline constexpr Parameter kTextValue[] = {{"", P::kBstr}};
+inline constexpr Parameter kCommand[] = {{"CommandID", P::kI4}};
+inline constexpr Parameter kIndex[] = {{"Index", P::kVariant}};
+inline constexpr Parameter kOpen[] = {{"Filename", P::kBstr}};
+inline constexpr Parameter kSaveAs[] = {{"NewName", P::kBstr}};
+inline constexpr Parameter kClose[] = {{"SaveChanges", P::kBool}};
+// The fourth is optional and left unused by the host: given at all, it must be omitted.
+inline constexpr Parameter kSaveImage[] = {{"FileName", P::kBstr},
+                                           {"Width", P::kR8},
+                                           {"Height", P::kR8},
+                                           {"Style", P::kVariant, true},
+                                           {"Resolution", P::kR8}};
+}  // namespace parameters
+
+// Every member of every kind, with its name as a type library names it.
+inline constexpr Member kMembers[] = {
+    {ObjectKind::kApplication, "Name", member::kProbe, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kApplication, "Visible", member::kFlag, false, MemberKind::kPut, false,
+     parameters::kBoolValue},
+    {ObjectKind::kApplication, "ActiveDocument", member::kActiveDocument, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kApplication, "Documents", member::kDocuments, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kApplication, "StatusBar", member::kStatusText, false, MemberKind::kPut, false,
+     parameters::kTextValue},
+    {ObjectKind::kApplication, "StartCommand", member::kCommand, false, MemberKind::kCall, false,
+     parameters::kCommand},
+
+    {ObjectKind::kDocuments, "Item", member::kItem, false, MemberKind::kCall, true, parameters::kIndex},
+    {ObjectKind::kDocuments, "Count", member::by_name::kDocumentsCount, true, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocuments, "Open", member::kOpen, false, MemberKind::kCall, false, parameters::kOpen},
+
+    {ObjectKind::kDocument, "FullName", member::kFullName, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "Path", member::kFolder, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "Name", member::kFileName, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "Type", member::kType, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "Properties", member::kPropertySets, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "Windows", member::kWindows, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kDocument, "SaveAs", member::kSaveAs, false, MemberKind::kCall, false, parameters::kSaveAs},
+    {ObjectKind::kDocument, "Close", member::kClose, false, MemberKind::kCall, false, parameters::kClose},
+    {ObjectKind::kDocument,
+     member::kCoordinateSystemsName,
+     member::by_name::kCoordinateSystems,
+     true,
+     MemberKind::kGet,
+     false,
+     {}},
+    // Only a document that places others (an assembly) has it.
+    {ObjectKind::kDocument,
+     member::kOccurrencesName,
+     member::by_name::kOccurrences,
+     true,
+     MemberKind::kGet,
+     false,
+     {}},
+
+    {ObjectKind::kPropertySets, "Item", member::kItem, false, MemberKind::kCall, true, parameters::kIndex},
+    {ObjectKind::kPropertySets, "Count", member::kCount, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kPropertySet, "Item", member::kItem, false, MemberKind::kCall, true, parameters::kIndex},
+    {ObjectKind::kPropertySet, "Count", member::kCount, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kPropertySet, "Name", member::by_name::kPropertySetName, true, MemberKind::kGet, false, {}},
+    {ObjectKind::kProperty, "Name", member::kName, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kProperty, "Value", member::kValue, false, MemberKind::kGet, false, {}},
+
+    {ObjectKind::kWindows, "Item", member::kItem, false, MemberKind::kCall, true, parameters::kIndex},
+    {ObjectKind::kWindows, "Count", member::by_name::kWindowsCount, true, MemberKind::kGet, false, {}},
+    {ObjectKind::kWindow, "View", member::kView, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kView, "SaveAsImage", member::kSaveImage, false, MemberKind::kCall, false,
+     parameters::kSaveImage},
+    {ObjectKind::kCoordinateSystems, "Visible", member::kVisible, false, MemberKind::kPut, false,
+     parameters::kBoolValue},
+
+    {ObjectKind::kOccurrences, "Item", member::kItem, false, MemberKind::kCall, true, parameters::kIndex},
+    {ObjectKind::kOccurrences,
+     "Count",
+     member::by_name::kOccurrencesCount,
+     true,
+     MemberKind::kGet,
+     false,
+     {}},
+    {ObjectKind::kOccurrence, "Name", member::by_name::kOccurrenceName, true, MemberKind::kGet, false, {}},
+    {ObjectKind::kOccurrence,
+     "OccurrenceFileName",
+     member::by_name::kOccurrenceFileName,
+     true,
+     MemberKind::kGet,
+     false,
+     {}},
+};
+
+// Names compare without regard to ASCII letter case, as the standard dispatch matches them.
+inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The member's number on the face that numbers the members by name from byNameBase.
+inline DispId NumberOf(const Member& m, DispId byNameBase) {
+  return m.byName ? byNameBase + m.number : m.number;
+}
+
+inline MemberKind DeclaredKindOf(const Member& m, MemberKind itemKind) { return m.item ? itemKind : m.kind; }
+
+inline const Member* MemberByNumber(ObjectKind object, DispId id, DispId byNameBase) {
+  for (const Member& m : kMembers) {
+    if (m.object == object && NumberOf(m, byNameBase) == id) return &m;
+  }
+  return nullptr;
+}
+
+inline const Member* MemberByName(ObjectKind object, std::string_view name) {
+  for (const Member& m : kMembers) {
+    if (m.object == object && SameIgnoringCase(m.name, name)) return &m;
+  }
+  return nullptr;
+}
 
 // The kind a member is declared with; nothing for a member the kind of object does not have.
 // itemKind is how the collections' item (member 0) is declared, as the scenario says.
-inline std::optional<MemberKind> DeclaredKind(ObjectKind object, DispId id, MemberKind itemKind) {
-  using K = MemberKind;
-  using O = ObjectKind;
-  namespace m = member;
-  struct Declared {
-    O object;
-    DispId id;
-    K kind;
-  };
-  static constexpr Declared kMembers[] = {
-      {O::kApplication, m::kProbe, K::kGet},         {O::kApplication, m::kFlag, K::kPut},
-      {O::kApplication, m::kActiveDocument, K::kGet}, {O::kApplication, m::kDocuments, K::kGet},
-      {O::kApplication, m::kCommand, K::kCall},      {O::kApplication, m::kStatusText, K::kPut},
-      {O::kDocuments, m::kOpen, K::kCall},           {O::kDocument, m::kFullName, K::kGet},
-      {O::kDocument, m::kFolder, K::kGet},           {O::kDocument, m::kFileName, K::kGet},
-      {O::kDocument, m::kType, K::kGet},             {O::kDocument, m::kPropertySets, K::kGet},
-      {O::kDocument, m::kWindows, K::kGet},          {O::kDocument, m::kSaveAs, K::kCall},
-      {O::kDocument, m::kClose, K::kCall},           {O::kDocument, m::kCoordinateSystems, K::kGet},
-      {O::kPropertySets, m::kCount, K::kGet},        {O::kPropertySet, m::kCount, K::kGet},
-      {O::kProperty, m::kName, K::kGet},             {O::kProperty, m::kValue, K::kGet},
-      {O::kWindow, m::kView, K::kGet},               {O::kView, m::kSaveImage, K::kCall},
-      {O::kCoordinateSystems, m::kVisible, K::kPut},
-  };
-  if (id == m::kItem && (object == O::kPropertySets || object == O::kPropertySet || object == O::kWindows)) {
-    return itemKind;
-  }
-  for (const Declared& d : kMembers) {
-    if (d.object == object && d.id == id) return d.kind;
-  }
-  return std::nullopt;
+inline std::optional<MemberKind> DeclaredKind(ObjectKind object, DispId id, MemberKind itemKind,
+                                              DispId byNameBase = kPosixByNameBase) {
+  const Member* m = MemberByNumber(object, id, byNameBase);
+  if (!m) return std::nullopt;
+  return DeclaredKindOf(*m, itemKind);
 }
 
 }  // namespace contract

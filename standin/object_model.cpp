@@ -1,6 +1,8 @@
 #include "standin/object_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -49,39 +51,7 @@ TraceEvent FlagsEvent(host::InvokeFlags flags) {
   return list;
 }
 
-// Interface ids and member names compare without regard to ASCII letter case, as COM does.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// Members reached by look-up; only the document has one.
-struct NamedMember {
-  ObjectKind kind;
-  const char* name;
-  DispId id;
-};
-constexpr NamedMember kNamedMembers[] = {
-    {ObjectKind::kDocument, number::kCoordinateSystemsName, number::kCoordinateSystems},
-};
-
-const NamedMember* NamedMemberById(ObjectKind kind, DispId id) {
-  for (const NamedMember& m : kNamedMembers) {
-    if (m.kind == kind && m.id == id) return &m;
-  }
-  return nullptr;
-}
-
-const NamedMember* NamedMemberByName(ObjectKind kind, std::string_view name) {
-  for (const NamedMember& m : kNamedMembers) {
-    if (m.kind == kind && SameIgnoringCase(m.name, name)) return &m;
-  }
-  return nullptr;
-}
+using contract::SameIgnoringCase;
 
 TraceEvent ValueEvent(const Value& v) {
   TraceEvent e;
@@ -114,60 +84,199 @@ TraceEvent ValueEvent(const Value& v) {
   return e;
 }
 
-// Argument checks in the manner of a real host's type coercion: text must be text, a flag must be
-// a boolean, numbers may come in any of the numeric types. By-reference arguments are accepted.
-bool IsText(const Value& v) { return v.type == ValueType::kBstr; }
-bool IsBool(const Value& v) { return v.type == ValueType::kBool; }
-bool IsInteger(const Value& v, std::int32_t& n) {
-  if (v.type == ValueType::kI2) {
-    n = v.i2;
-    return true;
+// A number written as text, in the invariant form: spaces around it, a sign, digits with a '.'
+// fraction, an exponent. The stand-in knows no user locale, so no other separator is taken.
+bool NumberFromText(std::string_view text, double& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
   }
-  if (v.type == ValueType::kI4) {
-    n = v.i4;
-    return true;
-  }
-  return false;
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+    return false;
+  double d = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) return false;
+  out = negative ? -d : d;
+  return true;
 }
-bool IsNumber(const Value& v, double& d) {
-  std::int32_t n;
-  if (IsInteger(v, n)) {
-    d = n;
+
+// A double to a 32-bit number: to the nearest, halves to the even one, as the automation
+// conversions round; out of range fails.
+bool I4FromDouble(double d, std::int32_t& out) {
+  if (!std::isfinite(d)) return false;
+  const double r = std::nearbyint(d);
+  if (r < -2147483648.0 || r > 2147483647.0) return false;
+  out = static_cast<std::int32_t>(r);
+  return true;
+}
+
+std::string TextFromDouble(double d) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general, 15);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return text;
+}
+
+// An argument converted to a parameter's declared type as VariantChangeType converts it: numbers
+// among themselves, a text holding a number to a number, a boolean to -1 or 0, empty to zero,
+// nothing or the empty text. A null, an omitted argument and an object convert to nothing (the
+// host's objects have no value member to be read as one).
+bool ChangeType(Value in, contract::ParamType type, Value& out) {
+  in.byRef = false;
+  using P = contract::ParamType;
+  if (type == P::kVariant) {
+    out = std::move(in);
     return true;
   }
-  if (v.type == ValueType::kR8) {
-    d = v.r8;
-    return true;
+  double d = 0;
+  switch (in.type) {
+    case ValueType::kI2:
+      d = in.i2;
+      break;
+    case ValueType::kI4:
+      d = in.i4;
+      break;
+    case ValueType::kR8:
+      d = in.r8;
+      break;
+    case ValueType::kBool:
+      d = in.boolean ? -1 : 0;
+      break;
+    case ValueType::kEmpty:
+      d = 0;
+      break;
+    case ValueType::kBstr:
+      break;
+    case ValueType::kNull:
+    case ValueType::kMissing:
+    case ValueType::kObject:
+      return false;
+  }
+  switch (type) {
+    case P::kBstr:
+      if (in.type == ValueType::kBstr) {
+        out = std::move(in);
+      } else if (in.type == ValueType::kEmpty) {
+        out = Value::Text("");
+      } else if (in.type == ValueType::kR8) {
+        out = Value::Text(TextFromDouble(in.r8));
+      } else {
+        out = Value::Text(std::to_string(static_cast<std::int32_t>(d)));
+      }
+      return true;
+    case P::kBool:
+      if (in.type == ValueType::kBstr) {
+        if (SameIgnoringCase(in.text, "true")) {
+          d = 1;
+        } else if (SameIgnoringCase(in.text, "false")) {
+          d = 0;
+        } else if (!NumberFromText(in.text, d)) {
+          return false;
+        }
+      }
+      out = Value::Bool(d != 0);
+      return true;
+    case P::kR8:
+      if (in.type == ValueType::kBstr && !NumberFromText(in.text, d)) return false;
+      out = Value::R8(d);
+      return true;
+    case P::kI4: {
+      if (in.type == ValueType::kBstr && !NumberFromText(in.text, d)) return false;
+      std::int32_t n;
+      if (!I4FromDouble(d, n)) return false;
+      out = Value::I4(n);
+      return true;
+    }
+    case P::kVariant:
+      break;
   }
   return false;
 }
 
-Reply Ok(Value v = Value::Empty()) { return {host::kOk, std::move(v), false}; }
-Reply Error(HResult e) { return {e, Value::Empty(), false}; }
+Reply Ok(Value v = Value::Empty()) {
+  Reply r;
+  r.value = std::move(v);
+  return r;
+}
+Reply Error(HResult e) {
+  Reply r;
+  r.error = e;
+  return r;
+}
 
-// A get with no arguments, a put with exactly one, a call with count: anything else is a
-// mismatch of the member's form.
-std::optional<HResult> CheckCount(Args args, std::size_t count) {
-  if (args.size() != count) return kBadParamCount;
+Reply Mismatch(std::uint32_t position) {
+  Reply r = Error(host::kTypeMismatch);
+  r.badArgument = position;
+  return r;
+}
+
+// The arguments as the member's parameters take them: each converted to its declared type, by
+// value; an optional parameter left off at the end, omitted (missing) or passed as empty comes as
+// missing. Too many arguments, or too few for the parameters that are not optional, is a wrong
+// count, found before any conversion.
+std::optional<Reply> ConvertArguments(std::span<const contract::Parameter> parameters, Args args,
+                                      std::vector<Value>& out) {
+  if (args.size() > parameters.size()) return Error(kBadParamCount);
+  for (std::size_t i = args.size(); i < parameters.size(); ++i) {
+    if (!parameters[i].optional) return Error(kBadParamCount);
+  }
+  out.clear();
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const bool omitted =
+        i >= args.size() || args[i].type == ValueType::kMissing || args[i].type == ValueType::kEmpty;
+    if (parameters[i].optional && omitted) {
+      out.push_back(Value::Missing());
+      continue;
+    }
+    Value v;
+    if (!ChangeType(args[i], parameters[i].type, v)) return Mismatch(static_cast<std::uint32_t>(i));
+    out.push_back(std::move(v));
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
-ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics)
+ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics, DispId byNameBase)
     : active_(scenario.active),
       faults_(std::move(scenario.faults)),
       integerType_(scenario.integerType),
       rejected_(faults_.size(), 0),
       itemKind_(scenario.itemKind),
+      itemNamesAnyCase_(scenario.itemNamesAnyCase),
+      itemByName_(scenario.itemByName),
+      byNameBase_(byNameBase),
       trace_(trace),
       diagnostics_(diagnostics) {
   for (DocumentSpec& given : scenario.documents) {
     DocumentState state;
     state.open = given.open;
     state.given = std::move(given);
+    if (state.open) openOrder_.push_back(documents_.size());
     documents_.push_back(std::move(state));
   }
+}
+
+const contract::Member* ObjectModel::MemberOf(ObjectId object, DispId member) const {
+  const Node* held = Held(object);
+  return held ? MemberOf(*held, member) : nullptr;
+}
+
+const contract::Member* ObjectModel::MemberOf(const Node& node, DispId member) const {
+  const contract::Member* m = contract::MemberByNumber(node.kind, member, byNameBase_);
+  // A document that places nothing (a part) has no occurrences at all, as in a real application.
+  if (m && node.kind == ObjectKind::kDocument && m->byName && m->number == number::by_name::kOccurrences &&
+      !documents_[node.document].given.occurrences) {
+    return nullptr;
+  }
+  return m;
 }
 
 Value ObjectModel::NewReference(const Node& node) {
@@ -208,7 +317,8 @@ bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
   return true;
 }
 
-const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, MemberKind kind) const {
+const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, const contract::Member* spec,
+                                        MemberKind kind) const {
   for (const Fault& f : faults_) {
     if (f.type == Fault::Type::kCall && f.call == calls_) return &f;
   }
@@ -218,8 +328,7 @@ const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, MemberK
     if (f.memberNumber) {
       if (*f.memberNumber != member) continue;
     } else {
-      const NamedMember* named = NamedMemberById(node.kind, member);
-      if (!named || !SameIgnoringCase(named->name, f.memberName)) continue;
+      if (!spec || !SameIgnoringCase(spec->name, f.memberName)) continue;
     }
     return &f;
   }
@@ -272,8 +381,9 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
   const Node node = *held;
   TraceEvent e = EventFor(node);
   e["lookup"] = name;
-  const NamedMember* m = NamedMemberByName(node.kind, name);
-  const Reply r = m ? Ok(Value::I4(m->id)) : Error(host::kUnknownName);
+  const contract::Member* m = contract::MemberByName(node.kind, name);
+  if (m && MemberOf(node, contract::NumberOf(*m, byNameBase_)) != m) m = nullptr;
+  const Reply r = m ? Ok(Value::I4(contract::NumberOf(*m, byNameBase_))) : Error(host::kUnknownName);
   e["error"] = r.error;
   Trace(e);
   return r;
@@ -325,8 +435,9 @@ bool ObjectModel::Busy(const Node& node, std::optional<DispId> member) {
     ++rejected_[i];
     TraceEvent e = EventFor(node);
     if (member) {
-      if (const NamedMember* named = NamedMemberById(node.kind, *member)) {
-        e["member"] = named->name;
+      const contract::Member* spec = MemberOf(node, *member);
+      if (spec && spec->byName) {
+        e["member"] = spec->name;
       } else {
         e["member"] = *member;
       }
@@ -354,7 +465,9 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
 
   // Served as the declared kind when the flags include it, as the standard dispatch of a type
   // library does; a read sent as get alone thus fails on a member declared as a method.
-  const std::optional<MemberKind> declared = contract::DeclaredKind(node.kind, member, itemKind_);
+  const contract::Member* spec = MemberOf(node, member);
+  const std::optional<MemberKind> declared =
+      spec ? std::optional<MemberKind>(contract::DeclaredKindOf(*spec, itemKind_)) : std::nullopt;
   const bool served = declared && flags.Has(FlagOf(*declared));
   const MemberKind kind = served ? *declared : FirstAsked(flags);
 
@@ -362,24 +475,29 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   e["n"] = calls_;
   e["object"] = KindName(node.kind);
   if (node.document >= 0) e["document"] = documents_[node.document].given.fullName;
-  if (const NamedMember* named = NamedMemberById(node.kind, member)) {
-    e["member"] = named->name;
+  // A member reached by name is traced by its name: its number differs from face to face.
+  if (spec && spec->byName) {
+    e["member"] = spec->name;
   } else {
     e["member"] = member;
   }
+  if (spec) e["name"] = spec->name;
   e["kind"] = MemberKindName(kind);
   e["flags"] = FlagsEvent(flags);
   e["args"] = TraceEvent::array();
   for (const Value& a : args) e["args"].push_back(ValueEvent(a));
 
   Reply r;
-  if (const Fault* injected = InjectedFault(node, member, kind)) {
+  std::vector<Value> converted;
+  if (const Fault* injected = InjectedFault(node, member, spec, kind)) {
     r = Error(injected->error);
     if (injected->withObject) r.value = NewReference(node);
   } else if (!served) {
     r = Error(kMemberNotFound);
+  } else if (std::optional<Reply> refused = ConvertArguments(spec->parameters, args, converted)) {
+    r = std::move(*refused);
   } else {
-    r = Dispatch(node, member, kind, args);
+    r = Dispatch(node, *spec, converted);
   }
   e["error"] = r.error;
   Trace(e);
@@ -410,129 +528,168 @@ Reply ObjectModel::Route(const host::wire::Request& request) {
   return Error(host::kFail);
 }
 
-// Only members of the declared kind reach here (see Invoke).
-Reply ObjectModel::Dispatch(const Node& node, DispId member, MemberKind kind, Args args) {
-  using K = MemberKind;
-  auto is = [&](DispId m, K k) { return member == m && kind == k; };
-  auto index = [&](std::size_t count, std::int32_t& i) -> std::optional<HResult> {
-    if (auto bad = CheckCount(args, 1)) return bad;
-    if (!IsInteger(args[0], i)) return host::kTypeMismatch;
-    if (i < 1 || static_cast<std::size_t>(i) > count) return host::kBadIndex;
-    return std::nullopt;
-  };
+std::optional<Reply> ObjectModel::PickItem(const Value& index, std::size_t count,
+                                           const std::function<std::string(std::size_t)>& nameOf,
+                                           std::size_t& at) const {
+  if (index.type == ValueType::kBstr) {
+    // A host whose collections take only numbers refuses the text as it would any other type.
+    if (!itemByName_) return Mismatch(0);
+    for (std::size_t i = 0; nameOf && i < count; ++i) {
+      const std::string name = nameOf(i);
+      if (itemNamesAnyCase_ ? SameIgnoringCase(name, index.text) : name == index.text) {
+        at = i;
+        return std::nullopt;
+      }
+    }
+    return Error(host::kBadIndex);
+  }
+  Value n;
+  if (!ChangeType(index, contract::ParamType::kI4, n)) return Mismatch(0);
+  if (n.i4 < 1 || static_cast<std::size_t>(n.i4) > count) return Error(host::kBadIndex);
+  at = static_cast<std::size_t>(n.i4 - 1);
+  return std::nullopt;
+}
+
+// The file name with its place among the occurrences of that file name: "Halter.par:2".
+std::string ObjectModel::OccurrenceName(const DocumentState& document, std::size_t occurrence) const {
+  const std::vector<std::string>& placed = *document.given.occurrences;
+  const std::string file = LastComponent(placed[occurrence]);
+  std::size_t place = 1;
+  for (std::size_t i = 0; i < occurrence; ++i) {
+    if (LastComponent(placed[i]) == file) ++place;
+  }
+  return file + ":" + std::to_string(place);
+}
+
+// Only members of their declared kind reach here, their arguments converted (see Invoke).
+Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Args args) {
+  namespace by_name = number::by_name;
+  const auto numbered = [&](DispId n) { return !member.byName && member.number == n; };
+  const auto named = [&](DispId n) { return member.byName && member.number == n; };
+  const auto count = [&](std::size_t n) { return Ok(Integer(static_cast<std::int32_t>(n))); };
 
   switch (node.kind) {
     case ObjectKind::kApplication:
-      return Application(member, kind, args);
+      return Application(member, args);
     case ObjectKind::kDocuments:
-      return Documents(member, kind, args);
+      return Documents(member, args);
     case ObjectKind::kDocument:
-      return Document(node, member, kind, args);
+      return Document(node, member, args);
 
     case ObjectKind::kPropertySets: {
       const DocumentState& d = documents_[node.document];
-      if (is(number::kCount, K::kGet)) {
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+      if (numbered(number::kCount)) {
         return Ok(Integer(d.given.count.value_or(static_cast<std::int32_t>(d.given.propertySets.size()))));
       }
-      if (member == number::kItem) {
-        std::int32_t i;
-        if (auto bad = index(d.given.propertySets.size(), i)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kPropertySet, node.document, i - 1}));
+      if (member.item) {
+        std::size_t at;
+        const auto nameOf = [&](std::size_t i) { return d.given.propertySets[i].name; };
+        if (auto refused = PickItem(args[0], d.given.propertySets.size(), nameOf, at)) return *refused;
+        return Ok(NewReference({ObjectKind::kPropertySet, node.document, static_cast<int>(at)}));
       }
       break;
     }
     case ObjectKind::kPropertySet: {
       const PropertySetSpec& s = documents_[node.document].given.propertySets[node.set];
-      if (is(number::kCount, K::kGet)) {
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
+      if (numbered(number::kCount)) {
         return Ok(Integer(s.count.value_or(static_cast<std::int32_t>(s.properties.size()))));
       }
-      if (member == number::kItem) {
-        std::int32_t i;
-        if (auto bad = index(s.properties.size(), i)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kProperty, node.document, node.set, i - 1}));
+      if (named(by_name::kPropertySetName)) return Ok(Value::Text(s.name));
+      if (member.item) {
+        std::size_t at;
+        const auto nameOf = [&](std::size_t i) { return s.properties[i].name; };
+        if (auto refused = PickItem(args[0], s.properties.size(), nameOf, at)) return *refused;
+        return Ok(NewReference({ObjectKind::kProperty, node.document, node.set, static_cast<int>(at)}));
       }
       break;
     }
     case ObjectKind::kProperty: {
       const PropertySpec& p =
           documents_[node.document].given.propertySets[node.set].properties[node.property];
-      if (is(number::kName, K::kGet) || is(number::kValue, K::kGet)) {
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(member == number::kName ? Value::Text(p.name) : p.value);
-      }
+      if (numbered(number::kName)) return Ok(Value::Text(p.name));
+      if (numbered(number::kValue)) return Ok(p.value);
       break;
     }
     case ObjectKind::kWindows:
-      if (member == number::kItem) {
-        std::int32_t i;
-        if (auto bad = index(1, i)) return Error(*bad);
+      // Each document has its one window, which has no name to be asked for.
+      if (named(by_name::kWindowsCount)) return count(1);
+      if (member.item) {
+        std::size_t at;
+        if (auto refused = PickItem(args[0], 1, nullptr, at)) return *refused;
         return Ok(NewReference({ObjectKind::kWindow, node.document}));
       }
       break;
     case ObjectKind::kWindow:
-      if (is(number::kView, K::kGet)) {
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kView, node.document}));
-      }
+      if (numbered(number::kView)) return Ok(NewReference({ObjectKind::kView, node.document}));
       break;
     case ObjectKind::kView:
-      if (is(number::kSaveImage, K::kCall)) return SaveViewImage(documents_[node.document], args);
+      if (numbered(number::kSaveImage)) return SaveViewImage(documents_[node.document], args);
       break;
     case ObjectKind::kCoordinateSystems:
-      if (is(number::kVisible, K::kPut)) {
-        if (auto bad = CheckCount(args, 1)) return Error(*bad);
-        if (!IsBool(args[0])) return Error(host::kTypeMismatch);
+      if (numbered(number::kVisible)) {
         documents_[node.document].coordinateSystemsVisible = args[0].boolean;
         return Ok();
       }
       break;
+    case ObjectKind::kOccurrences: {
+      const DocumentState& d = documents_[node.document];
+      if (named(by_name::kOccurrencesCount)) return count(d.given.occurrences->size());
+      if (member.item) {
+        std::size_t at;
+        const auto nameOf = [&](std::size_t i) { return OccurrenceName(d, i); };
+        if (auto refused = PickItem(args[0], d.given.occurrences->size(), nameOf, at)) return *refused;
+        Node occurrence{ObjectKind::kOccurrence, node.document};
+        occurrence.occurrence = static_cast<int>(at);
+        return Ok(NewReference(occurrence));
+      }
+      break;
+    }
+    case ObjectKind::kOccurrence: {
+      const DocumentState& d = documents_[node.document];
+      if (named(by_name::kOccurrenceName)) return Ok(Value::Text(OccurrenceName(d, node.occurrence)));
+      if (named(by_name::kOccurrenceFileName))
+        return Ok(Value::Text((*d.given.occurrences)[node.occurrence]));
+      break;
+    }
   }
   return Error(kMemberNotFound);
 }
 
-Reply ObjectModel::Application(DispId member, MemberKind kind, Args args) {
-  using K = MemberKind;
-  if (member == number::kProbe && kind == K::kGet) {
-    if (auto bad = CheckCount(args, 0)) return Error(*bad);
-    return Ok(Value::Bool(true));
-  }
-  if (member == number::kFlag && kind == K::kPut) {
-    if (auto bad = CheckCount(args, 1)) return Error(*bad);
-    if (!IsBool(args[0])) return Error(host::kTypeMismatch);
-    flag_ = args[0].boolean;
-    return Ok();
-  }
-  if (member == number::kActiveDocument && kind == K::kGet) {
-    if (auto bad = CheckCount(args, 0)) return Error(*bad);
-    if (!active_) return Fail(host::kException, "application 2: no document is active");
-    return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
-  }
-  if (member == number::kDocuments && kind == K::kGet) {
-    if (auto bad = CheckCount(args, 0)) return Error(*bad);
-    return Ok(NewReference({ObjectKind::kDocuments}));
-  }
-  if (member == number::kCommand && kind == K::kCall) {
-    if (auto bad = CheckCount(args, 1)) return Error(*bad);
-    std::int32_t command;
-    if (!IsInteger(args[0], command)) return Error(host::kTypeMismatch);
-    commands_.push_back(command);
-    return Ok();
-  }
-  if (member == number::kStatusText && kind == K::kPut) {
-    if (auto bad = CheckCount(args, 1)) return Error(*bad);
-    if (!IsText(args[0])) return Error(host::kTypeMismatch);
-    statusText_ = args[0].text;
-    return Ok();
+Reply ObjectModel::Application(const contract::Member& member, Args args) {
+  switch (member.number) {
+    case number::kProbe:
+      return Ok(Value::Bool(true));
+    case number::kFlag:
+      flag_ = args[0].boolean;
+      return Ok();
+    case number::kActiveDocument:
+      if (!active_) return Fail(host::kException, "application 2: no document is active");
+      return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
+    case number::kDocuments:
+      return Ok(NewReference({ObjectKind::kDocuments}));
+    case number::kCommand:
+      commands_.push_back(args[0].i4);
+      return Ok();
+    case number::kStatusText:
+      statusText_ = args[0].text;
+      return Ok();
   }
   return Error(kMemberNotFound);
 }
 
-Reply ObjectModel::Documents(DispId member, MemberKind kind, Args args) {
-  if (member != number::kOpen || kind != MemberKind::kCall) return Error(kMemberNotFound);
-  if (auto bad = CheckCount(args, 1)) return Error(*bad);
-  if (!IsText(args[0])) return Error(host::kTypeMismatch);
+Reply ObjectModel::Documents(const contract::Member& member, Args args) {
+  if (member.byName && member.number == number::by_name::kDocumentsCount) {
+    return Ok(Integer(static_cast<std::int32_t>(openOrder_.size())));
+  }
+  if (member.item) {
+    std::size_t at;
+    const auto nameOf = [&](std::size_t i) {
+      return LastComponent(documents_[openOrder_[i]].given.fullName);
+    };
+    if (auto refused = PickItem(args[0], openOrder_.size(), nameOf, at)) return *refused;
+    return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(openOrder_[at])}));
+  }
+  if (member.byName || member.number != number::kOpen) return Error(kMemberNotFound);
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
     return Fail(host::kException, "documents 6: the file name holds a NUL character");
@@ -549,60 +706,56 @@ Reply ObjectModel::Documents(DispId member, MemberKind kind, Args args) {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     if (!documents_[i].open && answersTo(documents_[i].given) && IsRegularFile(name)) {
       documents_[i].open = true;
+      openOrder_.push_back(i);
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
   }
   return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
 }
 
-Reply ObjectModel::Document(const Node& node, DispId member, MemberKind kind, Args args) {
-  using K = MemberKind;
+Reply ObjectModel::Document(const Node& node, const contract::Member& member, Args args) {
   DocumentState& d = documents_[node.document];
-  auto text = [&](std::string value) {
-    if (auto bad = CheckCount(args, 0)) return Error(*bad);
-    return Ok(Value::Text(std::move(value)));
-  };
-  if (kind == K::kGet) {
-    switch (member) {
-      case number::kFullName:
-        return text(d.given.fullName);
-      case number::kFolder:
-        return text(d.given.saved ? FolderPart(d.given.fullName) : std::string());
-      case number::kFileName:
-        return text(LastComponent(d.given.fullName));
-      case number::kType:
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(Integer(d.given.type));
-      case number::kPropertySets:
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kPropertySets, node.document}));
-      case number::kWindows:
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kWindows, node.document}));
-      case number::kCoordinateSystems:
-        if (auto bad = CheckCount(args, 0)) return Error(*bad);
-        return Ok(NewReference({ObjectKind::kCoordinateSystems, node.document}));
+  if (member.byName) {
+    if (member.number == number::by_name::kCoordinateSystems) {
+      return Ok(NewReference({ObjectKind::kCoordinateSystems, node.document}));
     }
+    if (member.number == number::by_name::kOccurrences) {
+      return Ok(NewReference({ObjectKind::kOccurrences, node.document}));
+    }
+    return Error(kMemberNotFound);
   }
-  if (kind == K::kCall && member == number::kSaveAs) return SaveAs(d, args);
-  if (kind == K::kCall && member == number::kClose) {
-    if (auto bad = CheckCount(args, 1)) return Error(*bad);
-    if (!IsBool(args[0])) return Error(host::kTypeMismatch);
-    if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");
-    d.open = false;
-    if (active_ && *active_ == static_cast<std::size_t>(node.document)) active_.reset();
-    return Ok();
+  switch (member.number) {
+    case number::kFullName:
+      return Ok(Value::Text(d.given.fullName));
+    case number::kFolder:
+      return Ok(Value::Text(d.given.saved ? FolderPart(d.given.fullName) : std::string()));
+    case number::kFileName:
+      return Ok(Value::Text(LastComponent(d.given.fullName)));
+    case number::kType:
+      return Ok(Integer(d.given.type));
+    case number::kPropertySets:
+      return Ok(NewReference({ObjectKind::kPropertySets, node.document}));
+    case number::kWindows:
+      return Ok(NewReference({ObjectKind::kWindows, node.document}));
+    case number::kSaveAs:
+      return SaveAs(d, args);
+    case number::kClose: {
+      if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");
+      d.open = false;
+      const auto place =
+          std::find(openOrder_.begin(), openOrder_.end(), static_cast<std::size_t>(node.document));
+      if (place != openOrder_.end()) openOrder_.erase(place);
+      if (active_ && *active_ == static_cast<std::size_t>(node.document)) active_.reset();
+      return Ok();
+    }
   }
   return Error(kMemberNotFound);
 }
 
 Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
-  if (auto bad = CheckCount(args, 5)) return Error(*bad);
-  double width, height, resolution;
-  if (!IsText(args[0]) || !IsNumber(args[1], width) || !IsNumber(args[2], height) ||
-      args[3].type != ValueType::kMissing || !IsNumber(args[4], resolution)) {
-    return Error(host::kTypeMismatch);
-  }
+  // The fourth parameter is optional and this host has no use for it: a value there is refused.
+  if (args[3].type != ValueType::kMissing) return Mismatch(3);
+  const double width = args[1].r8, height = args[2].r8, resolution = args[4].r8;
   const std::string& name = args[0].text;
   // Only the part before a NUL would reach the file system, and name another file.
   if (name.find('\0') != std::string::npos) {
@@ -631,8 +784,6 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
 }
 
 Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
-  if (auto bad = CheckCount(args, 1)) return Error(*bad);
-  if (!IsText(args[0])) return Error(host::kTypeMismatch);
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
     return Fail(host::kException, "document 35: the file name holds a NUL character");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -31,35 +32,46 @@ inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  //
 inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   // DISP_E_BADPARAMCOUNT
 inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);    // RPC_E_CALL_REJECTED
 
-// The member number that the look-up of "CoordinateSystems" on a document yields.
-inline constexpr DispId kCoordinateSystemsMember = contract::member::kCoordinateSystems;
+// The member number that the look-up of "CoordinateSystems" on a document yields on the POSIX face.
+inline constexpr DispId kCoordinateSystemsMember = contract::kPosixCoordinateSystems;
 
 struct Reply {
   HResult error = host::kOk;
   host::wire::Value value;
   // An {"exitAtCall": N} fault: the transport ends the process without replying.
   bool exitHost = false;
+  // A DISP_E_TYPEMISMATCH of an argument that could not be converted to its parameter's type:
+  // the argument's position in natural order, from 0 (COM counts it from the last argument).
+  std::optional<std::uint32_t> badArgument;
 };
 
 class ObjectModel {
  public:
   // trace and diagnostics may be null. Diagnostics get one line for each call that fails for a
-  // reason worth telling a person (a picture that cannot be written, ...).
-  ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics = nullptr);
+  // reason worth telling a person (a picture that cannot be written, ...). byNameBase is the
+  // face's own base for the members reached by name (contract::kPosixByNameBase,
+  // contract::kComByNameBase).
+  ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* diagnostics = nullptr,
+              DispId byNameBase = contract::kPosixByNameBase);
 
   // The running application object, asked for interface iid.
   Reply ConnectApplication(const std::string& iid);
   Reply Query(ObjectId object, const std::string& iid);
-  // args in natural order. Served when flags include the kind the member is declared with, else
-  // refused with kMemberNotFound. While the host is busy the call is rejected instead (see
-  // RejectWhileBusy).
-  Reply Invoke(ObjectId object, DispId member, host::InvokeFlags flags, std::span<const host::wire::Value> args);
+  // args in natural order, as they came (by reference or not); they are converted to the
+  // parameters' declared types as VariantChangeType converts them, and traced as they came.
+  // Served when flags include the kind the member is declared with, else refused with
+  // kMemberNotFound. While the host is busy the call is rejected instead (see RejectWhileBusy).
+  Reply Invoke(ObjectId object, DispId member, host::InvokeFlags flags,
+               std::span<const host::wire::Value> args);
   // A {"busy": ...} fault: whether a dispatch call on object arriving now is rejected, as a busy
   // application's message filter rejects it, without being executed or numbered. A rejection is
   // traced; member is given where the transport knows it (a COM message filter does not).
   bool RejectWhileBusy(ObjectId object, std::optional<DispId> member);
-  // The member number for a name (an i4 value).
+  // The member number for a name (an i4 value), matched without regard to letter case.
   Reply LookUp(ObjectId object, const std::string& name);
+  // The member of the object's kind that number names on this face; null for none (also for
+  // "Occurrences" on a document that places nothing) and for an unknown reference.
+  const contract::Member* MemberOf(ObjectId object, DispId member) const;
   Reply Release(ObjectId object);
   // The kind of object a reference of the current client names, for a face that describes its
   // objects itself (the COM face's type information); nothing for an unknown or released id.
@@ -80,6 +92,9 @@ class ObjectModel {
   const std::optional<std::string>& StatusText() const { return statusText_; }
   const std::vector<std::int32_t>& Commands() const { return commands_; }
   bool IsOpen(std::size_t document) const { return documents_.at(document).open; }
+  // The documents collection: scenario indices of the open documents, in the collection's order.
+  const std::vector<std::size_t>& OpenDocuments() const { return openOrder_; }
+  DispId ByNameBase() const { return byNameBase_; }
   std::optional<bool> CoordinateSystemsVisible(std::size_t document) const {
     return documents_.at(document).coordinateSystemsVisible;
   }
@@ -90,6 +105,7 @@ class ObjectModel {
     int document = -1;
     int set = -1;
     int property = -1;
+    int occurrence = -1;
     ClientId owner = kFirstClient;  // set when the reference is handed out
   };
   struct DocumentState {
@@ -98,10 +114,18 @@ class ObjectModel {
     std::optional<bool> coordinateSystemsVisible;
   };
 
-  Reply Dispatch(const Node& node, DispId member, MemberKind kind, std::span<const host::wire::Value> args);
-  Reply Application(DispId member, MemberKind kind, std::span<const host::wire::Value> args);
-  Reply Documents(DispId member, MemberKind kind, std::span<const host::wire::Value> args);
-  Reply Document(const Node& node, DispId member, MemberKind kind, std::span<const host::wire::Value> args);
+  // Only members of the declared kind, with their arguments converted, reach these.
+  Reply Dispatch(const Node& node, const contract::Member& member, std::span<const host::wire::Value> args);
+  Reply Application(const contract::Member& member, std::span<const host::wire::Value> args);
+  Reply Documents(const contract::Member& member, std::span<const host::wire::Value> args);
+  Reply Document(const Node& node, const contract::Member& member, std::span<const host::wire::Value> args);
+  // A collection's item: a number (converted) is an index from 1, a text the name of an item
+  // (nameOf; null for a collection whose items have no names). The item's place from 0, or the
+  // failure.
+  std::optional<Reply> PickItem(const host::wire::Value& index, std::size_t count,
+                                const std::function<std::string(std::size_t)>& nameOf, std::size_t& at) const;
+  const contract::Member* MemberOf(const Node& node, DispId member) const;
+  std::string OccurrenceName(const DocumentState& document, std::size_t occurrence) const;
   bool Busy(const Node& node, std::optional<DispId> member);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
@@ -113,7 +137,8 @@ class ObjectModel {
   const Fault* QueryFault(const Node& node) const;
   host::wire::Value NewReference(const Node& node);
   Reply Fail(HResult error, const std::string& why);
-  const Fault* InjectedFault(const Node& node, DispId member, MemberKind kind) const;
+  const Fault* InjectedFault(const Node& node, DispId member, const contract::Member* spec,
+                             MemberKind kind) const;
   // A count or a document type, in the scenario's integer type.
   host::wire::Value Integer(std::int32_t n) const;
   bool FaultApplies(const Fault& fault, const Node& node) const;
@@ -126,6 +151,10 @@ class ObjectModel {
   host::ValueType integerType_;
   std::vector<std::int64_t> rejected_;  // per fault: the calls a busy fault has rejected so far
   MemberKind itemKind_;
+  bool itemNamesAnyCase_;
+  bool itemByName_;
+  DispId byNameBase_;
+  std::vector<std::size_t> openOrder_;
   TraceWriter* trace_;
   std::ostream* diagnostics_;
 

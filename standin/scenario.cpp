@@ -1,6 +1,7 @@
 #include "standin/scenario.h"
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKindNames[] = {"application", "documents",        "document", "propertySets",
-                                      "propertySet", "property",         "windows",  "window",
-                                      "view",        "coordinateSystems"};
+constexpr const char* kKindNames[] = {"application", "documents",         "document",    "propertySets",
+                                      "propertySet", "property",          "windows",     "window",
+                                      "view",        "coordinateSystems", "occurrences", "occurrence"};
+static_assert(std::size(kKindNames) == kObjectKinds);
 
 // Reads one scenario; the first problem found ends it with a message naming its place.
 class Parser {
@@ -61,6 +63,18 @@ class Parser {
       } else {
         return Fail("itemKind", "must be \"method\" or \"property\"");
       }
+    }
+    if (const json* names = Member(root, "itemNames")) {
+      std::string name;
+      if (!Text(*names, "itemNames", name)) return false;
+      if (name == "anyCase") {
+        s.itemNamesAnyCase = true;
+      } else if (name != "exact") {
+        return Fail("itemNames", "must be \"exact\" or \"anyCase\"");
+      }
+    }
+    if (const json* byName = Member(root, "itemByName")) {
+      if (!Bool(*byName, "itemByName", s.itemByName)) return false;
     }
     if (const json* faults = Member(root, "faults")) {
       if (!faults->is_array()) return Fail("faults", "must be an array");
@@ -111,6 +125,17 @@ class Parser {
       if (!Text(*g, where + ".geometry", d.geometry)) return false;
       if (d.geometry.empty()) return Fail(where + ".geometry", "must not be empty");
     }
+    if (const json* placed = Member(j, "occurrences")) {
+      if (!placed->is_array()) return Fail(where + ".occurrences", "must be an array");
+      d.occurrences.emplace();
+      for (std::size_t i = 0; i < placed->size(); ++i) {
+        const std::string at = where + ".occurrences[" + std::to_string(i) + "]";
+        std::string name;
+        if (!Text((*placed)[i], at, name)) return false;
+        if (name.empty()) return Fail(at, "must not be empty");
+        d.occurrences->push_back(std::move(name));
+      }
+    }
     if (const json* sets = Member(j, "propertySets")) {
       if (!sets->is_array()) return Fail(where + ".propertySets", "must be an array");
       for (std::size_t i = 0; i < sets->size(); ++i) {
@@ -138,6 +163,9 @@ class Parser {
       if (!fits(ps.count.value_or(static_cast<std::int64_t>(ps.properties.size())))) {
         return Fail(where + ".propertySets[" + std::to_string(i) + "].count", problem);
       }
+    }
+    if (d.occurrences && !fits(static_cast<std::int64_t>(d.occurrences->size()))) {
+      return Fail(where + ".occurrences", problem);
     }
     return true;
   }

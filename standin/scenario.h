@@ -47,6 +47,9 @@ struct DocumentSpec {
   bool open = true;
   std::vector<PropertySetSpec> propertySets;
   std::optional<std::int32_t> count;  // reported instead of the number of property sets
+  // The full names of the documents it places (an assembly), in order; none for a document that
+  // places nothing, which then has no occurrences at all.
+  std::optional<std::vector<std::string>> occurrences;
   // The "geometry" file as written, and the shape LoadScenario read from it (null when none is
   // named, or when only the text was parsed): the shape the host draws and exports.
   std::string geometry;
@@ -80,6 +83,10 @@ struct Scenario {
   host::ValueType integerType = host::ValueType::kI4;
   // How the collections' item (member 0) is declared: a method (the default) or a property.
   MemberKind itemKind = MemberKind::kCall;
+  // How a collection's Item takes a text: compared exactly, or without regard to letter case
+  // (the first match); or not at all (a type mismatch), as a host whose items take only numbers.
+  bool itemNamesAnyCase = false;
+  bool itemByName = true;
 };
 
 // Parses scenario text. On failure error says where and what, e.g.

@@ -244,7 +244,10 @@ SocketServer::Step SocketServer::Read(Client& c, ObjectModel& model) {
     const Reply reply = model.Handle(request, c.id);
     if (reply.exitHost) return Step::kHostDied;
     std::string out;
-    if (!wire::EncodeReply({reply.error, reply.value}, out)) {
+    // A refused argument's position (from 0, natural order) travels as the failed reply's value.
+    const wire::Value value =
+        reply.badArgument ? wire::Value::I4(static_cast<std::int32_t>(*reply.badArgument)) : reply.value;
+    if (!wire::EncodeReply({reply.error, value}, out)) {
       std::cerr << "cad-standin: a reply could not be encoded\n";
       return Step::kDrop;
     }

@@ -215,6 +215,9 @@ class ModelDispatch final : public IDispatch {
     }
     const Reply reply = Checked(model_.Invoke(id_, member, asked, args));
     if (reply.error != host::kOk) {
+      // COM counts the argument in error from the last one, as DISPPARAMS holds them.
+      if (reply.badArgument && argError && *reply.badArgument < count)
+        *argError = count - 1 - *reply.badArgument;
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
       return reply.error;

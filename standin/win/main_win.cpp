@@ -83,12 +83,14 @@ int Serve(const std::string& scenarioPath, const std::optional<std::string>& tra
 
   const host::ScopedComInitializer com;
   if (!com.Succeeded()) {
-    std::fprintf(stderr, "cad-standin: CoInitializeEx failed: 0x%08lX\n", static_cast<unsigned long>(com.hr()));
+    std::fprintf(stderr, "cad-standin: CoInitializeEx failed: 0x%08lX\n",
+                 static_cast<unsigned long>(com.hr()));
     return 1;
   }
   int status = 0;
   {
-    ObjectModel model(std::move(scenario), trace.get(), &std::cerr);
+    // Members reached by name get numbers unlike the POSIX face's, so that no client can rely on one.
+    ObjectModel model(std::move(scenario), trace.get(), &std::cerr, contract::kComByNameBase);
     // Registered for the apartment; revoked before the model goes.
     IMessageFilter* filter = NewBusyFilter(model);
     IMessageFilter* previous = nullptr;

@@ -229,12 +229,13 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
   const std::vector<json> trace = host.files().Trace();
   std::vector<json> expected = {
       json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
-      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "flags": ["call", "get"], "args": [],
-                      "error": 0})"),
+      json::parse(R"({"n": 1, "object": "application", "member": 2, "name": "ActiveDocument", "kind": "get",
+                      "flags": ["call", "get"], "args": [], "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par",
                       "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0})"),
-      json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
-                      "flags": ["call", "get"], "args": [], "error": 0})"),
+      json::parse(
+          R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "name": "FullName",
+                      "kind": "get", "flags": ["call", "get"], "args": [], "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "CoordinateSystems",
                       "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "lookup": "Nichts",
@@ -274,7 +275,8 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
   ASSERT_EQ(trace.size(), 7u);
   EXPECT_EQ(trace[2].value("member", 0), 52);
   for (std::size_t i = 3; i < 5; ++i) {
-    EXPECT_EQ(trace[i], json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"));
+    EXPECT_EQ(trace[i],
+              json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"));
   }
   EXPECT_EQ(trace[5]["object"], "application");
   EXPECT_EQ(trace.back(), json::parse(R"({"event": "disconnect", "unreleased": 0})"));
@@ -353,8 +355,8 @@ TEST(ClientTransportTest, CallsABusyHostRejectsAreSentAgainUntilTheDeadline) {
   EXPECT_EQ(doc->GetAsText(9, text), h::kOk);  // rejected three times, then taken as call 2
   EXPECT_EQ(text, "/abs/Halter.par");
   h::Value v;
-  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kOk);              // call 3
-  EXPECT_EQ(doc->GetAsText(18, text), h::kCallRejected);                 // busy for good from call 4
+  EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kOk);            // call 3
+  EXPECT_EQ(doc->GetAsText(18, text), h::kCallRejected);                // busy for good from call 4
   EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kCallRejected);  // sent once: waited out before
   h::SetRejectedCallDeadlineForTesting({});
   app.reset();

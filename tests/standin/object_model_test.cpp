@@ -22,8 +22,7 @@ json HalterScenario() {
   return {{"documents",
            {Document("/abs/Konstruktion/Halter.par",
                      {{"propertySets",
-                       {{{"name", "Custom"},
-                         {"properties", SampleProperties()}},
+                       {{{"name", "Custom"}, {"properties", SampleProperties()}},
                         {{"name", "Summary"}, {"properties", json::array()}}}}})}},
           {"active", 0}};
 }
@@ -48,13 +47,13 @@ TEST(ObjectModelTest, TraceOfAnAttachmentReadsAsDocumented) {
 
   EXPECT_EQ(f.TraceText(),
             R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0}
-{"n": 1, "object": "application", "member": 63, "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
-{"n": 2, "object": "application", "member": 79, "kind": "call", "flags": ["call"], "args": [{"type": "i4", "value": 40229}], "error": 0}
-{"n": 3, "object": "application", "member": 2, "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
+{"n": 1, "object": "application", "member": 63, "name": "Name", "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
+{"n": 2, "object": "application", "member": 79, "name": "StartCommand", "kind": "call", "flags": ["call"], "args": [{"type": "i4", "value": 40229}], "error": 0}
+{"n": 3, "object": "application", "member": 2, "name": "ActiveDocument", "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "qi": "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}", "error": 0}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "lookup": "CoordinateSystems", "error": 0}
-{"n": 4, "object": "document", "document": "/abs/Konstruktion/Halter.par", "member": "CoordinateSystems", "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
-{"n": 5, "object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "member": 7, "kind": "put", "flags": ["put"], "args": [{"type": "bool", "value": false}], "error": 0}
+{"n": 4, "object": "document", "document": "/abs/Konstruktion/Halter.par", "member": "CoordinateSystems", "name": "CoordinateSystems", "kind": "get", "flags": ["call", "get"], "args": [], "error": 0}
+{"n": 5, "object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "member": 7, "name": "Visible", "kind": "put", "flags": ["put"], "args": [{"type": "bool", "value": false}], "error": 0}
 {"object": "coordinateSystems", "document": "/abs/Konstruktion/Halter.par", "release": true}
 {"object": "document", "document": "/abs/Konstruktion/Halter.par", "release": true}
 {"event": "disconnect", "unreleased": 2}
@@ -180,7 +179,8 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
       {"unknown member", 64, flags::kGet, {}, kMemberNotFound},
       {"probe as a call", 63, flags::kCall, {}, kMemberNotFound},
       {"probe with an argument", 63, flags::kGet, {Value::I4(1)}, kBadParamCount},
-      {"flag as text", 59, flags::kPut, {Value::Text("true")}, host::kTypeMismatch},
+      {"flag as a text that is no boolean", 59, flags::kPut, {Value::Text("ja")}, host::kTypeMismatch},
+      {"flag as null", 59, flags::kPut, {Value::Null()}, host::kTypeMismatch},
       {"flag as get", 59, flags::kGet, {}, kMemberNotFound},
       {"flag by reference",
        59,
@@ -191,11 +191,13 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
          return v;
        }()},
        host::kOk},
-      {"command as text", 79, flags::kCall, {Value::Text("40229")}, host::kTypeMismatch},
-      {"command as 16-bit", 79, flags::kCall, {Value::I2(7)}, host::kOk},
-      {"command as double", 79, flags::kCall, {Value::R8(40229)}, host::kTypeMismatch},
+      {"command as a text that is no number", 79, flags::kCall, {Value::Text("40229a")}, host::kTypeMismatch},
+      {"command beyond 32 bits", 79, flags::kCall, {Value::R8(2147483648.0)}, host::kTypeMismatch},
+      {"command as an object", 79, flags::kCall, {Value::Object(1)}, host::kTypeMismatch},
+      {"command omitted", 79, flags::kCall, {Value::Missing()}, host::kTypeMismatch},
       {"command without number", 79, flags::kCall, {}, kBadParamCount},
-      {"status as number", 46, flags::kPut, {Value::I4(1)}, host::kTypeMismatch},
+      {"command with two numbers", 79, flags::kCall, {Value::I4(1), Value::I4(2)}, kBadParamCount},
+      {"status as null", 46, flags::kPut, {Value::Null()}, host::kTypeMismatch},
       {"status as get", 46, flags::kGet, {}, kMemberNotFound},
   };
   ModelFixture f(HalterScenario());
@@ -211,9 +213,10 @@ TEST(ObjectModelTest, ChecksDocumentMembers) {
   const std::vector<ArgumentCase> cases = {
       {"full name with an argument", 9, flags::kGet, {Value::I2(1)}, kBadParamCount},
       {"save as without name", 35, flags::kCall, {}, kBadParamCount},
-      {"save as with a number", 35, flags::kCall, {Value::I4(1)}, host::kTypeMismatch},
+      {"save as with null", 35, flags::kCall, {Value::Null()}, host::kTypeMismatch},
+      {"save as with a number, which names no STEP file", 35, flags::kCall, {Value::I4(1)}, host::kException},
       {"save as two names", 35, flags::kCall, {Value::Text(stp), Value::Text(stp)}, kBadParamCount},
-      {"close with text", 6, flags::kCall, {Value::Text("false")}, host::kTypeMismatch},
+      {"close with a text that is no boolean", 6, flags::kCall, {Value::Text("nein")}, host::kTypeMismatch},
       {"close as get", 6, flags::kGet, {}, kMemberNotFound},
       {"coordinate systems as put",
        kCoordinateSystemsMember,
@@ -243,21 +246,21 @@ TEST(ObjectModelTest, ChecksPictureArguments) {
        flags::kCall,
        {name, Value::R8(1), Value::R8(1), Value::R8(10)},
        kBadParamCount},
-      {"name as number",
+      {"name as null",
        37,
        flags::kCall,
-       {Value::I4(1), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)},
+       {Value::Null(), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)},
        host::kTypeMismatch},
-      {"width as text",
+      {"width as a text that is no number",
        37,
        flags::kCall,
-       {name, Value::Text("1"), Value::R8(1), Value::Missing(), Value::R8(10)},
+       {name, Value::Text("breit"), Value::R8(1), Value::Missing(), Value::R8(10)},
        host::kTypeMismatch},
-      {"resolution as bool",
+      {"resolution as true, the number -1: no pixels",
        37,
        flags::kCall,
        {name, Value::R8(1), Value::R8(1), Value::Missing(), Value::Bool(true)},
-       host::kTypeMismatch},
+       host::kException},
       {"as get", 37, flags::kGet, {}, kMemberNotFound},
   };
   ModelFixture f(HalterScenario());
@@ -302,7 +305,8 @@ TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
   // Its file still exists, so it can be opened again.
   EXPECT_EQ(f.Call(documents, 6, {Value::Text(onDisk)}).error, host::kOk);
   EXPECT_TRUE(f.model().IsOpen(1));
-  EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).error, host::kTypeMismatch);
+  EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).error, host::kException);  // the name "1"
+  EXPECT_EQ(f.Call(documents, 6, {Value::Null()}).error, host::kTypeMismatch);
 }
 
 TEST(ObjectModelTest, OpensByAliasAndReportsTheFullName) {
@@ -424,7 +428,8 @@ TEST(ObjectModelTest, LookUpIsByNameWithoutRegardToCase) {
   Reply id = m.LookUp(doc, "coordinatesystems");
   EXPECT_EQ(id.error, host::kOk);
   EXPECT_EQ(id.value, Value::I4(kCoordinateSystemsMember));
-  EXPECT_EQ(m.LookUp(doc, "FullName").error, host::kUnknownName);
+  EXPECT_EQ(m.LookUp(doc, "fullNAME").value, Value::I4(9));
+  EXPECT_EQ(m.LookUp(doc, "Nichts").error, host::kUnknownName);
   EXPECT_EQ(m.LookUp(app, "CoordinateSystems").error, host::kUnknownName);
   EXPECT_EQ(f.Events().back(), json::parse(R"({"object": "application", "lookup": "CoordinateSystems",
                                                "error": -2147352570})"));
@@ -462,8 +467,9 @@ TEST(ObjectModelTest, MemberFaults) {
     return json();
   };
   EXPECT_EQ(call(10)["member"], "CoordinateSystems");
-  EXPECT_EQ(call(9), json::parse(R"({"n": 9, "object": "application", "member": 46, "kind": "put", "flags": ["put"],
-                                     "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
+  EXPECT_EQ(call(9),
+            json::parse(R"({"n": 9, "object": "application", "member": 46, "name": "StatusBar", "kind": "put",
+                                     "flags": ["put"], "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
 }
 
 TEST(ObjectModelTest, AFailedReplyMayCarryAnObject) {
@@ -534,7 +540,8 @@ TEST(ObjectModelTest, TracesTheServingKindAndTheFlagsSent) {
                    std::vector<Value>{Value::I2(1)});
   std::vector<json> items;
   for (const json& e : f.Events()) {
-    if (e.value("object", "") == "propertySets" && e.contains("n")) items.push_back({e["kind"], e["flags"], e["error"]});
+    if (e.value("object", "") == "propertySets" && e.contains("n"))
+      items.push_back({e["kind"], e["flags"], e["error"]});
   }
   // A refused call is traced with the first kind asked for of call, get, put.
   EXPECT_EQ(items, (std::vector<json>{json::parse(R"(["call", ["call", "get"], 0])"),
@@ -547,11 +554,13 @@ TEST(ObjectModelTest, AFaultsKindMatchesTheDeclaredKind) {
     SCOPED_TRACE(itemKind);
     json scenario = HalterScenario();
     scenario["itemKind"] = itemKind;
-    scenario["faults"] = json::parse(R"([{"object": "propertySets", "member": 0, "kind": "call", "error": -2147467259}])");
+    scenario["faults"] =
+        json::parse(R"([{"object": "propertySets", "member": 0, "kind": "call", "error": -2147467259}])");
     ModelFixture f(scenario);
     const ObjectId sets = f.GetObject(f.GetObject(f.Connect(), 2), 52);
     // The program's read of the item, sent as method|get: served as a call only where it is one.
-    EXPECT_EQ(f.Get(sets, 0, {Value::I2(1)}).error, itemKind == std::string("method") ? host::kFail : host::kOk);
+    EXPECT_EQ(f.Get(sets, 0, {Value::I2(1)}).error,
+              itemKind == std::string("method") ? host::kFail : host::kOk);
   }
 }
 

@@ -126,10 +126,12 @@ TEST_P(StopSignalTest, RegistersServesAndEndsCleanly) {
 
   const std::vector<json> expected = {
       json::parse(R"({"object": "application", "qi": "{DED89DB0-45B6-11CE-B307-0800363A1E02}", "error": 0})"),
-      json::parse(R"({"n": 1, "object": "application", "member": 2, "kind": "get", "flags": ["get"], "args": [],
-                      "error": 0})"),
-      json::parse(R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "kind": "get",
-                      "flags": ["get"], "args": [], "error": 0})"),
+      json::parse(
+          R"({"n": 1, "object": "application", "member": 2, "name": "ActiveDocument", "kind": "get", "flags": ["get"],
+                      "args": [], "error": 0})"),
+      json::parse(
+          R"({"n": 2, "object": "document", "document": "/abs/Halter.par", "member": 9, "name": "FullName",
+                      "kind": "get", "flags": ["get"], "args": [], "error": 0})"),
       json::parse(R"({"object": "document", "document": "/abs/Halter.par", "release": true})"),
       json::parse(R"({"event": "disconnect", "unreleased": 1})")};
   EXPECT_EQ(files.Trace(), expected);
