@@ -154,7 +154,7 @@ class ModelDispatch final : public IDispatch {
   }
   // The member's number is the model's (it traces the look-up and knows which names an object
   // has); the names after it are the method's parameters, numbered by their place, as the type
-  // information declares them.
+  // library declares them.
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
@@ -162,11 +162,15 @@ class ModelDispatch final : public IDispatch {
     if (reply.error != host::kOk) return reply.error;
     ids[0] = reply.value.i4;
     if (count == 1) return S_OK;
+    const contract::Member* declared = model_.MemberOf(id_, ids[0]);
     std::vector<DISPID> described(count, DISPID_UNKNOWN);
-    Microsoft::WRL::ComPtr<ITypeInfo> info;
-    const std::optional<ObjectKind> kind = model_.KindOf(id_);
-    if (kind && SUCCEEDED(DispatchTypeInfo(*kind, &info))) {
-      info->GetIDsOfNames(names, count, described.data());
+    for (UINT i = 1; declared && i < count; ++i) {
+      const std::string name = Narrow(names[i]);
+      for (std::size_t p = 0; p < declared->parameters.size(); ++p) {
+        const std::string_view parameter = declared->parameters[p].name;
+        if (!parameter.empty() && contract::SameIgnoringCase(parameter, name))
+          described[i] = static_cast<DISPID>(p);
+      }
     }
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
@@ -186,19 +190,28 @@ class ModelDispatch final : public IDispatch {
     const UINT named = params ? params->cNamedArgs : 0;
     if (count > 0 && !params->rgvarg) return E_INVALIDARG;
     if (named > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+    const contract::Member* declared = model_.MemberOf(id_, member);
     // The arguments in their natural order, each with its place in rgvarg (which holds the last
     // argument first, the named ones before the positional ones).
     std::vector<const VARIANT*> ordered;
     std::vector<UINT> placeOf;
-    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
-      // A put names its value DISPID_PROPERTYPUT.
+    if (asked.Has(host::InvokeFlags::kPut) && declared && declared->kind == MemberKind::kPut) {
+      // A put names its value DISPID_PROPERTYPUT (the member and the kind are checked first).
       if (named != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
       for (UINT i = count; i-- > 0;) {
         ordered.push_back(&params->rgvarg[i]);
         placeOf.push_back(i);
       }
+    } else if (named == 0 || (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) {
+      // A call the model serves or refuses by its flags as they are; a put's named value is no
+      // parameter of anything else.
+      for (UINT i = count; i-- > named;) {
+        ordered.push_back(&params->rgvarg[i]);
+        placeOf.push_back(i);
+      }
     } else {
-      const HRESULT hr = Arrange(member, flags, *params, ordered, placeOf);
+      if (!declared) return DISP_E_MEMBERNOTFOUND;
+      const HRESULT hr = Arrange(*declared, *params, ordered, placeOf);
       if (FAILED(hr)) return hr;
     }
     std::vector<Value> args;
@@ -215,9 +228,10 @@ class ModelDispatch final : public IDispatch {
     }
     const Reply reply = Checked(model_.Invoke(id_, member, asked, args));
     if (reply.error != host::kOk) {
-      // COM counts the argument in error from the last one, as DISPPARAMS holds them.
-      if (reply.badArgument && argError && *reply.badArgument < count)
-        *argError = count - 1 - *reply.badArgument;
+      // COM names the argument in error by its place in DISPPARAMS.
+      if (reply.badArgument && argError && *reply.badArgument < placeOf.size()) {
+        *argError = placeOf[*reply.badArgument];
+      }
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
       return reply.error;
@@ -241,22 +255,13 @@ class ModelDispatch final : public IDispatch {
   // they name, the positional ones the first places; a place left empty is an omitted argument
   // where the parameter is optional, and a wrong count where it is not, as the standard dispatch
   // of a type library arranges them (a named argument that names no parameter fills none).
-  HRESULT Arrange(DISPID member, WORD flags, const DISPPARAMS& params, std::vector<const VARIANT*>& ordered,
-                  std::vector<UINT>& placeOf) const {
+  HRESULT Arrange(const contract::Member& declared, const DISPPARAMS& params,
+                  std::vector<const VARIANT*>& ordered, std::vector<UINT>& placeOf) const {
     const UINT count = params.cArgs, named = params.cNamedArgs;
-    if (named == 0) {
-      for (UINT i = count; i-- > 0;) {
-        ordered.push_back(&params.rgvarg[i]);
-        placeOf.push_back(i);
-      }
-      return S_OK;
-    }
-    const std::optional<ObjectKind> kind = model_.KindOf(id_);
-    Parameters declared;
-    if (!kind || !ParametersOf(*kind, member, flags, declared)) return DISP_E_MEMBERNOTFOUND;
-    if (count > declared.count) return DISP_E_BADPARAMCOUNT;
+    const UINT parameters = static_cast<UINT>(declared.parameters.size());
+    if (count > parameters) return DISP_E_BADPARAMCOUNT;
     const UINT positional = count - named;
-    for (UINT p = 0; p < declared.count; ++p) {
+    for (UINT p = 0; p < parameters; ++p) {
       const VARIANT* arg = nullptr;
       UINT place = 0;
       for (UINT k = 0; k < named; ++k) {
@@ -270,7 +275,7 @@ class ModelDispatch final : public IDispatch {
         place = count - 1 - p;
         arg = &params.rgvarg[place];
       }
-      if (!arg && !declared.optional[p]) return DISP_E_BADPARAMCOUNT;
+      if (!arg && !declared.parameters[p].optional) return DISP_E_BADPARAMCOUNT;
       ordered.push_back(arg);
       placeOf.push_back(place);
     }

@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/wide_text_win.h"
@@ -14,77 +15,40 @@ namespace quendal::standin {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-namespace number = contract::member;
 
 // The type names of the interfaces, in the order of ObjectKind (their ids are the contract's).
 constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
-    L"StandinApplication", L"StandinDocuments",         L"StandinDocument", L"StandinPropertySets",
-    L"StandinPropertySet", L"StandinProperty",          L"StandinWindows",  L"StandinWindow",
-    L"StandinView",        L"StandinCoordinateSystems",
+    L"StandinApplication", L"StandinDocuments",         L"StandinDocument",    L"StandinPropertySets",
+    L"StandinPropertySet", L"StandinProperty",          L"StandinWindows",     L"StandinWindow",
+    L"StandinView",        L"StandinCoordinateSystems", L"StandinOccurrences", L"StandinOccurrence",
 };
 
-struct Parameter {
-  const wchar_t* name;
-  VARTYPE type;
-  bool optional = false;
-};
+VARTYPE TypeOf(contract::ParamType type) {
+  switch (type) {
+    case contract::ParamType::kBool:
+      return VT_BOOL;
+    case contract::ParamType::kI4:
+      return VT_I4;
+    case contract::ParamType::kR8:
+      return VT_R8;
+    case contract::ParamType::kBstr:
+      return VT_BSTR;
+    case contract::ParamType::kVariant:
+      break;
+  }
+  return VT_VARIANT;
+}
 
-// One member as the type library declares it. result VT_EMPTY: the member returns nothing.
-struct Member {
-  ObjectKind object;
-  const wchar_t* name;
-  DISPID id;
-  INVOKEKIND kind;
-  VARTYPE result;
-  std::vector<Parameter> parameters = {};
-};
-
-// Members the program knows no number for; the COM face numbers them on its own.
-constexpr DISPID kCoordinateSystemsId = number::kCoordinateSystems;
-
-const std::vector<Member>& Members() {
-  using O = ObjectKind;
-  constexpr INVOKEKIND kGet = INVOKE_PROPERTYGET, kPut = INVOKE_PROPERTYPUT, kCall = INVOKE_FUNC;
-  static const std::vector<Member> members = {
-      {O::kApplication, L"Name", number::kProbe, kGet, VT_BSTR},
-      {O::kApplication, L"Visible", number::kFlag, kPut, VT_EMPTY, {{L"Visible", VT_BOOL}}},
-      {O::kApplication, L"ActiveDocument", number::kActiveDocument, kGet, VT_DISPATCH},
-      {O::kApplication, L"Documents", number::kDocuments, kGet, VT_DISPATCH},
-      {O::kApplication, L"StatusBar", number::kStatusText, kPut, VT_EMPTY, {{L"StatusBar", VT_BSTR}}},
-      {O::kApplication, L"StatusBar", number::kStatusText, kGet, VT_BSTR},
-      {O::kApplication, L"StartCommand", number::kCommand, kCall, VT_EMPTY, {{L"CommandID", VT_I4}}},
-      {O::kDocuments, L"Item", number::kItem, kCall, VT_DISPATCH, {{L"Index", VT_VARIANT}}},
-      {O::kDocuments, L"Open", number::kOpen, kCall, VT_DISPATCH, {{L"Filename", VT_BSTR}}},
-      {O::kDocument, L"FullName", number::kFullName, kGet, VT_BSTR},
-      {O::kDocument, L"Path", number::kFolder, kGet, VT_BSTR},
-      {O::kDocument, L"Name", number::kFileName, kGet, VT_BSTR},
-      {O::kDocument, L"Type", number::kType, kGet, VT_I4},
-      {O::kDocument, L"Properties", number::kPropertySets, kGet, VT_DISPATCH},
-      {O::kDocument, L"Windows", number::kWindows, kGet, VT_DISPATCH},
-      {O::kDocument, L"SaveAs", number::kSaveAs, kCall, VT_EMPTY, {{L"NewName", VT_BSTR}}},
-      {O::kDocument, L"Close", number::kClose, kCall, VT_EMPTY, {{L"SaveChanges", VT_BOOL}}},
-      {O::kDocument, L"CoordinateSystems", kCoordinateSystemsId, kGet, VT_DISPATCH},
-      {O::kPropertySets, L"Item", number::kItem, kCall, VT_DISPATCH, {{L"Index", VT_VARIANT}}},
-      {O::kPropertySets, L"Count", number::kCount, kGet, VT_I4},
-      {O::kPropertySet, L"Item", number::kItem, kCall, VT_DISPATCH, {{L"Index", VT_VARIANT}}},
-      {O::kPropertySet, L"Count", number::kCount, kGet, VT_I4},
-      {O::kProperty, L"Name", number::kName, kGet, VT_BSTR},
-      {O::kProperty, L"Value", number::kValue, kGet, VT_VARIANT},
-      {O::kWindows, L"Item", number::kItem, kCall, VT_DISPATCH, {{L"Index", VT_VARIANT}}},
-      {O::kWindow, L"View", number::kView, kGet, VT_DISPATCH},
-      {O::kView,
-       L"SaveAsImage",
-       number::kSaveImage,
-       kCall,
-       VT_EMPTY,
-       {{L"FileName", VT_BSTR},
-        {L"Width", VT_R8},
-        {L"Height", VT_R8},
-        {L"ViewStyle", VT_VARIANT, true},
-        {L"Resolution", VT_R8}}},
-      {O::kCoordinateSystems, L"Visible", number::kVisible, kPut, VT_EMPTY, {{L"Visible", VT_BOOL}}},
-  };
-  return members;
+// What a member hands back (VT_EMPTY: nothing): the contract says what each one answers, the
+// table of members only how it is called.
+VARTYPE ResultOf(const contract::Member& m) {
+  const std::string_view name = m.name;
+  if (m.kind == MemberKind::kPut) return VT_EMPTY;
+  if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
+  if (name == "Count" || name == "Type") return VT_I4;
+  if (name == "Value") return VT_VARIANT;
+  if (name == "Name" || name == "FullName" || name == "Path" || name == "OccurrenceFileName") return VT_BSTR;
+  return VT_DISPATCH;
 }
 
 bool Fail(const char* step, HRESULT hr, std::string& error) {
@@ -95,14 +59,16 @@ bool Fail(const char* step, HRESULT hr, std::string& error) {
 }
 
 // Each member as a dual interface declares it: an HRESULT, the parameters in order, and the
-// result as the last, [out, retval] parameter.
-HRESULT AddMember(ICreateTypeInfo* info, UINT index, const Member& m) {
-  const bool hasResult = m.result != VT_EMPTY;
+// result as the last, [out, retval] parameter. A collection's Item is declared a method, as
+// scenarios have it unless they say otherwise.
+HRESULT AddMember(ICreateTypeInfo* info, UINT index, const contract::Member& m) {
+  const VARTYPE result = ResultOf(m);
+  const bool hasResult = result != VT_EMPTY;
   std::vector<ELEMDESC> params(m.parameters.size() + (hasResult ? 1 : 0));
   TYPEDESC resultType{};
-  resultType.vt = m.result;
+  resultType.vt = result;
   for (std::size_t i = 0; i < m.parameters.size(); ++i) {
-    params[i].tdesc.vt = m.parameters[i].type;
+    params[i].tdesc.vt = TypeOf(m.parameters[i].type);
     params[i].paramdesc.wParamFlags =
         static_cast<USHORT>(PARAMFLAG_FIN | (m.parameters[i].optional ? PARAMFLAG_FOPT : 0));
   }
@@ -113,9 +79,11 @@ HRESULT AddMember(ICreateTypeInfo* info, UINT index, const Member& m) {
     out.paramdesc.wParamFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
   }
   FUNCDESC f{};
-  f.memid = m.id;
+  f.memid = contract::NumberOf(m, contract::kComByNameBase);
   f.funckind = FUNC_PUREVIRTUAL;
-  f.invkind = m.kind;
+  f.invkind = m.kind == MemberKind::kGet   ? INVOKE_PROPERTYGET
+              : m.kind == MemberKind::kPut ? INVOKE_PROPERTYPUT
+                                           : INVOKE_FUNC;
   f.callconv = CC_STDCALL;
   f.cParams = static_cast<SHORT>(params.size());
   f.lprgelemdescParam = params.empty() ? nullptr : params.data();
@@ -124,10 +92,12 @@ HRESULT AddMember(ICreateTypeInfo* info, UINT index, const Member& m) {
   HRESULT hr = info->AddFuncDesc(index, &f);
   if (FAILED(hr)) return hr;
   // A put's value has no name of its own.
-  std::vector<LPOLESTR> names{const_cast<LPOLESTR>(m.name)};
-  if (m.kind != INVOKE_PROPERTYPUT) {
-    for (const Parameter& p : m.parameters) names.push_back(const_cast<LPOLESTR>(p.name));
+  std::vector<std::wstring> texts{Widen(m.name)};
+  if (m.kind != MemberKind::kPut) {
+    for (const contract::Parameter& p : m.parameters) texts.push_back(Widen(p.name));
   }
+  std::vector<LPOLESTR> names;
+  for (std::wstring& t : texts) names.push_back(t.data());
   return info->SetFuncAndParamNames(index, names.data(), static_cast<UINT>(names.size()));
 }
 
@@ -167,7 +137,7 @@ bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error) {
       return Fail("AddRefTypeInfo", hr, error);
     if (FAILED(hr = info->AddImplType(0, base))) return Fail("AddImplType", hr, error);
     UINT index = 0;
-    for (const Member& m : Members()) {
+    for (const contract::Member& m : contract::kMembers) {
       if (static_cast<std::size_t>(m.object) != i) continue;
       if (FAILED(hr = AddMember(info.Get(), index++, m))) return Fail("AddFuncDesc", hr, error);
     }
@@ -180,46 +150,14 @@ bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error) {
 HRESULT DispatchTypeInfo(ObjectKind kind, ITypeInfo** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  static ComPtr<ITypeInfo> loaded[kObjectKinds];
-  ComPtr<ITypeInfo>& info = loaded[static_cast<std::size_t>(kind)];
-  if (!info) {
-    ComPtr<ITypeLib> library;
-    HRESULT hr = LoadRegTypeLib(kTypeLibId, 1, 0, LOCALE_NEUTRAL, &library);
-    if (FAILED(hr)) return hr;
-    IID iid;
-    if (FAILED(hr = IIDFromString(Widen(contract::InterfaceOf(kind)).c_str(), &iid))) return hr;
-    ComPtr<ITypeInfo> dual;
-    if (FAILED(hr = library->GetTypeInfoOfGuid(iid, &dual))) return hr;
-    // The dispatch side of the dual interface, as a server's GetTypeInfo hands it out.
-    HREFTYPE ref = 0;
-    if (FAILED(hr = dual->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref))) return hr;
-    if (FAILED(hr = dual->GetRefTypeInfo(ref, &info))) return hr;
-  }
-  return info.CopyTo(out);
-}
-
-bool ParametersOf(ObjectKind kind, DISPID member, WORD flags, Parameters& out) {
-  ComPtr<ITypeInfo> info;
-  if (FAILED(DispatchTypeInfo(kind, &info))) return false;
-  TYPEATTR* attr = nullptr;
-  if (FAILED(info->GetTypeAttr(&attr))) return false;
-  const WORD functions = attr->cFuncs;
-  info->ReleaseTypeAttr(attr);
-  for (UINT i = 0; i < functions; ++i) {
-    FUNCDESC* f = nullptr;
-    if (FAILED(info->GetFuncDesc(i, &f))) continue;
-    const bool match = f->memid == member && (f->invkind & flags) != 0;
-    if (match) {
-      out = Parameters{};
-      out.count = std::min<UINT>(static_cast<UINT>(f->cParams), 8);
-      for (UINT p = 0; p < out.count; ++p) {
-        out.optional[p] = (f->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FOPT) != 0;
-      }
-    }
-    info->ReleaseFuncDesc(f);
-    if (match) return true;
-  }
-  return false;
+  // Loaded each time (the runtime keeps loaded libraries): nothing of it outlives the apartment.
+  ComPtr<ITypeLib> library;
+  HRESULT hr = LoadRegTypeLib(kTypeLibId, 1, 0, LOCALE_NEUTRAL, &library);
+  if (FAILED(hr)) return hr;
+  IID iid;
+  if (FAILED(hr = IIDFromString(Widen(contract::InterfaceOf(kind)).c_str(), &iid))) return hr;
+  // The library hands out a dual interface's dispatch side, as a server's GetTypeInfo does.
+  return library->GetTypeInfoOfGuid(iid, out);
 }
 
 }  // namespace quendal::standin

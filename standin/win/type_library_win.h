@@ -19,16 +19,8 @@ inline constexpr GUID kTypeLibId = {
 // Writes the type library to tlbPath. On failure error says which step failed and its HRESULT.
 bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error);
 
-// The dispatch description of kind's interface from the registered type library (loaded once).
+// The dispatch description of kind's interface from the registered type library.
 // The caller owns the returned reference.
 HRESULT DispatchTypeInfo(ObjectKind kind, ITypeInfo** out);
-
-// A method's parameters as the type information declares them: how many, and which may be left
-// out. Nothing when the member has no description serving one of flags.
-struct Parameters {
-  UINT count = 0;
-  bool optional[8] = {};
-};
-bool ParametersOf(ObjectKind kind, DISPID member, WORD flags, Parameters& out);
 
 }  // namespace quendal::standin
