@@ -404,6 +404,10 @@ TEST_F(DispatchShapes, BothServersAnswerEachShapeAlike) {
     EXPECT_EQ(shape.wine(), shape.expected) << "Wine's server: " << shape.name;
     EXPECT_EQ(shape.standin(), shape.expected) << "cad-standin: " << shape.name;
   }
+  // The one shape they answer differently: Wine applies the arguments of a read that takes none
+  // to the result's default member (a number is no collection); the stand-in counts them.
+  EXPECT_EQ(Invoke(dictionary, count, kRead, {I4(1)}), DISP_E_NOTACOLLECTION);
+  EXPECT_EQ(Invoke(doc, kFullName, kRead, {I4(1)}), DISP_E_BADPARAMCOUNT);
 }
 
 TEST_F(DispatchShapes, NamesAndParameterNamesLookedUpAlike) {
