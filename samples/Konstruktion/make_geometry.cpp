@@ -3,6 +3,8 @@
 //   Halter.brep      the bracket: an angle with two ribs, holes and rounded edges
 //   Abdeckung.brep   a sheet-metal cover: a hat profile 2 mm thick with bends, holes and slots
 //   Baugruppe.brep   the assembly: the bracket standing in the cover (two solids)
+//   Anlage.brep      the two-level assembly: Baugruppe with the bracket placed twice beside it
+//                    (four solids; a screw it also places has no file, so no shape)
 //
 //   build/bin/sample_geometry samples/Konstruktion
 #include <BRepAlgoAPI_Cut.hxx>
@@ -201,6 +203,20 @@ TopoDS_Shape Assembly(const TopoDS_Shape& bracket, const TopoDS_Shape& cover) {
   return assembly;
 }
 
+// The sub-assembly with two more brackets in a row in front of it, as Anlage.asm places them.
+TopoDS_Shape Plant(const TopoDS_Shape& assembly, const TopoDS_Shape& bracket) {
+  BRep_Builder builder;
+  TopoDS_Compound plant;
+  builder.MakeCompound(plant);
+  builder.Add(plant, assembly);
+  for (const double x : {0.0, 60.0}) {
+    gp_Trsf place;
+    place.SetTranslation(gp_Vec(x, -80, 0));
+    builder.Add(plant, BRepBuilderAPI_Transform(bracket, place, true).Shape());
+  }
+  return plant;
+}
+
 void Write(const TopoDS_Shape& shape, const std::string& file) {
   if (!BRepCheck_Analyzer(shape).IsValid()) throw std::runtime_error(file + ": the shape is not valid");
   if (!BRepTools::Write(shape, file.c_str())) throw std::runtime_error(file + ": cannot be written");
@@ -223,7 +239,9 @@ int main(int argc, char** argv) {
     const TopoDS_Shape bracket = Bracket(), cover = Cover();
     Write(bracket, folder + "/Halter.brep");
     Write(cover, folder + "/Abdeckung.brep");
-    Write(Assembly(bracket, cover), folder + "/Baugruppe.brep");
+    const TopoDS_Shape assembly = Assembly(bracket, cover);
+    Write(assembly, folder + "/Baugruppe.brep");
+    Write(Plant(assembly, bracket), folder + "/Anlage.brep");
   } catch (const Standard_Failure& e) {
     std::fprintf(stderr, "sample_geometry: %s\n", e.GetMessageString());
     return 1;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -542,8 +543,9 @@ class SampleTest : public ::testing::TestWithParam<SampleCase> {};
 TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   const SampleCase& c = GetParam();
   SampleFolder sample(c.scenario);
-  ASSERT_EQ(sample.scenario().documents.size(), 1u);
-  const std::string document = LastComponent(sample.scenario().documents[0].fullName);
+  ASSERT_TRUE(sample.scenario().active);
+  const std::string document =
+      LastComponent(sample.scenario().documents.at(*sample.scenario().active).fullName);
   ModelFixture f(std::move(sample.scenario()));
 
   // 800 x 450 as the demo asks; the shape (or the sheet) fills the picture within a margin.
@@ -593,12 +595,78 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"Halter.json", "Halter.brep", PictureStyle::kShaded, 1},
                       SampleCase{"Abdeckung.json", "Abdeckung.brep", PictureStyle::kShaded, 1},
                       SampleCase{"Baugruppe.json", "Baugruppe.brep", PictureStyle::kShaded, 2},
-                      SampleCase{"Halter-Zeichnung.json", "Halter.brep", PictureStyle::kDrawing, 1}),
+                      SampleCase{"Halter-Zeichnung.json", "Halter.brep", PictureStyle::kDrawing, 1},
+                      SampleCase{"Anlage.json", "Anlage.brep", PictureStyle::kShaded, 4},
+                      SampleCase{"Offen.json", "Halter.brep", PictureStyle::kShaded, 1}),
     [](const auto& info) {
       std::string n = info.param.scenario.substr(0, info.param.scenario.find('.'));
       n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
       return n;
     });
+
+// The two-level assembly as a batch walks it: the top's occurrences, the sub-assembly opened by
+// the name listed and asked for its own, the part placed twice, and the one whose file is missing.
+TEST(SampleTest, TheTwoLevelAssemblyWalksDownToEveryFile) {
+  SampleFolder sample("Anlage.json");
+  const std::string folder = sample.dir() / "Konstruktion";
+  ModelFixture f(std::move(sample.scenario()));
+  const ObjectId app = f.Connect();
+  const ObjectId documents = f.GetObject(app, 21);
+  const auto lookUp = [&](ObjectId object, const char* name) {
+    const Reply r = f.model().LookUp(object, name);
+    EXPECT_EQ(r.error, host::kOk) << name;
+    return r.value.i4;
+  };
+  std::vector<std::string> walked, missing;
+  std::function<void(ObjectId, int)> walk = [&](ObjectId document, int depth) {
+    const std::string name = f.Get(document, 18).value.text;
+    walked.push_back(std::string(depth * 2, ' ') + name);
+    const Reply occurrencesId = f.model().LookUp(document, "Occurrences");
+    if (occurrencesId.error == host::kUnknownName) return;
+    const ObjectId occurrences = f.GetObject(document, occurrencesId.value.i4);
+    const std::int32_t count = f.Get(occurrences, lookUp(occurrences, "Count")).value.i4;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const ObjectId o = f.GetObject(occurrences, 0, {Value::I4(i)});
+      const std::string file = f.Get(o, lookUp(o, "OccurrenceFileName")).value.text;
+      walked.push_back(std::string(depth * 2 + 2, ' ') + f.Get(o, lookUp(o, "Name")).value.text);
+      const Reply opened = f.Call(documents, 6, {Value::Text(file)});
+      if (opened.error != host::kOk) {
+        missing.push_back(file);
+        continue;
+      }
+      walk(opened.value.object, depth + 2);
+    }
+  };
+  walk(f.GetObject(app, 2), 0);
+  EXPECT_EQ(walked, (std::vector<std::string>{
+                        "Anlage.asm", "  Baugruppe.asm:1", "    Baugruppe.asm", "      Abdeckung.psm:1",
+                        "        Abdeckung.psm", "      Halter.par:1", "        Halter.par", "  Halter.par:1",
+                        "    Halter.par", "  Halter.par:2", "    Halter.par", "  Schraube M8.par:1"}));
+  EXPECT_EQ(missing, std::vector<std::string>{folder + "/Normteile/Schraube M8.par"});
+  // Every document the walk opened is in the collection, after the one that was open.
+  EXPECT_EQ(f.Get(documents, lookUp(documents, "Count")).value, Value::I4(4));
+  EXPECT_EQ(f.model().OpenDocuments(), (std::vector<std::size_t>{0, 1, 3, 2}));
+}
+
+TEST(SampleTest, FourOpenDocumentsOneNeverSaved) {
+  SampleFolder sample("Offen.json");
+  ModelFixture f(std::move(sample.scenario()));
+  const ObjectId documents = f.GetObject(f.Connect(), 21);
+  const Reply countId = f.model().LookUp(documents, "Count");
+  ASSERT_EQ(f.Get(documents, countId.value.i4).value, Value::I4(4));
+  std::vector<std::string> names, folders;
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    const ObjectId d = f.GetObject(documents, 0, {Value::I4(i)});
+    names.push_back(f.Get(d, 18).value.text);
+    folders.push_back(f.Get(d, 23).value.text);
+  }
+  const std::string folder = sample.dir() / "Konstruktion";
+  EXPECT_EQ(names, (std::vector<std::string>{"Halter.par", "Abdeckung.psm", "Teil1.par", "Halter.dft"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{folder, folder, "", folder}));
+  for (const char* file : {"Halter.par", "Abdeckung.psm", "Halter.dft"}) {
+    EXPECT_TRUE(fs::exists(sample.dir().path() / "Konstruktion" / file)) << file;
+  }
+}
 
 TEST(SampleTest, PicturesTellTheDocumentsApartAndRepeatThemselves) {
   SampleFolder bracket("Halter.json"), cover("Abdeckung.json");

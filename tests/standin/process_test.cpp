@@ -95,6 +95,44 @@ TEST(ProcessTest, TraceFileThatCannotBeWritten) {
   EXPECT_EQ(f.err, "cad-standin: cannot write the trace file " + trace + ": No such file or directory\n");
 }
 
+// Over the socket: the members by name have the POSIX face's numbers, by-reference arguments
+// are served as their values, and a refused argument's position comes back with the error.
+TEST(ProcessTest, ServesMembersByNameAndConvertsArguments) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady()) << host.Stderr();
+  RawClient client(files.socketPath());
+  auto app = client.Connect();
+  ASSERT_TRUE(app);
+  auto documents = client.Invoke(app->value.object, 21, flags::kReadOrCall);
+  ASSERT_TRUE(documents);
+  wire::Request lookUp;
+  lookUp.type = wire::RequestType::kLookUp;
+  lookUp.object = documents->value.object;
+  lookUp.text = "COUNT";
+  auto count = client.Call(lookUp);
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->value, Value::I4(1003));
+  EXPECT_EQ(client.Invoke(documents->value.object, 1003, flags::kReadOrCall)->value, Value::I4(1));
+  Value index = Value::Text("Halter.par");
+  index.byRef = true;
+  auto doc = client.Invoke(documents->value.object, 0, flags::kReadOrCall, {index});
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->error, host::kOk);
+  Value command = Value::Text("vierzig");
+  auto refused = client.Invoke(app->value.object, 79, flags::kCall, {command});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, host::kTypeMismatch);
+  EXPECT_EQ(refused->value, Value::I4(0));
+  EXPECT_EQ(client.Invoke(app->value.object, 79, flags::kCall, {Value::Text("40229")})->error, host::kOk);
+  client.Close();
+  EXPECT_EQ(host.Stop(), 0);
+  const std::vector<json> trace = files.Trace();
+  ASSERT_GE(trace.size(), 4u);
+  EXPECT_EQ(trace[3], json::parse(R"({"n": 2, "object": "documents", "member": "Count", "name": "Count",
+      "kind": "get", "flags": ["call", "get"], "args": [], "error": 0})"));
+}
+
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, RegistersServesAndEndsCleanly) {

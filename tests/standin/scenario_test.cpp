@@ -53,7 +53,8 @@ TEST(ScenarioTest, ReadsTheDocumentedExample) {
 }
 
 TEST(ScenarioTest, DefaultsAndExtensions) {
-  Scenario s = MustParse({{"documents",
+  Scenario s = MustParse({{"itemNames", "exact"},
+                          {"documents",
                            {{{"fullName", "/a/B.par"}},
                             {{"fullName", "/a/C.par"},
                              {"aliases", {"/a/c.par", "/A/C.PAR"}},
@@ -61,6 +62,7 @@ TEST(ScenarioTest, DefaultsAndExtensions) {
                              {"saved", false},
                              {"type", 2},
                              {"count", 70000},
+                             {"occurrences", {"/a/B.par", "/a/Fehlt.par", "/a/B.par"}},
                              {"propertySets",
                               {{{"count", -1},
                                 {"properties",
@@ -74,12 +76,16 @@ TEST(ScenarioTest, DefaultsAndExtensions) {
   EXPECT_FALSE(s.active);
   EXPECT_EQ(s.integerType, ValueType::kI4);
   EXPECT_TRUE(s.documents[0].aliases.empty());
+  EXPECT_FALSE(s.documents[0].occurrences);
+  EXPECT_FALSE(s.itemNamesAnyCase);
+  EXPECT_TRUE(s.itemByName);
   const DocumentSpec& c = s.documents[1];
   EXPECT_EQ(c.aliases, (std::vector<std::string>{"/a/c.par", "/A/C.PAR"}));
   EXPECT_FALSE(c.open);
   EXPECT_FALSE(c.saved);
   EXPECT_EQ(c.type, 2);
   EXPECT_EQ(c.count, 70000);
+  EXPECT_EQ(c.occurrences, (std::vector<std::string>{"/a/B.par", "/a/Fehlt.par", "/a/B.par"}));
   EXPECT_EQ(c.propertySets[0].count, -1);
   const auto& p = c.propertySets[0].properties;
   EXPECT_EQ(p[0].value, Value::Text(std::string("\x41\xff\x00\xc3", 4)));
@@ -186,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "active: index -1 is out of range (1 documents)"},
         BadScenario{R"({"documents": [{"fullName": "/a", "open": false}], "active": 0})",
                     "active: the active document must be open"},
-        BadScenario{R"({"faults": [{"member": 3}]})",
-                    "faults[0]: unknown fault kind: expected \"object\", \"call\", \"exitAtCall\" or \"busy\""},
+        BadScenario{
+            R"({"faults": [{"member": 3}]})",
+            "faults[0]: unknown fault kind: expected \"object\", \"call\", \"exitAtCall\" or \"busy\""},
         BadScenario{R"({"faults": [{"object": "documents"}]})",
                     "faults[0]: unknown fault kind: an \"object\" fault needs \"member\" or \"qi\""},
         BadScenario{R"({"faults": [{"object": "Document", "member": 9}]})",
@@ -202,12 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "faults[0].call: must be 1 or more (calls are counted from 1)"},
         BadScenario{R"({"faults": [{"exitAtCall": "3"}]})", "faults[0].exitAtCall: must be an integer"},
         BadScenario{R"({"faults": [{"object": "view", "qi": false}]})", "faults[0].qi: must be true"},
-        BadScenario{R"({"faults": [{"call": 2, "withObject": 1}]})", "faults[0].withObject: must be true or false"},
+        BadScenario{R"({"faults": [{"call": 2, "withObject": 1}]})",
+                    "faults[0].withObject: must be true or false"},
         BadScenario{R"({"integerType": "i8"})", "integerType: must be \"i2\" or \"i4\""},
         BadScenario{R"({"integerType": "i2", "documents": [{"fullName": "/a", "type": 32768}]})",
                     "documents[0].type: does not fit the 16-bit integer type (integerType i2)"},
-        BadScenario{R"({"integerType": "i2", "documents": [{"fullName": "/a", "propertySets": [{"count": -32769}]}]})",
-                    "documents[0].propertySets[0].count: does not fit the 16-bit integer type (integerType i2)"}));
+        BadScenario{
+            R"({"integerType": "i2", "documents": [{"fullName": "/a", "propertySets": [{"count": -32769}]}]})",
+            "documents[0].propertySets[0].count: does not fit the 16-bit integer type (integerType i2)"},
+        BadScenario{R"({"documents": [{"fullName": "/a", "occurrences": "/b"}]})",
+                    "documents[0].occurrences: must be an array"},
+        BadScenario{R"({"documents": [{"fullName": "/a", "occurrences": ["/b", ""]}]})",
+                    "documents[0].occurrences[1]: must not be empty"},
+        BadScenario{R"({"itemNames": "AnyCase"})", "itemNames: must be \"exact\" or \"anyCase\""},
+        BadScenario{R"({"itemByName": "no"})", "itemByName: must be true or false"},
+        BadScenario{R"({"faults": [{"object": "Occurrence", "member": 1}]})",
+                    "faults[0].object: unknown object kind \"Occurrence\""}));
 
 TEST(ScenarioTest, LoadNamesTheFile) {
   TempDir dir;
