@@ -14,6 +14,7 @@
 #include "host/com_scoped.h"
 #include "host/dispatch.h"
 #include "host/transport.h"
+#include "host/transport_win.h"
 #include "host/variant_value_win.h"
 #include "platform/wide_text_win.h"
 
@@ -184,13 +185,19 @@ class RetryingFilter final : public SingleInterfaceObject<IMessageFilter> {
   STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
 };
 
+}  // namespace
+
+IMessageFilter* NewRetryingFilter() { return new RetryingFilter; }
+
+namespace {
+
 // The filter registered for the thread's apartment while it lives.
 class ScopedMessageFilter {
  public:
   explicit ScopedMessageFilter(bool comReady) {
     if (!comReady) return;
     ComPtr<IMessageFilter> filter;
-    filter.Attach(new RetryingFilter);
+    filter.Attach(NewRetryingFilter());
     registered_ = SUCCEEDED(CoRegisterMessageFilter(filter.Get(), previous_.GetAddressOf()));
   }
   ~ScopedMessageFilter() {

@@ -390,6 +390,12 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
   return r;
 }
 
+std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
+  const Node* held = Held(object);
+  if (!held) return std::nullopt;
+  return held->kind;
+}
+
 Reply ObjectModel::Release(ObjectId object) {
   const Node* held = Held(object);
   if (!held) return Error(host::kDisconnected);

@@ -73,6 +73,9 @@ class ObjectModel {
   // "Occurrences" on a document that places nothing) and for an unknown reference.
   const contract::Member* MemberOf(ObjectId object, DispId member) const;
   Reply Release(ObjectId object);
+  // The kind of object a reference of the current client names, for a face that describes its
+  // objects itself (the COM face's type information); nothing for an unknown or released id.
+  std::optional<ObjectKind> KindOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
 

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "host/com_scoped.h"
 #include "host/variant_value_win.h"
 #include "platform/wide_text_win.h"
 #include "standin/contract.h"
+#include "standin/win/type_library_win.h"
 
 namespace quendal::standin {
 namespace {
@@ -49,6 +51,50 @@ const Reply& Checked(const Reply& reply) {
 void CountLive(int delta) {
   g_live = static_cast<std::size_t>(static_cast<long long>(g_live) + delta);
   if (g_changed) g_changed(g_live);
+}
+
+// A VARIANT argument as the model's value: every by-reference form of a type the model knows,
+// and a VARIANT by reference (how a script passes its variables), as its value marked by
+// reference; the model converts it to the parameter's type. Objects are not taken as arguments.
+HRESULT ArgumentOf(const VARIANT& v, Value& out) {
+  const auto noObjects = [](IDispatch*, ObjectId&) -> HRESULT { return DISP_E_TYPEMISMATCH; };
+  if (V_VT(&v) == (VT_VARIANT | VT_BYREF)) {
+    const VARIANT* inner = V_VARIANTREF(&v);
+    if (!inner || (V_VT(inner) & VT_BYREF)) return DISP_E_TYPEMISMATCH;
+    const HRESULT hr = host::FromVariant(*inner, host::OtherVariantTypes::kRefuse, noObjects, out);
+    if (SUCCEEDED(hr)) out.byRef = true;
+    return hr;
+  }
+  if (V_VT(&v) & VT_BYREF) {
+    VARIANT value;
+    VariantInit(&value);
+    switch (V_VT(&v) & ~VT_BYREF) {
+      case VT_I2:
+        V_VT(&value) = VT_I2;
+        V_I2(&value) = *V_I2REF(&v);
+        break;
+      case VT_I4:
+        V_VT(&value) = VT_I4;
+        V_I4(&value) = *V_I4REF(&v);
+        break;
+      case VT_R8:
+        V_VT(&value) = VT_R8;
+        V_R8(&value) = *V_R8REF(&v);
+        break;
+      case VT_BOOL:
+        V_VT(&value) = VT_BOOL;
+        V_BOOL(&value) = *V_BOOLREF(&v);
+        break;
+      case VT_BSTR:  // the shared conversion reads it without copying the string
+        return host::FromVariant(v, host::OtherVariantTypes::kRefuse, noObjects, out);
+      default:
+        return DISP_E_TYPEMISMATCH;
+    }
+    const HRESULT hr = host::FromVariant(value, host::OtherVariantTypes::kRefuse, noObjects, out);
+    if (SUCCEEDED(hr)) out.byRef = true;
+    return hr;
+  }
+  return host::FromVariant(v, host::OtherVariantTypes::kRefuse, noObjects, out);
 }
 
 class ModelDispatch;
@@ -95,53 +141,97 @@ class ModelDispatch final : public IDispatch {
 
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
-    *count = 0;
+    *count = 1;
     return S_OK;
   }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
+  STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    const std::optional<ObjectKind> kind = model_.KindOf(id_);
+    if (!kind) return RPC_E_DISCONNECTED;
+    return DispatchTypeInfo(*kind, info);
   }
+  // The member's number is the model's (it traces the look-up and knows which names an object
+  // has); the names after it are the method's parameters, numbered by their place, as the type
+  // library declares them.
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!names || !ids || count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     const Reply reply = Checked(model_.LookUp(id_, Narrow(names[0])));
-    ids[0] = reply.error == host::kOk ? reply.value.i4 : DISPID_UNKNOWN;
-    for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    return reply.error;
+    if (reply.error != host::kOk) return reply.error;
+    ids[0] = reply.value.i4;
+    if (count == 1) return S_OK;
+    const contract::Member* declared = model_.MemberOf(id_, ids[0]);
+    std::vector<DISPID> described(count, DISPID_UNKNOWN);
+    for (UINT i = 1; declared && i < count; ++i) {
+      const std::string name = Narrow(names[i]);
+      for (std::size_t p = 0; p < declared->parameters.size(); ++p) {
+        const std::string_view parameter = declared->parameters[p].name;
+        if (!parameter.empty() && contract::SameIgnoringCase(parameter, name))
+          described[i] = static_cast<DISPID>(p);
+      }
+    }
+    HRESULT hr = S_OK;
+    for (UINT i = 1; i < count; ++i) {
+      ids[i] = described[i];
+      if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
   }
 
   STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO*, UINT* argError) override {
     // The flags go to the model as the client sent them: it serves a call whose flags include
-    // the member's declared kind, as the standard dispatch does.
+    // the member's declared kind, as the standard dispatch does. A put by reference alone asks
+    // for no kind the host declares (it has no object-valued puts), and is refused there.
     const host::InvokeFlags asked{static_cast<std::uint8_t>(flags & host::InvokeFlags::kAll)};
     const UINT count = params ? params->cArgs : 0;
-    // A put names its argument DISPID_PROPERTYPUT, and only a put has a named argument.
     const UINT named = params ? params->cNamedArgs : 0;
-    if (asked.Has(host::InvokeFlags::kPut)) {
+    if (count > 0 && !params->rgvarg) return E_INVALIDARG;
+    if (named > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
+    const contract::Member* declared = model_.MemberOf(id_, member);
+    // The arguments in their natural order, each with its place in rgvarg (which holds the last
+    // argument first, the named ones before the positional ones).
+    std::vector<const VARIANT*> ordered;
+    std::vector<UINT> placeOf;
+    if (asked.Has(host::InvokeFlags::kPut) && declared && declared->kind == MemberKind::kPut) {
+      // A put names its value DISPID_PROPERTYPUT (the member and the kind are checked first).
       if (named != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
-    } else if (named != 0) {
-      return DISP_E_NONAMEDARGS;
+      for (UINT i = count; i-- > 0;) {
+        ordered.push_back(&params->rgvarg[i]);
+        placeOf.push_back(i);
+      }
+    } else if (named == 0 || (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) {
+      // A call the model serves or refuses by its flags as they are; a put's named value is no
+      // parameter of anything else.
+      for (UINT i = count; i-- > named;) {
+        ordered.push_back(&params->rgvarg[i]);
+        placeOf.push_back(i);
+      }
+    } else {
+      if (!declared) return DISP_E_MEMBERNOTFOUND;
+      const HRESULT hr = Arrange(*declared, *params, ordered, placeOf);
+      if (FAILED(hr)) return hr;
     }
     std::vector<Value> args;
-    args.reserve(count);
-    // DISPPARAMS holds the last argument first.
-    for (UINT i = count; i-- > 0;) {
+    args.reserve(ordered.size());
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
       Value v;
-      const HRESULT hr = host::FromVariant(
-          params->rgvarg[i], host::OtherVariantTypes::kRefuse,
-          [](IDispatch*, ObjectId&) -> HRESULT { return DISP_E_TYPEMISMATCH; }, v);
-      if (FAILED(hr)) {
-        if (argError) *argError = i;
+      if (!ordered[i]) {
+        v = Value::Missing();
+      } else if (FAILED(ArgumentOf(*ordered[i], v))) {
+        if (argError) *argError = placeOf[i];
         return DISP_E_TYPEMISMATCH;
       }
       args.push_back(std::move(v));
     }
     const Reply reply = Checked(model_.Invoke(id_, member, asked, args));
     if (reply.error != host::kOk) {
-      // COM counts the argument in error from the last one, as DISPPARAMS holds them.
-      if (reply.badArgument && argError && *reply.badArgument < count)
-        *argError = count - 1 - *reply.badArgument;
+      // COM names the argument in error by its place in DISPPARAMS.
+      if (reply.badArgument && argError && *reply.badArgument < placeOf.size()) {
+        *argError = placeOf[*reply.badArgument];
+      }
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
       return reply.error;
@@ -157,6 +247,42 @@ class ModelDispatch final : public IDispatch {
           nullptr, out);
       if (FAILED(hr)) return hr;
       *result = out.Release();
+    }
+    return S_OK;
+  }
+
+  // A call's arguments in the method's order. Named arguments take the places of the parameters
+  // they name, the positional ones the first places; a place left empty is an omitted argument
+  // where the parameter is optional, and a wrong count where it is not, as the standard dispatch
+  // of a type library arranges them (a named argument that names no parameter fills none).
+  HRESULT Arrange(const contract::Member& declared, const DISPPARAMS& params,
+                  std::vector<const VARIANT*>& ordered, std::vector<UINT>& placeOf) const {
+    const UINT count = params.cArgs, named = params.cNamedArgs;
+    const UINT parameters = static_cast<UINT>(declared.parameters.size());
+    if (count > parameters) return DISP_E_BADPARAMCOUNT;
+    const UINT positional = count - named;
+    for (UINT p = 0; p < parameters; ++p) {
+      const VARIANT* arg = nullptr;
+      UINT place = 0;
+      for (UINT k = 0; k < named; ++k) {
+        if (params.rgdispidNamedArgs[k] == static_cast<DISPID>(p)) {
+          arg = &params.rgvarg[k];
+          place = k;
+          break;
+        }
+      }
+      if (!arg && p < positional) {
+        place = count - 1 - p;
+        arg = &params.rgvarg[place];
+      }
+      if (!arg && !declared.parameters[p].optional) return DISP_E_BADPARAMCOUNT;
+      ordered.push_back(arg);
+      placeOf.push_back(place);
+    }
+    // Optional parameters left off at the end are not passed at all.
+    while (!ordered.empty() && !ordered.back()) {
+      ordered.pop_back();
+      placeOf.pop_back();
     }
     return S_OK;
   }
@@ -189,12 +315,13 @@ class RunningObject final : public host::SingleInterfaceObject<IUnknown> {
  public:
   explicit RunningObject(ObjectModel& model) : model_(model) {}
 
-  // IUnknown itself, or a host interface: that connects a client.
+  // IUnknown itself, or IDispatch or a host interface: that connects a client.
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || !out) return SingleInterfaceObject::QueryInterface(riid, out);
     *out = nullptr;
+    // A script engine asks the object it is handed for IDispatch.
     const std::string iid = IidText(riid);
-    if (!IsHostInterface(iid)) return E_NOINTERFACE;
+    if (riid != IID_IDispatch && !IsHostInterface(iid)) return E_NOINTERFACE;
     return QueryOnce(
         model_, iid, queried_, [&] { return model_.ConnectApplication(iid); }, out);
   }

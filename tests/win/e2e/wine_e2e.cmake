@@ -9,7 +9,7 @@ if(TARGET cad-standin)
   target_include_directories(quendal_wine_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(quendal_wine_e2e_tests PRIVATE UNICODE _UNICODE NOMINMAX)
   find_package(nlohmann_json REQUIRED)
-  target_link_libraries(quendal_wine_e2e_tests PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json user32)
+  target_link_libraries(quendal_wine_e2e_tests PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json user32 ole32 oleaut32 uuid)
   add_dependencies(quendal_wine_e2e_tests quendal cad-standin)
   # The programs sit beside the test program in bin/; German user locale, as the users have it.
   gtest_discover_tests(quendal_wine_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

@@ -1,0 +1,15 @@
+// What the COM transport adds to transport.h: the program's message filter, which the session
+// registers for its apartment, so that tests can ask it what Windows would ask.
+#pragma once
+
+#include <objidl.h>
+
+namespace quendal::host {
+
+// The filter TransportSession registers. Its RetryRejectedCall answers a call the host told to
+// retry later with the pause before sending it again (FilterRetryPause, on the deadline state
+// the transport's own retry keeps), and cancels (-1) one rejected outright or given up on. The
+// caller owns the returned reference.
+IMessageFilter* NewRetryingFilter();
+
+}  // namespace quendal::host

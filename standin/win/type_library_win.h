@@ -1,0 +1,26 @@
+// The stand-in's own type library: each host interface with the names of its members, their
+// parameters (names, types, which are optional) and results, as an automation server describes
+// itself to late-bound clients. Written at --register time; the COM face answers GetTypeInfo and
+// the parameter names of GetIDsOfNames from the registered copy.
+#pragma once
+
+#include <oaidl.h>
+
+#include <string>
+
+#include "standin/contract.h"
+
+namespace quendal::standin {
+
+// {BF69A96F-7004-4A99-9177-3A3EB0CF8AC8}, version 1.0.
+inline constexpr GUID kTypeLibId = {
+    0xBF69A96F, 0x7004, 0x4A99, {0x91, 0x77, 0x3A, 0x3E, 0xB0, 0xCF, 0x8A, 0xC8}};
+
+// Writes the type library to tlbPath. On failure error says which step failed and its HRESULT.
+bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error);
+
+// The dispatch description of kind's interface from the registered type library.
+// The caller owns the returned reference.
+HRESULT DispatchTypeInfo(ObjectKind kind, ITypeInfo** out);
+
+}  // namespace quendal::standin

@@ -1,0 +1,489 @@
+// Each shape of a late-bound call, sent to a type-library server nobody here wrote (Wine's
+// Scripting.FileSystemObject and Scripting.Dictionary, which dispatch through ITypeInfo::Invoke)
+// and to the stand-in's COM face: both answer it alike. standin/README.md lists the same rows.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/com_scoped.h"
+#include "standin/object_model.h"
+#include "standin/scenario.h"
+#include "standin/trace.h"
+#include "standin/win/com_face_win.h"
+#include "tests/win/win_test_support.h"
+
+namespace quendal::testing {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+VARIANT I2(short n) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_I2;
+  V_I2(&v) = n;
+  return v;
+}
+VARIANT I4(LONG n) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = n;
+  return v;
+}
+VARIANT R8(double d) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_R8;
+  V_R8(&v) = d;
+  return v;
+}
+// The strings of a case live as long as the test program: each case is run once.
+VARIANT Text(const std::string& s) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_BSTR;
+  V_BSTR(&v) = SysAllocString(Widen(s).c_str());
+  return v;
+}
+VARIANT Empty() {
+  VARIANT v;
+  VariantInit(&v);
+  return v;
+}
+VARIANT Null() {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_NULL;
+  return v;
+}
+VARIANT Missing() {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_ERROR;
+  V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+// A VARIANT by reference, as a script passes its variables.
+VARIANT ByRef(VARIANT value) {
+  auto* held = new VARIANT(value);
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&v) = held;
+  return v;
+}
+VARIANT TextByRef(const std::string& s) {
+  auto* held = new BSTR(SysAllocString(Widen(s).c_str()));
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&v) = held;
+  return v;
+}
+VARIANT I4ByRef(LONG n) {
+  auto* held = new LONG(n);
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_I4 | VT_BYREF;
+  V_I4REF(&v) = held;
+  return v;
+}
+
+struct Named {
+  DISPID id;
+  VARIANT value;
+};
+
+// Invoke as a client lays it out: named arguments first, then the positional ones last first.
+HRESULT Invoke(IDispatch* object, DISPID member, WORD flags, std::vector<VARIANT> positional,
+               std::vector<Named> named = {}, VARIANT* result = nullptr) {
+  std::vector<VARIANT> args;
+  std::vector<DISPID> ids;
+  for (const Named& n : named) {
+    args.push_back(n.value);
+    ids.push_back(n.id);
+  }
+  for (auto it = positional.rbegin(); it != positional.rend(); ++it) args.push_back(*it);
+  DISPPARAMS params{args.empty() ? nullptr : args.data(), ids.empty() ? nullptr : ids.data(),
+                    static_cast<UINT>(args.size()), static_cast<UINT>(ids.size())};
+  VARIANT ignored;
+  VariantInit(&ignored);
+  EXCEPINFO exception{};
+  UINT argError = 0;
+  const HRESULT hr = object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                                    result ? result : &ignored, &exception, &argError);
+  VariantClear(&ignored);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  return hr;
+}
+
+DISPID IdOf(IDispatch* object, const wchar_t* name) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = DISPID_UNKNOWN;
+  object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  return id;
+}
+
+ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> args = {}) {
+  VARIANT result;
+  VariantInit(&result);
+  ComPtr<IDispatch> out;
+  if (SUCCEEDED(Invoke(from, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), {}, &result)) &&
+      V_VT(&result) == VT_DISPATCH) {
+    out.Attach(V_DISPATCH(&result));
+  } else {
+    VariantClear(&result);
+  }
+  return out;
+}
+
+ComPtr<IDispatch> Create(const wchar_t* progId) {
+  CLSID clsid;
+  ComPtr<IDispatch> out;
+  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid))) {
+    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&out));
+  }
+  return out;
+}
+
+constexpr WORD kMethod = DISPATCH_METHOD, kGet = DISPATCH_PROPERTYGET, kPut = DISPATCH_PROPERTYPUT,
+               kPutRef = DISPATCH_PROPERTYPUTREF, kRead = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+constexpr DISPID kPutId = DISPID_PROPERTYPUT;
+
+class DispatchShapes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = temp_.Text();
+    standin::Scenario scenario;
+    std::string error;
+    const std::string json = R"({"documents": [{"fullName": ")" + Escaped(folder_ + "\\Halter.par") +
+                             R"(", "propertySets": [{"name": "Custom", "properties": [
+                               {"name": "Projekt", "value": "P-17"}]}]}], "active": 0})";
+    ASSERT_TRUE(standin::ParseScenario(json, scenario, error)) << error;
+    model_ = std::make_unique<standin::ObjectModel>(std::move(scenario), &writer_, &diagnostics_,
+                                                    standin::contract::kComByNameBase);
+    running_.Attach(standin::NewRunningObject(*model_, nullptr));
+    ASSERT_EQ(running_->QueryInterface(IID_PPV_ARGS(&app_)), S_OK);
+    doc_ = Object(app_.Get(), 2);
+    ASSERT_TRUE(doc_);
+    sets_ = Object(doc_.Get(), 52);
+    ASSERT_TRUE(sets_);
+    ComPtr<IDispatch> window = Object(Object(doc_.Get(), 48).Get(), 0, {I4(1)});
+    ASSERT_TRUE(window);
+    view_ = Object(window.Get(), 4);
+    ASSERT_TRUE(view_);
+    fso_ = Create(L"Scripting.FileSystemObject");
+    dictionary_ = Create(L"Scripting.Dictionary");
+    ASSERT_TRUE(fso_ && dictionary_);
+  }
+  void TearDown() override {
+    view_.Reset();
+    sets_.Reset();
+    doc_.Reset();
+    app_.Reset();
+    running_.Reset();
+  }
+
+  static std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
+  std::string In(const char* name) const { return folder_ + "\\" + name; }
+
+  const host::ScopedComInitializer com_;
+  TempFolder temp_;
+  std::string folder_;
+  std::ostringstream trace_, diagnostics_;
+  standin::TraceWriter writer_{trace_};
+  std::unique_ptr<standin::ObjectModel> model_;
+  ComPtr<IUnknown> running_;
+  ComPtr<IDispatch> app_, doc_, sets_, view_, fso_, dictionary_;
+};
+
+TEST_F(DispatchShapes, BothServersAnswerEachShapeAlike) {
+  IDispatch* fso = fso_.Get();
+  IDispatch* dictionary = dictionary_.Get();
+  IDispatch* app = app_.Get();
+  IDispatch* doc = doc_.Get();
+  IDispatch* sets = sets_.Get();
+  IDispatch* view = view_.Get();
+  const DISPID fileName = IdOf(fso, L"GetFileName"), buildPath = IdOf(fso, L"BuildPath"),
+               count = IdOf(dictionary, L"Count"), compareMode = IdOf(dictionary, L"CompareMode"),
+               stream = IdOf(fso, L"GetStandardStream");
+  constexpr DISPID kFullName = 9, kCommand = 79, kStatus = 46, kSaveAs = 35, kSaveImage = 37;
+  // Both named arguments of a two-parameter method, the second first.
+  const DISPID kFirst = 0, kSecond = 1;
+  const std::string picture = In("Bild.jpg"), copy = In("Kopie.stp");
+
+  struct Shape {
+    const char* name;
+    std::function<HRESULT()> wine;
+    std::function<HRESULT()> standin;
+    HRESULT expected;
+  };
+  const Shape shapes[] = {
+      // Flags against the declared kind.
+      {"get: method|get", [&] { return Invoke(dictionary, count, kRead, {}); },
+       [&] { return Invoke(doc, kFullName, kRead, {}); }, S_OK},
+      {"get: get alone", [&] { return Invoke(dictionary, count, kGet, {}); },
+       [&] { return Invoke(doc, kFullName, kGet, {}); }, S_OK},
+      {"get: method alone", [&] { return Invoke(dictionary, count, kMethod, {}); },
+       [&] { return Invoke(doc, kFullName, kMethod, {}); }, DISP_E_MEMBERNOTFOUND},
+      {"get: put",
+       [&] {
+         return Invoke(dictionary, count, kPut, {}, {{kPutId, I4(1)}});
+       },
+       [&] {
+         return Invoke(doc, kFullName, kPut, {}, {{kPutId, Text("x")}});
+       },
+       DISP_E_MEMBERNOTFOUND},
+      {"method: get alone", [&] { return Invoke(fso, fileName, kGet, {Text("a\\b")}); },
+       [&] { return Invoke(app, kCommand, kGet, {I4(1)}); }, DISP_E_MEMBERNOTFOUND},
+      {"method: put without named argument", [&] { return Invoke(fso, fileName, kPut, {Text("a\\b")}); },
+       [&] { return Invoke(app, kCommand, kPut, {I4(1)}); }, DISP_E_MEMBERNOTFOUND},
+      {"put: named DISPID_PROPERTYPUT",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, I4(1)}});
+       },
+       [&] {
+         return Invoke(app, kStatus, kPut, {}, {{kPutId, Text("x")}});
+       },
+       S_OK},
+      {"put: put|putref",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut | kPutRef, {}, {{kPutId, I4(1)}});
+       },
+       [&] {
+         return Invoke(app, kStatus, kPut | kPutRef, {}, {{kPutId, Text("x")}});
+       },
+       S_OK},
+      {"put: without named argument", [&] { return Invoke(dictionary, compareMode, kPut, {I4(1)}); },
+       [&] { return Invoke(app, kStatus, kPut, {Text("x")}); }, DISP_E_PARAMNOTFOUND},
+      {"put: no value", [&] { return Invoke(dictionary, compareMode, kPut, {}); },
+       [&] { return Invoke(app, kStatus, kPut, {}); }, DISP_E_PARAMNOTFOUND},
+      {"put: putref alone",
+       [&] {
+         return Invoke(dictionary, compareMode, kPutRef, {}, {{kPutId, I4(1)}});
+       },
+       [&] {
+         return Invoke(app, kStatus, kPutRef, {}, {{kPutId, Text("x")}});
+       },
+       DISP_E_MEMBERNOTFOUND},
+      {"put: putref alone, no named argument",
+       [&] { return Invoke(dictionary, compareMode, kPutRef, {I4(1)}); },
+       [&] { return Invoke(app, kStatus, kPutRef, {Text("x")}); }, DISP_E_MEMBERNOTFOUND},
+      {"unknown member number", [&] { return Invoke(fso, 12345, kRead, {}); },
+       [&] { return Invoke(doc, 12345, kRead, {}); }, DISP_E_MEMBERNOTFOUND},
+      // Conversion to the declared type.
+      {"32-bit parameter: double 2.0",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, R8(2.0)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {R8(40229.0)}); }, S_OK},
+      {"32-bit parameter: text \"40229\"",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Text("1")}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {Text("40229")}); }, S_OK},
+      {"32-bit parameter: 16-bit number",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, I2(0)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {I2(11)}); }, S_OK},
+      {"32-bit parameter: text \"abc\"",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Text("abc")}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {Text("abc")}); }, DISP_E_TYPEMISMATCH},
+      {"text parameter: a number", [&] { return Invoke(fso, fileName, kRead, {I4(40229)}); },
+       [&] {
+         return Invoke(app, kStatus, kPut, {}, {{kPutId, I4(40229)}});
+       },
+       S_OK},
+      {"text parameter: empty", [&] { return Invoke(fso, fileName, kRead, {Empty()}); },
+       [&] {
+         return Invoke(app, kStatus, kPut, {}, {{kPutId, Empty()}});
+       },
+       S_OK},
+      {"text parameter: null", [&] { return Invoke(fso, fileName, kRead, {Null()}); },
+       [&] {
+         return Invoke(app, kStatus, kPut, {}, {{kPutId, Null()}});
+       },
+       DISP_E_TYPEMISMATCH},
+      {"required parameter: VT_ERROR PARAMNOTFOUND",
+       [&] { return Invoke(fso, fileName, kRead, {Missing()}); },
+       [&] { return Invoke(doc, kSaveAs, kRead, {Missing()}); }, DISP_E_TYPEMISMATCH},
+      // By reference.
+      {"text by reference", [&] { return Invoke(fso, fileName, kRead, {TextByRef("a\\b.par")}); },
+       [&] { return Invoke(doc, kSaveAs, kRead, {TextByRef(copy)}); }, S_OK},
+      {"VARIANT by reference holding a text",
+       [&] { return Invoke(fso, fileName, kRead, {ByRef(Text("a\\b.par"))}); },
+       [&] { return Invoke(doc, kSaveAs, kRead, {ByRef(Text(copy))}); }, S_OK},
+      {"VARIANT by reference holding a 16-bit number",
+       [&] { return Invoke(fso, fileName, kRead, {ByRef(I2(1))}); },
+       [&] { return Invoke(sets, 0, kRead, {ByRef(I2(1))}); }, S_OK},
+      {"32-bit number by reference",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, I4ByRef(1)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {I4ByRef(40229)}); }, S_OK},
+      // Argument counts, optional parameters.
+      {"one argument too many",
+       [&] {
+         return Invoke(fso, fileName, kRead, {Text("a"), Text("b")});
+       },
+       [&] {
+         return Invoke(doc, kSaveAs, kRead, {Text(copy), Text("b")});
+       },
+       DISP_E_BADPARAMCOUNT},
+      {"no argument for a required parameter", [&] { return Invoke(fso, fileName, kRead, {}); },
+       [&] { return Invoke(doc, kSaveAs, kRead, {}); }, DISP_E_BADPARAMCOUNT},
+      {"optional parameter: VT_ERROR PARAMNOTFOUND",
+       [&] {
+         return Invoke(fso, stream, kRead, {I4(1), Missing()}) == DISP_E_EXCEPTION ? S_OK : E_FAIL;
+       },
+       [&] {
+         return Invoke(view, kSaveImage, kRead, {Text(picture), R8(8), R8(4.5), Missing(), R8(100)});
+       },
+       S_OK},
+      {"optional parameter: VT_EMPTY",
+       [&] {
+         return Invoke(fso, stream, kRead, {I4(1), Empty()}) == DISP_E_EXCEPTION ? S_OK : E_FAIL;
+       },
+       [&] {
+         return Invoke(view, kSaveImage, kRead, {Text(picture), I2(8), R8(4.5), Empty(), I2(100)});
+       },
+       S_OK},
+      // Named arguments on a method (ids from GetIDsOfNames: the parameter's place).
+      {"named arguments, the second first",
+       [&] {
+         return Invoke(fso, buildPath, kRead, {}, {{kSecond, Text("N")}, {kFirst, Text("P")}});
+       },
+       [&] {
+         return Invoke(
+             view, kSaveImage, kRead, {},
+             {{4, R8(100)}, {2, R8(4.5)}, {1, R8(8)}, {0, Text(picture)}});  // the optional one left out
+       },
+       S_OK},
+      {"named argument after positional ones",
+       [&] {
+         return Invoke(fso, buildPath, kRead, {Text("P")}, {{kSecond, Text("N")}});
+       },
+       [&] {
+         return Invoke(view, kSaveImage, kRead, {Text(picture), R8(8), R8(4.5)}, {{4, R8(100)}});
+       },
+       S_OK},
+      {"named arguments leaving a required parameter out",
+       [&] {
+         return Invoke(fso, buildPath, kRead, {}, {{kSecond, Text("N")}});
+       },
+       [&] {
+         return Invoke(view, kSaveImage, kRead, {}, {{0, Text(picture)}, {4, R8(100)}});
+       },
+       DISP_E_BADPARAMCOUNT},
+      {"named argument naming no parameter",
+       [&] {
+         return Invoke(fso, buildPath, kRead, {Text("P")}, {{7, Text("N")}});
+       },
+       [&] {
+         return Invoke(doc, kSaveAs, kRead, {}, {{7, Text(copy)}});
+       },
+       DISP_E_BADPARAMCOUNT},
+  };
+  for (const Shape& shape : shapes) {
+    EXPECT_EQ(shape.wine(), shape.expected) << "Wine's server: " << shape.name;
+    EXPECT_EQ(shape.standin(), shape.expected) << "cad-standin: " << shape.name;
+  }
+  // The one shape they answer differently: Wine applies the arguments of a read that takes none
+  // to the result's default member (a number is no collection); the stand-in counts them.
+  EXPECT_EQ(Invoke(dictionary, count, kRead, {I4(1)}), DISP_E_NOTACOLLECTION);
+  EXPECT_EQ(Invoke(doc, kFullName, kRead, {I4(1)}), DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(DispatchShapes, NamesAndParameterNamesLookedUpAlike) {
+  struct Names {
+    IDispatch* object;
+    std::vector<const wchar_t*> names;
+    HRESULT expected;
+    std::vector<DISPID> parameters;  // the ids after the member's
+  };
+  const Names cases[] = {
+      {fso_.Get(), {L"buildpath", L"NAME", L"Path"}, S_OK, {1, 0}},
+      {view_.Get(), {L"saveasimage", L"RESOLUTION", L"FileName"}, S_OK, {4, 0}},
+      {fso_.Get(), {L"BuildPath", L"Bogus"}, DISP_E_UNKNOWNNAME, {DISPID_UNKNOWN}},
+      {view_.Get(), {L"SaveAsImage", L"Bogus"}, DISP_E_UNKNOWNNAME, {DISPID_UNKNOWN}},
+      {fso_.Get(), {L"NoSuchMember"}, DISP_E_UNKNOWNNAME, {}},
+      {doc_.Get(), {L"NoSuchMember"}, DISP_E_UNKNOWNNAME, {}},
+  };
+  for (const Names& c : cases) {
+    std::vector<LPOLESTR> names;
+    for (const wchar_t* n : c.names) names.push_back(const_cast<LPOLESTR>(n));
+    std::vector<DISPID> ids(names.size(), 12345);
+    EXPECT_EQ(c.object->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), 0, ids.data()),
+              c.expected)
+        << Narrow(c.names[0]);
+    EXPECT_EQ(std::vector<DISPID>(ids.begin() + 1, ids.end()), c.parameters) << Narrow(c.names[0]);
+  }
+}
+
+// The type information a script engine or an object browser reads: the dispatch side of the
+// interface, with the member names and the optional fourth parameter of the picture writer.
+TEST_F(DispatchShapes, TypeInformationDescribesTheInterface) {
+  UINT count = 0;
+  ASSERT_EQ(view_->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(view_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK) << "cad-standin --register first";
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
+  info->ReleaseTypeAttr(attr);
+  LPOLESTR name[] = {const_cast<LPOLESTR>(L"SaveAsImage")};
+  MEMBERID id = 0;
+  ASSERT_EQ(info->GetIDsOfNames(name, 1, &id), S_OK);
+  EXPECT_EQ(id, 37);
+  BSTR names[8] = {};
+  UINT got = 0;
+  ASSERT_EQ(info->GetNames(id, names, 8, &got), S_OK);
+  std::vector<std::string> texts;
+  for (UINT i = 0; i < got; ++i) {
+    texts.push_back(Narrow(names[i]));
+    SysFreeString(names[i]);
+  }
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"SaveAsImage", "FileName", "Width", "Height", "Style", "Resolution"}));
+  // Only the fourth parameter may be left out.
+  std::vector<bool> optional;
+  TYPEATTR* described = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&described), S_OK);
+  const WORD functions = described->cFuncs;
+  info->ReleaseTypeAttr(described);
+  for (UINT i = 0; i < functions; ++i) {
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+    if (f->memid == id) {
+      EXPECT_EQ(f->invkind, INVOKE_FUNC);
+      for (SHORT p = 0; p < f->cParams; ++p) {
+        optional.push_back((f->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FOPT) != 0);
+      }
+    }
+    info->ReleaseFuncDesc(f);
+  }
+  EXPECT_EQ(optional, (std::vector<bool>{false, false, false, true, false}));
+  ComPtr<ITypeInfo> none;
+  EXPECT_EQ(view_->GetTypeInfo(1, LOCALE_USER_DEFAULT, &none), DISP_E_BADINDEX);
+}
+
+}  // namespace
+}  // namespace quendal::testing
