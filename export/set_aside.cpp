@@ -14,7 +14,16 @@ std::string AsideName(const std::string& path, int attempt) {
   const std::string::size_type slash = path.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".quendal-alt" + (attempt == 0 ? "" : "-" + std::to_string(attempt));
+  // Appended piece by piece: GCC 12 takes "literal" + string for an overlapping copy.
+  std::string aside = folder;
+  aside += '.';
+  aside += name;
+  aside += ".quendal-alt";
+  if (attempt > 0) {
+    aside += '-';
+    aside += std::to_string(attempt);
+  }
+  return aside;
 }
 
 }  // namespace

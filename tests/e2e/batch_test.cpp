@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "support/quendal_process.h"
+#include "support/typical_run.h"
 
 namespace quendal::testing {
 namespace {
@@ -247,6 +248,22 @@ TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
   EXPECT_EQ(run.messages,
             "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " + Full("K/Protokoll.csv") + "\n");
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
+}
+
+// The batch's calls, kind, flags and documents included, are the ones the Windows run makes.
+TEST_F(BatchTest, TheCallsOfABatchAsTheyAreUnderWine) {
+  const json scenario = BatchScenario([&](const std::string& name) {
+    const std::string full = Full("K/" + name);
+    WriteFile(full, "model");
+    return full;
+  });
+  const QuendalRun run = Run(scenario, kBatchSettings);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+  std::vector<std::string> calls;
+  for (const json& c : calls_) calls.push_back(BatchCall(c));
+  EXPECT_EQ(calls, BatchRunCalls());
+  EXPECT_EQ(Unreleased(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quendal::testing {
@@ -86,6 +87,98 @@ inline int TypicalRunCallNumber(const std::string& prefix) {
     if (calls[i].rfind(prefix + " ", 0) == 0) return static_cast<int>(i + 1);
   }
   return 0;
+}
+
+}  // namespace quendal::testing
+
+namespace quendal::testing {
+
+// A batch as the host sees it, the same on Linux and under Wine: "Umfang=Baugruppe" over the
+// assembly Rahmen.asm (active and open) placing the part Halter.par and the sub-assembly
+// Lager.asm, which places Halter.par again; neither of those is open before the run. fullName
+// gives each document's full name on the platform.
+template <class FullName>
+nlohmann::json BatchScenario(FullName fullName) {
+  const nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
+  return {{"documents",
+           {{{"fullName", fullName("Rahmen.asm")},
+             {"type", 3},
+             {"propertySets", sets},
+             {"occurrences", {fullName("Halter.par"), fullName("Lager.asm")}}},
+            {{"fullName", fullName("Halter.par")}, {"type", 1}, {"open", false}, {"propertySets", sets}},
+            {{"fullName", fullName("Lager.asm")},
+             {"type", 3},
+             {"open", false},
+             {"propertySets", sets},
+             {"occurrences", {fullName("Halter.par")}}}}},
+          {"active", 0},
+          {"faults", nlohmann::json::array()}};
+}
+
+inline constexpr char kBatchSettings[] =
+    "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=Baugruppe\r\n"
+    "[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\nBreite=1\r\nH\xC3\xB6he=1\r\nDPI=32\r\n";
+
+// A numbered call with its flags and, for a document's objects, the document's file name.
+inline std::string BatchCall(const nlohmann::json& call) {
+  std::string s = CallWithFlags(call);
+  if (call.contains("document")) {
+    const std::string full = call["document"];
+    s += " @" + full.substr(full.find_last_of("\\/") + 1);
+  }
+  return s;
+}
+
+// The numbered calls of that batch, each as BatchCall gives it.
+inline std::vector<std::string> BatchRunCalls() {
+  auto at = [](const std::string& call, const std::string& document) { return call + " @" + document; };
+  std::vector<std::string> calls = {
+      "application 63 get[call,get]()", "application 59 put[put](bool)", "application 2 get[call,get]()",
+      at("document 52 get[call,get]()", "Rahmen.asm"),
+      at("document 9 get[call,get]()", "Rahmen.asm"),  // the active document's name
+      // The documents open before the run.
+      "application 21 get[call,get]()", "documents Count get[call,get]()", "documents 0 call[call,get](i4)",
+      at("document 9 get[call,get]()", "Rahmen.asm"),
+      // What the assembly places: the part, and the sub-assembly, opened for its own.
+      at("document Occurrences get[call,get]()", "Rahmen.asm"),
+      at("occurrences Count get[call,get]()", "Rahmen.asm"),
+      at("occurrences 0 call[call,get](i4)", "Rahmen.asm"),
+      at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
+      at("occurrences 0 call[call,get](i4)", "Rahmen.asm"),
+      at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
+      "application 21 get[call,get]()", "documents 6 call[call,get](bstr&)",
+      at("document Occurrences get[call,get]()", "Lager.asm"),
+      at("occurrences Count get[call,get]()", "Lager.asm"),
+      at("occurrences 0 call[call,get](i4)", "Lager.asm"),
+      at("occurrence OccurrenceFileName get[call,get]()", "Lager.asm"),
+      at("document 9 get[call,get]()", "Lager.asm"),       // not open before the run:
+      at("document 6 call[call,get](bool)", "Lager.asm"),  // closed again
+  };
+  // Each document's pass after its progress text; it closes what the run opened.
+  for (const auto& [document, closed] : {std::pair{"Rahmen.asm", false}, std::pair{"Halter.par", true},
+                                         std::pair{"Lager.asm", true}}) {
+    calls.push_back("application 46 put[put](bstr)");
+    calls.push_back("application 21 get[call,get]()");
+    calls.push_back("documents 6 call[call,get](bstr&)");
+    for (const char* call :
+         {"document 52 get[call,get]()", "document 23 get[call,get]()", "document 70 get[call,get]()",
+          "document 18 get[call,get]()", "propertySets 1 get[call,get]()", "propertySets 0 call[call,get](i2)",
+          "propertySet 1 get[call,get]()", "propertySet 0 call[call,get](i2)", "property 1 get[call,get]()",
+          "property 2 get[call,get]()", "document 70 get[call,get]()"}) {
+      calls.push_back(at(call, document));
+    }
+    calls.push_back("application 79 call[call,get](i4)");
+    calls.push_back("application 79 call[call,get](i4)");
+    for (const char* call : {"document CoordinateSystems get[call,get]()", "coordinateSystems 7 put[put](bool)",
+                             "document 48 get[call,get]()", "windows 0 call[call,get](i2)",
+                             "window 4 get[call,get]()", "view 37 call[call,get](bstr,r8,r8,missing,r8)",
+                             "document 35 call[call,get](bstr)", "document 9 get[call,get]()"}) {
+      calls.push_back(at(call, document));
+    }
+    if (closed) calls.push_back(at("document 6 call[call,get](bool)", document));
+  }
+  calls.push_back("application 46 put[put](bstr)");  // the batch's last status text
+  return calls;
 }
 
 }  // namespace quendal::testing
