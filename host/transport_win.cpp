@@ -156,8 +156,9 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   if (FAILED(hr)) return hr;
   // The first call that reaches the application: a busy one rejects it like any other.
   ComPtr<IDispatch> dispatch;
-  hr = SendWhileRejected(
-      [&] { return running->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())); });
+  hr = SendWhileRejected([&] {
+    return running->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf()));
+  });
   if (FAILED(hr)) return hr;
   if (!dispatch) return kNoInterface;
   out = WrapDispatch(std::move(dispatch));

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "messages/messages.h"
 #include "platform/platform.h"
 #include "platform/small_file.h"
-#include "messages/messages.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 

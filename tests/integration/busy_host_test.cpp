@@ -44,8 +44,9 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
   const std::string document = temp / "Konstruktion/Halter.par";
   WriteFile(document, "model");
   json scenario = OneDocumentScenario(
-      document, {{{"name", "Custom"},
-                  {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Leer"}, {"value", nullptr}}}}}});
+      document,
+      {{{"name", "Custom"},
+        {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Leer"}, {"value", nullptr}}}}}});
   scenario["faults"] = faults;
   StandinProcess host(temp.path(), scenario);
   EXPECT_TRUE(host.ready());
@@ -68,7 +69,8 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
   r.messages = platform.messages;
   for (const json& e : host.Trace()) {
     if (e.contains("n")) r.calls.push_back(CallWithFlags(e));
-    if (e.value("rejected", false)) r.rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
+    if (e.value("rejected", false))
+      r.rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
   }
   r.picture = fs::exists(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg");
   r.step = fs::exists(temp / "Konstruktion/Bilder/Halter_par_P-17.stp");
@@ -108,7 +110,8 @@ TEST(BusyRunTest, AHostBusyForGoodFromAnyCallEndsTheRunThere) {
     }
     EXPECT_EQ(r.calls, FirstCalls(static_cast<std::size_t>(k - 1)));
     ASSERT_GE(r.rejected.size(), 2u);
-    EXPECT_EQ(r.rejected, std::vector<std::string>(r.rejected.size(), r.rejected[0])) << "one call waited out";
+    EXPECT_EQ(r.rejected, std::vector<std::string>(r.rejected.size(), r.rejected[0]))
+        << "one call waited out";
     EXPECT_EQ(r.picture, k > picture);
     EXPECT_EQ(r.step, k > step);
   }

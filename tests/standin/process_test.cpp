@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "host_process.h"
 
@@ -306,7 +306,8 @@ std::optional<wire::ObjectId> FirstProperty(RawClient& client) {
       {2, {}}, {52, {}}, {0, {wire::Value::I2(1)}}, {0, {wire::Value::I2(1)}}};
   for (const auto& [member, args] : path) {
     auto next = client.Invoke(object, member, flags::kReadOrCall, args);
-    if (!next || next->error != host::kOk || next->value.type != host::ValueType::kObject) return std::nullopt;
+    if (!next || next->error != host::kOk || next->value.type != host::ValueType::kObject)
+      return std::nullopt;
     object = next->value.object;
   }
   return object;
@@ -317,10 +318,11 @@ std::optional<wire::ObjectId> FirstProperty(RawClient& client) {
 // client is served as before.
 TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   const std::string big(1'000'000, 'x');
-  HostFiles files({{"documents",
-                    {{{"fullName", "/abs/Halter.par"},
-                      {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Gross"}, {"value", big}}}}}}}}}},
-                   {"active", 0}});
+  HostFiles files(
+      {{"documents",
+        {{{"fullName", "/abs/Halter.par"},
+          {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Gross"}, {"value", big}}}}}}}}}},
+       {"active", 0}});
   HostProcess host(files.Args(), files.runtime());
   ASSERT_TRUE(host.WaitReady());
   RawClient flood(files.socketPath());
@@ -334,7 +336,8 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   std::string payload;
   ASSERT_TRUE(wire::EncodeRequest(read, payload));
   std::string requests;
-  for (int i = 0; i < 2000; ++i) requests += wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+  for (int i = 0; i < 2000; ++i)
+    requests += wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
   ASSERT_TRUE(flood.Send(requests));
 
   RawClient other(files.socketPath());
@@ -358,11 +361,13 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
 
 // A result too large for a frame fails that call alone; the client is served on.
 TEST(ProcessTest, AResultTooLargeToSendFailsThatCallAlone) {
-  HostFiles files({{"documents",
-                    {{{"fullName", "/abs/Halter.par"},
-                      {"propertySets",
-                       {{{"name", "Custom"}, {"properties", {{{"name", "Riesig"}, {"value", std::string(wire::kMaxFrame, 'x')}}}}}}}}}},
-                   {"active", 0}});
+  HostFiles files(
+      {{"documents",
+        {{{"fullName", "/abs/Halter.par"},
+          {"propertySets",
+           {{{"name", "Custom"},
+             {"properties", {{{"name", "Riesig"}, {"value", std::string(wire::kMaxFrame, 'x')}}}}}}}}}},
+       {"active", 0}});
   HostProcess host(files.Args(), files.runtime());
   ASSERT_TRUE(host.WaitReady());
   RawClient client(files.socketPath());
@@ -452,7 +457,8 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   EXPECT_EQ(reply->error, host::kOk);
   EXPECT_EQ(reply->value.type, host::ValueType::kObject);
   EXPECT_EQ(host.Stop(), 0);
-  EXPECT_NE(host.Stderr().find("cad-standin: cannot accept a client now (Too many open files); trying again in 0.2 s\n"),
+  EXPECT_NE(host.Stderr().find(
+                "cad-standin: cannot accept a client now (Too many open files); trying again in 0.2 s\n"),
             std::string::npos)
       << host.Stderr();
 }
@@ -557,7 +563,11 @@ TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
   const fs::path tmp = files.dir().path() / "tmp";
   fs::create_directory(tmp);
   // From the test's folder, which the mount may hide, the scenario is named relative to it.
-  const std::vector<std::string> privateTmp = {"unshare", "--map-root-user", "--mount", "sh", "-c",
+  const std::vector<std::string> privateTmp = {"unshare",
+                                               "--map-root-user",
+                                               "--mount",
+                                               "sh",
+                                               "-c",
                                                "cd \"$0\" && mount --bind tmp /tmp && exec \"$@\"",
                                                files.dir().path().string()};
   const fs::path folder = tmp / "running-objects-0";

@@ -86,9 +86,10 @@ TEST(WineBusyHost, AHostBusyForGoodEndsTheRunAfterOneDeadline) {
   ASSERT_TRUE(r.hostReady);
   EXPECT_EQ(r.run.status, std::optional<DWORD>(1));
   ASSERT_EQ(r.run.boxes.size(), 1u);
-  EXPECT_EQ(r.run.boxes[0].text,
-            "SOLID EDGE antwortet nicht.\r\n\r\nSchließen Sie offene Dialoge in SOLID EDGE und starten Sie das "
-            "Makro nochmals.");
+  EXPECT_EQ(
+      r.run.boxes[0].text,
+      "SOLID EDGE antwortet nicht.\r\n\r\nSchließen Sie offene Dialoge in SOLID EDGE und starten Sie das "
+      "Makro nochmals.");
   EXPECT_EQ(r.run.boxes[0].caption, "FEHLER in Quendal");
   EXPECT_TRUE(r.picture);
   EXPECT_TRUE(r.step);
