@@ -6,16 +6,26 @@
 namespace quendal::host {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::chrono::milliseconds kDeadline{60000};
+constexpr std::chrono::milliseconds kBudget{120000};
 std::chrono::milliseconds g_deadline = kDeadline;
-// Set when a call was turned away for its whole deadline; cleared when the host takes a call.
+std::chrono::milliseconds g_budget = kBudget;
+// What the run has spent so far sending rejected calls again.
+Clock::duration g_waited = Clock::duration::zero();
+// Set for good once a call ended rejected at its deadline or at the end of the budget.
 bool g_waitedOut = false;
+// While a call is being sent: the moment its waiting must end (for the COM message filter, which
+// Windows asks within one attempt).
+std::optional<Clock::time_point> g_callEnd;
 
 }  // namespace
 
 bool IsRejected(HResult error) { return error == kCallRejected || error == kRetryLater; }
 
 std::chrono::milliseconds RejectedCallDeadline() { return g_deadline; }
+std::chrono::milliseconds RejectedCallBudget() { return g_budget; }
 
 bool RejectedCallsWaitedOut() { return g_waitedOut; }
 
@@ -26,36 +36,46 @@ std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed)
 
 std::optional<std::chrono::milliseconds> FilterRetryPause(std::chrono::milliseconds elapsed) {
   if (elapsed >= g_deadline || g_waitedOut) return std::nullopt;
+  if (g_callEnd && Clock::now() >= *g_callEnd) return std::nullopt;
   return std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
 }
 
 HResult SendWhileRejected(const std::function<HResult()>& send) {
-  using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline = start + g_deadline;
+  // The call's own deadline, or what is left of the run's budget when that is less.
+  const Clock::duration left = std::max(Clock::duration::zero(), g_budget - g_waited);
+  const Clock::time_point end = start + std::min<Clock::duration>(g_deadline, left);
+  g_callEnd = end;
   for (;;) {
     // A rejected call was not executed by the host, so sending it again is safe: nothing happens
     // twice.
+    const Clock::time_point attempt = Clock::now();
     const HResult error = send();
+    const Clock::time_point now = Clock::now();
     if (!IsRejected(error)) {
-      g_waitedOut = false;
+      // The rejections before this attempt were waiting; the attempt itself was the host's work.
+      g_waited += attempt - start;
+      g_callEnd.reset();
       return error;
     }
-    const Clock::time_point now = Clock::now();
-    if (g_waitedOut) return error;
-    if (now >= deadline) {
+    if (g_waitedOut || now >= end) {
+      g_waited += now - start;
       g_waitedOut = true;
+      g_callEnd.reset();
       return error;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    std::this_thread::sleep_for(std::min(RejectedCallBackOff(elapsed), left));
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    std::this_thread::sleep_for(std::min(RejectedCallBackOff(elapsed), rest));
   }
 }
 
-void SetRejectedCallDeadlineForTesting(std::chrono::milliseconds deadline) {
+void SetRejectedCallDeadlineForTesting(std::chrono::milliseconds deadline, std::chrono::milliseconds budget) {
   g_deadline = deadline.count() > 0 ? deadline : kDeadline;
+  g_budget = budget.count() > 0 ? budget : kBudget;
+  g_waited = Clock::duration::zero();
   g_waitedOut = false;
+  g_callEnd.reset();
 }
 
 }  // namespace quendal::host

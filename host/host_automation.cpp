@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/call_retry.h"
 #include "host/dispatch.h"
 #include "host/transport.h"
 #include "messages/messages.h"
@@ -58,12 +59,20 @@ constexpr DispId kStartCommand = 79;
 bool g_attached = false;
 
 // Every call into the host returns through here. Once the attachment has succeeded, a host that
-// is gone ends the run at once with a message of its own, before any later step can take its
-// silence for a missing document, file or property. Before that, the run start's messages speak.
+// is gone, or one that has turned a call away for its whole deadline (or the run's whole budget
+// of waiting), ends the run at once with a message of its own, before any later step can take
+// its silence for a missing document, file or property. Before that, the run start's messages
+// speak.
 HResult Checked(HResult hr) {
-  if (g_attached && IsHostLost(hr)) {
+  if (!g_attached) return hr;
+  if (IsHostLost(hr)) {
     g_attached = false;
     ShowHostLost();
+    EndRun();
+  }
+  if (IsRejected(hr) && RejectedCallsWaitedOut()) {
+    g_attached = false;
+    ShowHostNotAnswering();
     EndRun();
   }
   return hr;

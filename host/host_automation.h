@@ -1,8 +1,10 @@
 // HostAutomation: the one gateway to the CAD application. Each operation is one named step of
 // the automation interface; it returns its value or the host's error number and never throws.
 // Member numbers, interface identifiers and argument types live only in host_automation.cpp.
-// The one exception to "returns its error number": once ProbeApplication has succeeded, an
-// operation that finds the host gone (IsHostLost) shows ShowHostLost and ends the run there.
+// The exceptions to "returns its error number": once ProbeApplication has succeeded, an
+// operation that finds the host gone (IsHostLost) shows ShowHostLost and ends the run there, and
+// one whose call the host turned away until it was waited out (RejectedCallsWaitedOut) shows
+// ShowHostNotAnswering and ends the run there.
 #pragma once
 
 #include <cstdint>

@@ -261,8 +261,18 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   request.type = wire::RequestType::kConnect;
   request.text = iid;
   wire::Reply reply;
-  // A listener that never accepts, or a host that hangs, is no running host.
-  if (connection->Call(request, reply, deadlines.firstReply) != kOk) return kUnavailable;
+  // A listener that never accepts, or a host that hangs, is no running host. A busy host may
+  // reject the attachment's query like any call.
+  bool lost = false;
+  SendWhileRejected([&] {
+    reply = wire::Reply{};
+    if (connection->Call(request, reply, deadlines.firstReply) != kOk) {
+      lost = true;
+      return kUnavailable;
+    }
+    return reply.error;
+  });
+  if (lost) return kUnavailable;
   if (reply.value.type == ValueType::kObject) {
     HostRef application = std::make_shared<RemoteObject>(connection, reply.value.object);
     if (reply.error == kOk) out = std::move(application);

@@ -155,8 +155,11 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   IID id;
   hr = IIDFromString(Widen(iid).c_str(), &id);
   if (FAILED(hr)) return hr;
+  // The first call that reaches the application: a busy one rejects it like any other.
   ComPtr<IDispatch> dispatch;
-  hr = running->QueryInterface(id, reinterpret_cast<void**>(dispatch.GetAddressOf()));
+  hr = SendWhileRejected([&] {
+    return running->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf()));
+  });
   if (FAILED(hr)) return hr;
   if (!dispatch) return kNoInterface;
   out = WrapDispatch(std::move(dispatch));

@@ -54,6 +54,12 @@ void ShowHostLost() {
   ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
 }
 
+void ShowHostNotAnswering() {
+  ShowMessage(std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
+                  "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
+              Icon::kExclamation, kErrorCaption);
+}
+
 std::string InvalidNumberText(const std::string& line) {
   return std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line;
 }

@@ -27,6 +27,8 @@ void ShowHostNotRunning();
 void ShowNoActiveDocument();
 // The host went away after the attachment.
 void ShowHostLost();
+// The host turned calls away for too long after the attachment (busy for good).
+void ShowHostNotAnswering();
 // The messages a Failure (messages/failure.h) shows, each with the text it shows.
 // Settings. line is the key and its text as read, e.g. "Höhe = abc".
 void ShowInvalidNumber(const std::string& line);

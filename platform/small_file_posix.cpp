@@ -1,5 +1,3 @@
-#include "platform/small_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/real_platform.h"
+#include "platform/small_file.h"
 
 namespace quendal {
 namespace {
@@ -33,7 +32,8 @@ SmallFileRead ReadSmallFile(const std::string& path, std::size_t limit, std::str
   // Non-blocking: opening a named pipe for reading would otherwise wait for a writer, and a
   // serial line for its carrier.
   const ScopedFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::kMissing : SmallFileRead::kUnreadable;
+  if (fd.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? SmallFileRead::kMissing : SmallFileRead::kUnreadable;
   // What was opened is what is checked: the name may name something else by now.
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||

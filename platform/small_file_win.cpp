@@ -1,8 +1,7 @@
-#include "platform/small_file.h"
-
 #include <windows.h>
 
 #include "platform/real_platform.h"
+#include "platform/small_file.h"
 #include "platform/wide_text_win.h"
 
 namespace quendal {

@@ -32,7 +32,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitHostDied = 3;  // an {"exitAtCall"} fault
 
 constexpr char kUsage[] =
-    "usage: cad-standin SCENARIO.json [--trace TRACE.jsonl] [--once]\n"
+    "usage: cad-standin SCENARIO.json [--trace TRACE.jsonl] [--once] [--drop-silent SECONDS]\n"
+    "                   [--drop-idle SECONDS]\n"
     "\n"
     "Plays the running CAD application (SolidEdge.Application) for Quendal: serves its automation\n"
     "calls from the scenario file over a Unix socket in $XDG_RUNTIME_DIR/running-objects (or\n"
@@ -42,6 +43,9 @@ constexpr char kUsage[] =
     "  --once        end when the first client disconnects\n"
     "  --drop-silent SECONDS\n"
     "                drop a client silent for that long in the middle of a message (default 60)\n"
+    "  --drop-idle SECONDS\n"
+    "                drop a connection that sends nothing for that long between calls\n"
+    "                (default 300)\n"
     "  --help        show this text\n"
     "\n"
     "Prints \"ready\" when it accepts calls; ends on SIGTERM or SIGINT and removes its socket.\n";
@@ -61,7 +65,22 @@ struct Options {
   bool once = false;
   bool help = false;
   std::chrono::milliseconds dropSilent = SocketServer::kSilenceLimit;
+  std::chrono::milliseconds dropIdle = SocketServer::kIdleLimit;
 };
+
+// A number of seconds for option (more than 0, at most a day) from argv[i + 1].
+bool ParseSeconds(int argc, char** argv, int& i, std::chrono::milliseconds& out, std::string& error) {
+  const std::string option = argv[i];
+  char* end = nullptr;
+  const double seconds = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
+  if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(seconds > 0 && seconds <= 86400)) {
+    error = option + " needs a number of seconds";
+    return false;
+  }
+  ++i;
+  out = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
@@ -77,14 +96,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       }
       options.trace = argv[++i];
     } else if (arg == "--drop-silent") {
-      char* end = nullptr;
-      const double seconds = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
-      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(seconds > 0 && seconds <= 86400)) {
-        error = "--drop-silent needs a number of seconds";
-        return false;
-      }
-      ++i;
-      options.dropSilent = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+      if (!ParseSeconds(argc, argv, i, options.dropSilent, error)) return false;
+    } else if (arg == "--drop-idle") {
+      if (!ParseSeconds(argc, argv, i, options.dropIdle, error)) return false;
     } else if (arg.rfind("--trace=", 0) == 0) {
       options.trace = arg.substr(8);
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -165,7 +179,7 @@ int main(int argc, char** argv) {
     std::cerr << "cad-standin: " << error << '\n';
     return kExitFailure;
   }
-  SocketServer server(folder + "/" + kProgId, options.dropSilent);
+  SocketServer server(folder + "/" + kProgId, options.dropSilent, options.dropIdle);
   if (!server.Listen(error)) {
     std::cerr << "cad-standin: " << error << '\n';
     return kExitFailure;

@@ -151,7 +151,9 @@ bool SocketServer::Listen(std::string& error) {
 SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int stopFd) {
   Outcome outcome = Outcome::kStopped;
   for (bool serving = true; serving;) {
-    std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) acceptPausedUntil_.reset();
+    // A negative descriptor is left out by poll: the listener while accepting pauses.
+    std::vector<pollfd> fds = {{acceptPausedUntil_ ? -1 : listenFd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
     // A client with a reply still to take is not read from until it has taken it.
     for (const Client& c : clients_) {
       fds.push_back({c.fd, static_cast<short>(c.outbox.empty() ? POLLIN : POLLOUT), 0});
@@ -170,13 +172,20 @@ SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int sto
       Client& c = clients_[i];
       const short events = fds[i + 2].revents;
       Step step = Step::kGoOn;
+      const bool midMessage = c.reader.HasPartial() || !c.outbox.empty();
       if (events & POLLOUT) {
         step = Write(c);
+        // The reply taken, what the client sent meanwhile is served.
+        if (step == Step::kGoOn && c.outbox.empty()) step = ServeRequests(c, model);
       } else if (events & (POLLIN | POLLHUP | POLLERR)) {
         step = Read(c, model);
-      } else if ((c.reader.HasPartial() || !c.outbox.empty()) && now - c.lastProgress >= silenceLimit_) {
+      } else if (midMessage && now - c.lastProgress >= silenceLimit_) {
         std::cerr << "cad-standin: dropped a client silent for "
                   << static_cast<double>(silenceLimit_.count()) / 1000 << " s in the middle of a message\n";
+        step = Step::kDrop;
+      } else if (!midMessage && now - c.lastProgress >= idleLimit_) {
+        std::cerr << "cad-standin: dropped a client that sent nothing for "
+                  << static_cast<double>(idleLimit_.count()) / 1000 << " s\n";
         step = Step::kDrop;
       }
       if (step == Step::kHostDied) {
@@ -197,16 +206,25 @@ SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int sto
         serving = false;
       }
     }
-    if (serving && (fds[0].revents & POLLIN)) Accept();
+    if (serving && (fds[0].revents & POLLIN)) Accept(now);
   }
   for (Client& c : clients_) Drop(c, model);
   clients_.clear();
   return outcome;
 }
 
-void SocketServer::Accept() {
+void SocketServer::Accept(Clock::time_point now) {
   const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // The waiting client stays in the backlog, and the listener stays readable: polling it again
+    // at once would only spin. A descriptor or memory may be free after a pause.
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      std::cerr << "cad-standin: cannot accept a client now (" << Errno() << "); trying again in "
+                << static_cast<double>(kAcceptPause.count()) / 1000 << " s\n";
+      acceptPausedUntil_ = now + kAcceptPause;
+    }
+    return;
+  }
   uid_t peer = 0;
   if (!PeerIsSameUser(fd, peer)) {
     std::cerr << "cad-standin: refused a client of user " << peer << " (this host runs as user " << geteuid()
@@ -233,8 +251,13 @@ SocketServer::Step SocketServer::Read(Client& c, ObjectModel& model) {
   c.talked = true;
   c.lastProgress = Clock::now();
   c.reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return ServeRequests(c, model);
+}
+
+SocketServer::Step SocketServer::ServeRequests(Client& c, ObjectModel& model) {
   std::string payload;
-  while (c.reader.Next(payload)) {
+  // One reply at a time: the next request waits until the client has taken the last reply.
+  while (c.outbox.empty() && c.reader.Next(payload)) {
     wire::Request request;
     std::string why;
     if (!wire::DecodeRequest(payload, request, why)) {
@@ -248,8 +271,12 @@ SocketServer::Step SocketServer::Read(Client& c, ObjectModel& model) {
     const wire::Value value =
         reply.badArgument ? wire::Value::I4(static_cast<std::int32_t>(*reply.badArgument)) : reply.value;
     if (!wire::EncodeReply({reply.error, value}, out)) {
-      std::cerr << "cad-standin: a reply could not be encoded\n";
-      return Step::kDrop;
+      // A result the protocol cannot carry (a text beyond a frame) fails that call alone, as a
+      // server fails a call whose result it cannot marshal.
+      std::cerr << "cad-standin: the result of a call is too large to send; the call fails
+";
+      const bool encoded = wire::EncodeReply({host::kException, wire::Value()}, out);
+      if (!encoded) return Step::kDrop;
     }
     c.outbox += wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out;
     // Answered before anything later in the stream is looked at.
@@ -286,8 +313,13 @@ void SocketServer::Drop(Client& c, ObjectModel& model) {
 int SocketServer::PollTimeout(Clock::time_point now) const {
   std::optional<Clock::duration> wait;
   for (const Client& c : clients_) {
-    if (!c.reader.HasPartial() && c.outbox.empty()) continue;  // idle between calls: no limit
-    const Clock::duration left = std::max(Clock::duration::zero(), c.lastProgress + silenceLimit_ - now);
+    const bool midMessage = c.reader.HasPartial() || !c.outbox.empty();
+    const Clock::duration left =
+        std::max(Clock::duration::zero(), c.lastProgress + (midMessage ? silenceLimit_ : idleLimit_) - now);
+    if (!wait || left < *wait) wait = left;
+  }
+  if (acceptPausedUntil_) {
+    const Clock::duration left = std::max(Clock::duration::zero(), *acceptPausedUntil_ - now);
     if (!wait || left < *wait) wait = left;
   }
   if (!wait) return -1;

@@ -27,9 +27,14 @@ class SocketServer {
 
   // A client silent for this long in the middle of a message (or not reading its reply) is dropped.
   static constexpr std::chrono::milliseconds kSilenceLimit{60000};
+  // A connection that sends nothing for this long between calls (or from its start) is dropped.
+  static constexpr std::chrono::milliseconds kIdleLimit{300000};
+  // How long accepting pauses when a client cannot be accepted (no descriptor, no memory).
+  static constexpr std::chrono::milliseconds kAcceptPause{200};
 
-  explicit SocketServer(std::string socketPath, std::chrono::milliseconds silenceLimit = kSilenceLimit)
-      : path_(std::move(socketPath)), silenceLimit_(silenceLimit) {}
+  explicit SocketServer(std::string socketPath, std::chrono::milliseconds silenceLimit = kSilenceLimit,
+                        std::chrono::milliseconds idleLimit = kIdleLimit)
+      : path_(std::move(socketPath)), silenceLimit_(silenceLimit), idleLimit_(idleLimit) {}
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -42,7 +47,9 @@ class SocketServer {
   // {"exitAtCall"} fault fires. The first client is the first connection that sent something;
   // others may come and go before it leaves. A client of another user is turned away before it is
   // served. Clients connected at the same time are served in the order their requests arrive; a
-  // client that sits idle or sends slowly never holds up the others.
+  // client that sits idle or sends slowly never holds up the others. A client holds at most one
+  // reply it has not taken: what it sends meanwhile waits, first in its stream's buffer, then in
+  // the socket, so a client that sends and never reads cannot make the host grow.
   Outcome Serve(ObjectModel& model, bool once, int stopFd);
 
   // Closes the listening socket and removes its name.
@@ -60,8 +67,10 @@ class SocketServer {
   };
   enum class Step { kGoOn, kDrop, kHostDied };
 
-  void Accept();
+  void Accept(Clock::time_point now);
   Step Read(Client& client, ObjectModel& model);
+  // Serves the whole requests the client has sent, one by one, while it has taken every reply.
+  Step ServeRequests(Client& client, ObjectModel& model);
   Step Write(Client& client);
   // Closes the client's connection; a client that talked ends its session in the model.
   void Drop(Client& client, ObjectModel& model);
@@ -70,7 +79,10 @@ class SocketServer {
 
   std::string path_;
   std::chrono::milliseconds silenceLimit_;
+  std::chrono::milliseconds idleLimit_;
   int listenFd_ = -1;
+  // While set, the listening socket is not polled: accepting failed for want of a resource.
+  std::optional<Clock::time_point> acceptPausedUntil_;
   std::vector<Client> clients_;
   ClientId nextClient_ = 1;
   std::optional<ClientId> firstClient_;

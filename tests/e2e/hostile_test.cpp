@@ -249,7 +249,8 @@ TEST(HostileDocumentTest, PropertyNamesValuesAndCounts) {
        "COM0_/lpt\u00B3_/COM\u00B9_/CONIN$__conout$_.txt",
        ""},
       {"bidirectional controls and separators in a value",
-       OneSet({Property("Projekt", "Halter\u202Egpj.exe"), Property("Kunde", "a\u2066b\u2069c\u2028d\u2029")}),
+       OneSet(
+           {Property("Projekt", "Halter\u202Egpj.exe"), Property("Kunde", "a\u2066b\u2069c\u2028d\u2029")}),
        {},
        "%{Dateipfad}\\%{Kunde}",
        "%{Projekt}",
@@ -659,7 +660,8 @@ TEST(HostileSettingsTest, SettingsFileSwappedForANamedPipe) {
   int read = 0, refused = 0;
   for (int i = 0; i < 100; ++i) {
     SCOPED_TRACE(i);
-    const QuendalRun run = RunQuendal(program, nullptr, host.runtimeFolder(), "de_DE.UTF-8", std::chrono::seconds(20));
+    const QuendalRun run =
+        RunQuendal(program, nullptr, host.runtimeFolder(), "de_DE.UTF-8", std::chrono::seconds(20));
     ASSERT_FALSE(run.timedOut);
     if (run.status == 0) {
       EXPECT_EQ(run.messages, "");

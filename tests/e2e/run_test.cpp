@@ -186,19 +186,22 @@ TEST(BusyHostTest, ABusySpellAtAnyStepEndsTheRunNormally) {
   }
 }
 
-// A host that never takes the picture request again: that call fails after its deadline (60 s),
-// every later one after its first rejection, and the run ends as with both files refused.
-TEST(BusyHostTest, AHostBusyForGoodFailsTheCallAfterItsDeadline) {
+// A host that never takes the picture request again: that call is sent again for its deadline
+// (60 s), then the run ends at once with its own message, before the STEP copy or the status
+// text is asked for.
+TEST(BusyHostTest, AHostBusyForGoodEndsTheRunAfterOneDeadline) {
   Scene s;
   s.scenario_["faults"] = {{{"busy", {{"fromCall", TypicalRunCallNumber("view 37")}}}}};
-  const QuendalRun run = s.RunProgram(kTypicalSettings, true, std::chrono::seconds(75));
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages, Scene::Box("critical", "Quendal",
-                                     {"Fehler bei Speichern Datei: ", s.Bilder("Halter_par_P-17.jpg"),
-                                      s.Bilder("Halter_par_P-17.stp")}));
+  const QuendalRun run = s.RunProgram(kTypicalSettings, true, std::chrono::seconds(65));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages, Scene::Box("exclamation", "FEHLER in Quendal",
+                                     {"SOLID EDGE antwortet nicht.", "",
+                                      "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro "
+                                      "nochmals."}));
   EXPECT_EQ(s.WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
-  EXPECT_TRUE(s.CallsTo("application", 46).empty());
   EXPECT_TRUE(s.CallsTo("view", 37).empty()) << "a rejected call is never executed";
+  EXPECT_TRUE(s.CallsTo("document", 35).empty());
+  EXPECT_TRUE(s.CallsTo("application", 46).empty());
 }
 
 TEST_F(RunTest, NoHostRunning) {

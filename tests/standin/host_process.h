@@ -134,6 +134,8 @@ class HostProcess {
     return status_;
   }
 
+  pid_t pid() const { return pid_; }
+
   bool Running() {
     if (pid_ <= 0) return false;
     int status = 0;

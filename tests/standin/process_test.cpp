@@ -1,9 +1,13 @@
 // The real cad-standin process: start, registration, signals, clients good and bad.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 
 #include "host_process.h"
 
@@ -12,7 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kUsageFirstLine[] = "usage: cad-standin SCENARIO.json [--trace TRACE.jsonl] [--once]\n";
+constexpr char kUsageFirstLine[] =
+    "usage: cad-standin SCENARIO.json [--trace TRACE.jsonl] [--once] [--drop-silent SECONDS]\n";
 
 json Halter() { return {{"documents", {{{"fullName", "/abs/Halter.par"}}}}, {"active", 0}}; }
 
@@ -47,6 +52,7 @@ TEST(ProcessTest, HelpAndUsageErrors) {
         Case{{"s.json", "--trace"}, "--trace needs a file name"},
         Case{{"s.json", "--drop-silent", "0"}, "--drop-silent needs a number of seconds"},
         Case{{"s.json", "--drop-silent"}, "--drop-silent needs a number of seconds"},
+        Case{{"s.json", "--drop-idle", "-1"}, "--drop-idle needs a number of seconds"},
         Case{{"a.json", "b.json"}, "more than one scenario file given (a.json, b.json)"}}) {
     Finished f = RunToEnd(c.args, dir.path());
     EXPECT_EQ(f.status, 2) << c.message;
@@ -300,6 +306,203 @@ TEST(ProcessTest, ServesClientsAtOnceAndDropsOneSilentInTheMiddleOfAMessage) {
                                             json::parse(R"({"event": "disconnect", "unreleased": 1})")}));
 }
 
+// A number from a line "Key: N kB" of /proc/PID/status, in KiB.
+long StatusKib(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+// The processor time the process has used, in clock ticks (user and system).
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// The numbers of the process's open descriptors.
+std::set<int> OpenDescriptors(pid_t pid) {
+  std::set<int> numbers;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    numbers.insert(std::stoi(e.path().filename().string()));
+  return numbers;
+}
+
+// The document's first property: the application, then document, property sets, set, property.
+std::optional<wire::ObjectId> FirstProperty(RawClient& client) {
+  auto app = client.Connect();
+  if (!app || app->error != host::kOk) return std::nullopt;
+  wire::ObjectId object = app->value.object;
+  const std::vector<std::pair<DispId, std::vector<wire::Value>>> path = {
+      {2, {}}, {52, {}}, {0, {wire::Value::I2(1)}}, {0, {wire::Value::I2(1)}}};
+  for (const auto& [member, args] : path) {
+    auto next = client.Invoke(object, member, flags::kReadOrCall, args);
+    if (!next || next->error != host::kOk || next->value.type != host::ValueType::kObject)
+      return std::nullopt;
+    object = next->value.object;
+  }
+  return object;
+}
+
+// A client that sends 2,000 requests for a 1 MB value in one go and never reads: the host holds
+// one reply for it at a time and leaves the rest in the socket, so it stays small, and another
+// client is served as before.
+TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
+  const std::string big(1'000'000, 'x');
+  HostFiles files(
+      {{"documents",
+        {{{"fullName", "/abs/Halter.par"},
+          {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Gross"}, {"value", big}}}}}}}}}},
+       {"active", 0}});
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient flood(files.socketPath());
+  const std::optional<wire::ObjectId> property = FirstProperty(flood);
+  ASSERT_TRUE(property);
+  wire::Request read;
+  read.type = wire::RequestType::kInvoke;
+  read.object = *property;
+  read.member = 2;
+  read.flags = flags::kReadOrCall;
+  std::string payload;
+  ASSERT_TRUE(wire::EncodeRequest(read, payload));
+  std::string requests;
+  for (int i = 0; i < 2000; ++i)
+    requests += wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+  ASSERT_TRUE(flood.Send(requests));
+
+  RawClient other(files.socketPath());
+  const std::optional<wire::ObjectId> otherProperty = FirstProperty(other);
+  ASSERT_TRUE(otherProperty);
+  for (int i = 0; i < 3; ++i) {
+    auto value = other.Invoke(*otherProperty, 2, flags::kReadOrCall);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->error, host::kOk);
+    EXPECT_EQ(value->value.text, big);
+  }
+  const long peakKib = StatusKib(host.pid(), "VmHWM");
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 64 * 1024) << "the host kept the replies nobody read";
+  EXPECT_TRUE(host.Running());
+  flood.Close();
+  other.Close();
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Stderr(), "");
+}
+
+// A result too large for a frame fails that call alone; the client is served on.
+TEST(ProcessTest, AResultTooLargeToSendFailsThatCallAlone) {
+  HostFiles files(
+      {{"documents",
+        {{{"fullName", "/abs/Halter.par"},
+          {"propertySets",
+           {{{"name", "Custom"},
+             {"properties", {{{"name", "Riesig"}, {"value", std::string(wire::kMaxFrame, 'x')}}}}}}}}}},
+       {"active", 0}});
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  RawClient client(files.socketPath());
+  const std::optional<wire::ObjectId> property = FirstProperty(client);
+  ASSERT_TRUE(property);
+  auto value = client.Invoke(*property, 2, flags::kReadOrCall);
+  ASSERT_TRUE(value) << "the client was dropped";
+  EXPECT_EQ(value->error, host::kException);
+  EXPECT_EQ(value->value.type, host::ValueType::kEmpty);
+  auto name = client.Invoke(*property, 1, flags::kReadOrCall);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->value.text, "Riesig");
+  client.Close();
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Stderr(), "cad-standin: the result of a call is too large to send; the call fails\n");
+}
+
+// Connections that send nothing, from their start or after a call, are dropped after the idle
+// time, each with a line on standard error; the one that talked ends its session.
+TEST(ProcessTest, ConnectionsThatSendNothingAreDroppedAfterTheIdleTime) {
+  constexpr int kSilent = 1000;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const rlimit saved = limit;
+  if (limit.rlim_max < 2 * kSilent + 100) GTEST_SKIP() << "the descriptor limit is too low for the test";
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);  // the host inherits it
+  HostFiles files(Halter());
+  HostProcess host(files.Args({"--drop-idle", "1"}), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < kSilent; ++i) {
+    silent.push_back(std::make_unique<RawClient>(files.socketPath()));
+    ASSERT_TRUE(silent.back()->connected()) << i;
+  }
+  RawClient talked(files.socketPath());
+  ASSERT_TRUE(talked.Connect());
+  int dropped = 0;
+  for (auto& c : silent) dropped += c->ClosedByHost();
+  EXPECT_EQ(dropped, kSilent);
+  EXPECT_TRUE(talked.ClosedByHost());
+  EXPECT_EQ(host.Stop(), 0);
+  std::string lines;
+  for (int i = 0; i <= kSilent; ++i) lines += "cad-standin: dropped a client that sent nothing for 1 s\n";
+  EXPECT_EQ(host.Stderr(), lines);
+  std::vector<json> events;
+  for (const json& e : files.Trace()) {
+    if (e.contains("event")) events.push_back(e);
+  }
+  EXPECT_EQ(events, std::vector<json>{json::parse(R"({"event": "disconnect", "unreleased": 1})")});
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// At the descriptor limit the host cannot accept; it pauses accepting instead of spinning on the
+// waiting client, and takes it once a descriptor is free.
+TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
+  HostFiles files(Halter());
+  HostProcess host(files.Args(), files.runtime());
+  ASSERT_TRUE(host.WaitReady());
+  // A new descriptor takes the lowest free number: clients fill every number below the limit.
+  const rlimit limit{static_cast<rlim_t>(*OpenDescriptors(host.pid()).rbegin()) + 2, 4096};
+  ASSERT_EQ(prlimit(host.pid(), RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+  std::vector<std::unique_ptr<RawClient>> first;
+  while (OpenDescriptors(host.pid()).size() < limit.rlim_cur) {
+    first.push_back(std::make_unique<RawClient>(files.socketPath()));
+    ASSERT_TRUE(first.back()->Connect());
+  }
+
+  RawClient waiting(files.socketPath());  // in the backlog
+  ASSERT_TRUE(waiting.connected());
+  std::string connect;
+  {
+    wire::Request r;
+    r.type = wire::RequestType::kConnect;
+    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
+    ASSERT_TRUE(wire::EncodeRequest(r, connect));
+  }
+  ASSERT_TRUE(waiting.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect));
+  const long before = CpuTicks(host.pid());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Spinning would take all of the two seconds; a pause of 0.2 s between tries next to nothing.
+  // A bound on a fault, not a measure: any share below a quarter passes.
+  EXPECT_LT(CpuTicks(host.pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the host spins at the limit";
+  first.pop_back();  // a descriptor comes free
+  auto reply = waiting.Receive();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error, host::kOk);
+  EXPECT_EQ(reply->value.type, host::ValueType::kObject);
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_NE(host.Stderr().find(
+                "cad-standin: cannot accept a client now (Too many open files); trying again in 0.2 s\n"),
+            std::string::npos)
+      << host.Stderr();
+}
+
 TEST(ProcessTest, StateOutlivesAClient) {
   HostFiles files({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
                    {"active", 0},
@@ -400,7 +603,11 @@ TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
   const fs::path tmp = files.dir().path() / "tmp";
   fs::create_directory(tmp);
   // From the test's folder, which the mount may hide, the scenario is named relative to it.
-  const std::vector<std::string> privateTmp = {"unshare", "--map-root-user", "--mount", "sh", "-c",
+  const std::vector<std::string> privateTmp = {"unshare",
+                                               "--map-root-user",
+                                               "--mount",
+                                               "sh",
+                                               "-c",
                                                "cd \"$0\" && mount --bind tmp /tmp && exec \"$@\"",
                                                files.dir().path().string()};
   const fs::path folder = tmp / "running-objects-0";

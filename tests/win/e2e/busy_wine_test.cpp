@@ -79,13 +79,18 @@ TEST(WineBusyHost, ABusySpellAtAnyStepEndsTheRunNormally) {
   }
 }
 
-// A host that never takes the status text: that call fails after its deadline (60 s), the later
-// ones after their first rejection; the files stand, and a failed status text is silent.
-TEST(WineBusyHost, AHostBusyForGoodFailsTheCallAfterItsDeadline) {
-  const BusyRun r = RunBusy({{"fromCall", TypicalRunCallNumber("application 46")}}, 90000);
+// A host that never takes the status text: that call is sent again for its deadline (60 s), then
+// the run ends at once with its own message; the files written before it stand.
+TEST(WineBusyHost, AHostBusyForGoodEndsTheRunAfterOneDeadline) {
+  const BusyRun r = RunBusy({{"fromCall", TypicalRunCallNumber("application 46")}}, 70000);
   ASSERT_TRUE(r.hostReady);
-  EXPECT_EQ(r.run.status, std::optional<DWORD>(0));
-  EXPECT_TRUE(r.run.boxes.empty());
+  EXPECT_EQ(r.run.status, std::optional<DWORD>(1));
+  ASSERT_EQ(r.run.boxes.size(), 1u);
+  EXPECT_EQ(
+      r.run.boxes[0].text,
+      "SOLID EDGE antwortet nicht.\r\n\r\nSchließen Sie offene Dialoge in SOLID EDGE und starten Sie das "
+      "Makro nochmals.");
+  EXPECT_EQ(r.run.boxes[0].caption, "FEHLER in Quendal");
   EXPECT_TRUE(r.picture);
   EXPECT_TRUE(r.step);
   const std::vector<json> calls = Numbered(r.trace);
