@@ -273,8 +273,7 @@ SocketServer::Step SocketServer::ServeRequests(Client& c, ObjectModel& model) {
     if (!wire::EncodeReply({reply.error, value}, out)) {
       // A result the protocol cannot carry (a text beyond a frame) fails that call alone, as a
       // server fails a call whose result it cannot marshal.
-      std::cerr << "cad-standin: the result of a call is too large to send; the call fails
-";
+      std::cerr << "cad-standin: the result of a call is too large to send; the call fails\n";
       const bool encoded = wire::EncodeReply({host::kException, wire::Value()}, out);
       if (!encoded) return Step::kDrop;
     }

@@ -59,11 +59,7 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
   } catch (const EndRunCalled& end) {
     r.status = end.status;
   }
-  // What the ended run still held; a real end lets go of nothing, this process must.
-  TheHostLink() = HostLink{};
-  TheOutputBase().clear();
-  TheGeneralSettings() = GeneralSettings{};
-  TheKindSettings() = KindSettings{};
+  // What the ended run still held went with its frames as the end unwound them.
   host::SetRejectedCallDeadlineForTesting({});
   host.Stop();
   r.messages = platform.messages;
