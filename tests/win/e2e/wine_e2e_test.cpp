@@ -125,6 +125,38 @@ TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
   EXPECT_EQ(calls, expected);
 }
 
+// A batch across processes: an assembly with a part and a sub-assembly, the calls the same as
+// the Linux run's, call for call, with their documents; what the run opened it closed.
+TEST(WineE2E, ABatchOverAnAssemblyMakesTheLinuxRunsCalls) {
+  TempFolder temp;
+  const nlohmann::json scenario = testing::BatchScenario([&](const std::string& name) {
+    temp.Write("Konstruktion\\" + name, "model");
+    return temp.Text("Konstruktion\\" + name);
+  });
+  Standin host(temp, scenario);
+  ASSERT_TRUE(host.ready());
+  const testing::QuendalRun run = RunQuendal(InstallQuendal(temp, testing::kBatchSettings), 120000);
+  ASSERT_EQ(run.status, std::optional<DWORD>(0));
+  EXPECT_TRUE(run.boxes.empty());
+  const std::vector<json> trace = host.Stop();
+
+  std::vector<std::string> calls, texts;
+  for (const json& e : trace) {
+    if (!e.contains("n")) continue;
+    calls.push_back(testing::BatchCall(e));
+    if (e["member"] == 46) texts.push_back(e["args"][0]["value"]);
+  }
+  EXPECT_EQ(calls, testing::BatchRunCalls());
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0], "Quendal: 1 von 3 – Rahmen.asm");
+  EXPECT_EQ(texts[2], "Quendal: 3 von 3 – Lager.asm");
+  EXPECT_EQ(texts[3].substr(texts[3].find("\r\n")), "\r\n3 von 3 Dokumenten");
+  for (const char* name : {"Rahmen_asm_P-17", "Halter_par_P-17", "Lager_asm_P-17"}) {
+    EXPECT_EQ(ReadAll(temp.Text(std::string("Konstruktion\\Bilder\\") + name + ".jpg")).substr(0, 2), "\xFF\xD8")
+        << name;
+  }
+}
+
 TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.par", "x");
