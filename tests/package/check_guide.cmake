@@ -22,7 +22,8 @@ string(REPLACE "]" "<rb>" _section "${_section}")
 string(REGEX MATCHALL "\n\\|[^\n]*" _rows "${_section}")
 
 # Parts of a message text that the run fills in.
-set(_filled "(blank)" "path" "name" "each file not written" "full name and reason of each, at most ten")
+set(_filled "(blank)" "path" "name" "each file not written" "full name and reason of each, at most ten"
+    "each document's full name" "the reason of a document that could not be named")
 set(_missing)
 set(_messages 0)
 foreach(_row IN LISTS _rows)
