@@ -16,16 +16,17 @@
 #include "messages/messages.h"
 #include "naming/property_placeholders.h"
 #include "naming/text.h"
+#include "support/fuzz_check.h"
 #include "support/test_platform.h"
 
 namespace quendal {
 namespace {
 
+using testing::Check;
+
 using host::HostRef;
 using host::HResult;
 using host::Value;
-
-constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
 
 struct FakeProperty {
   std::string name;
@@ -81,7 +82,7 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
       }
       return host::kOk;
     }
-    return kMemberNotFound;
+    return host::kMemberNotFound;
   }
 
   HResult GetAsText(host::DispId member, std::string& text) override {
@@ -206,13 +207,6 @@ std::size_t CountPathCharacters(const std::string& s) {
       ++n;
   }
   return n;
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
 }
 
 }  // namespace

@@ -16,20 +16,16 @@
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
+#include "support/fuzz_check.h"
 #include "support/in_memory_host.h"
 
 namespace quendal {
 namespace {
 
+using testing::Check;
+
 namespace fs = std::filesystem;
 namespace wire = host::wire;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 bool SameRequest(const wire::Request& a, const wire::Request& b) {
   return a.type == b.type && a.object == b.object && a.text == b.text && a.member == b.member &&

@@ -10,6 +10,7 @@
 
 #include "messages/messages.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 
@@ -17,11 +18,6 @@ namespace quendal {
 namespace {
 
 constexpr char kSettingsFileName[] = "Torvane.ini";
-
-// From a UTF-8 path: on Windows a narrow path would go through the ANSI code page.
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
 
 enum class FileRead { kRead, kMissing, kUnreadable };
 

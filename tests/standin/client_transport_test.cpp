@@ -222,7 +222,7 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
     const h::Value args[] = {h::Value::TextByRef("Bild.jpg"), h::Value::I2(1), h::Value::Missing(),
                              h::Value::Object(raw)};
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(app->Invoke(99, h::kReadOrCall, args, result), static_cast<h::HResult>(0x80020003));
+    EXPECT_EQ(app->Invoke(99, h::kReadOrCall, args, result), h::kMemberNotFound);
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
