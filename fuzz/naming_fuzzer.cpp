@@ -49,7 +49,10 @@ struct FakeDocument {
 };
 
 // One node of the document: the property sets, a set, or a property. Query hands back the
-// node itself, as the host does for the interfaces asked for here.
+// node itself, as the host does for the interfaces asked for here. A fake rather than the
+// stand-in's model (tests/support/in_process_host.h): the input places a failure on any single
+// set or property, which the model's faults (by member, document or call number) cannot, and an
+// iteration builds no scenario.
 class FakeObject : public host::HostObject, public std::enable_shared_from_this<FakeObject> {
  public:
   FakeObject(const FakeDocument& document, int set, int property)

@@ -13,6 +13,7 @@
 #include "host_process.h"
 #include "platform/platform.h"
 #include "support/gcc12_restrict.h"
+#include "support/in_process_host.h"
 #include "support/unresponsive_host.h"
 
 namespace quendal {
@@ -486,23 +487,14 @@ TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
   EXPECT_EQ(host.bytesAfterTheSlowAnswer(), 0u);
 }
 
-// Stands for a reference that did not come from this transport.
-class LocalObject final : public h::HostObject {
- public:
-  h::HResult Invoke(h::DispId, h::InvokeFlags, std::span<const h::Value>, h::Value&) override {
-    return h::kOk;
-  }
-  h::HResult GetAsText(h::DispId, std::string&) override { return h::kOk; }
-  h::HResult GetIdOfName(const std::string&, h::DispId&) override { return h::kOk; }
-  h::HResult Query(const std::string&, HostRef&) override { return h::kOk; }
-};
-
 TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   Attached host(Halter());
   ASSERT_TRUE(host.ready());
   HostRef app;
   ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
-  for (const HostRef& object : {HostRef(), HostRef(std::make_shared<LocalObject>())}) {
+  // A reference that did not come from this transport: the same model's application, in this process.
+  quendal::testing::InProcessHost elsewhere(Halter());
+  for (const HostRef& object : {HostRef(), elsewhere.Application()}) {
     const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
     h::Value result;
     EXPECT_EQ(app->Invoke(46, h::kPropertyPut, args, result), h::kTypeMismatch);
