@@ -542,8 +542,8 @@ TEST(HostileSettingsTest, FilesThatAreNoSettingsText) {
        "\xEF\xBB\xBF[Allgemein]\nAusgabe=%{Dateipfad}\\Prüfstand\n[JPG]\nName=%{Dateiname}_Höhe\n"
        "Höhe=5\nEndung=.jpg\n",
        "Prüfstand/Halter_par_Höhe", "", 0, ".jpg", 5.0},
-      {"UTF-16 with a BOM", Utf16File(u"[jpg]\r\nName=\u00e4\r\nEndung=.jpg\r\nH\u00f6he=3,25\r\n"), "ä", "", 0,
-       ".jpg", 3.25},
+      {"UTF-16 with a BOM", Utf16File(u"[jpg]\r\nName=\u00e4\r\nEndung=.jpg\r\nH\u00f6he=3,25\r\n"), "ä", "",
+       0, ".jpg", 3.25},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -108,7 +108,8 @@ class InProcessHost {
         list.push_back(std::move(w));
       }
       standin::Reply reply;
-      const host::HResult hr = Send([&] { reply = state_->host.model().Invoke(id_, member, flags, list); }, reply);
+      const host::HResult hr =
+          Send([&] { reply = state_->host.model().Invoke(id_, member, flags, list); }, reply);
       // Taken even on failure, so that a reference the model handed out anyway gets released.
       host::Value value = FromModel(state_, reply.value);
       if (hr != host::kOk) return hr;
