@@ -16,16 +16,17 @@
 #include "messages/messages.h"
 #include "naming/property_placeholders.h"
 #include "naming/text.h"
+#include "support/fuzz_check.h"
 #include "support/test_platform.h"
 
 namespace quendal {
 namespace {
 
+using testing::Check;
+
 using host::HostRef;
 using host::HResult;
 using host::Value;
-
-constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
 
 struct FakeProperty {
   std::string name;
@@ -48,7 +49,10 @@ struct FakeDocument {
 };
 
 // One node of the document: the property sets, a set, or a property. Query hands back the
-// node itself, as the host does for the interfaces asked for here.
+// node itself, as the host does for the interfaces asked for here. A fake rather than the
+// stand-in's model (tests/support/in_process_host.h): the input places a failure on any single
+// set or property, which the model's faults (by member, document or call number) cannot, and an
+// iteration builds no scenario.
 class FakeObject : public host::HostObject, public std::enable_shared_from_this<FakeObject> {
  public:
   FakeObject(const FakeDocument& document, int set, int property)
@@ -81,7 +85,7 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
       }
       return host::kOk;
     }
-    return kMemberNotFound;
+    return host::kMemberNotFound;
   }
 
   HResult GetAsText(host::DispId member, std::string& text) override {
@@ -206,13 +210,6 @@ std::size_t CountPathCharacters(const std::string& s) {
       ++n;
   }
   return n;
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
 }
 
 }  // namespace

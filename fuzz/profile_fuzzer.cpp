@@ -2,24 +2,20 @@
 // itself holds, and every value read as an integer and as a number of either locale.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
+#include "support/fuzz_check.h"
 
 namespace quendal {
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using testing::Check;
 
 // The length in UTF-16 units of well-formed UTF-8, or nothing when it is not well-formed.
 std::optional<std::size_t> Utf16Length(std::string_view s) {
@@ -43,34 +39,6 @@ std::optional<std::size_t> Utf16Length(std::string_view s) {
     i += len;
   }
   return units;
-}
-
-std::string ToUtf8(std::u16string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
 }
 
 std::string AsciiCase(std::string s, bool upper) {
@@ -145,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ProfileSection& section : profile.sections) {
     for (const ProfileEntry& entry : section.entries) {
       if (++looked > 64) return 0;
-      Look(profile, section.name ? ToUtf8(*section.name) : std::string(), ToUtf8(entry.key));
+      Look(profile, section.name ? Utf16ToUtf8(*section.name) : std::string(), Utf16ToUtf8(entry.key));
     }
   }
   return 0;

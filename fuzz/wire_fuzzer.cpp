@@ -1,7 +1,5 @@
 // Any bytes a client can send: framed in arbitrary pieces, decoded, round-tripped through the
 // encoder, and handled by the stand-in's object model loaded with a small fixed scenario.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,20 +14,17 @@
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
+#include "support/fuzz_check.h"
 #include "support/in_memory_host.h"
+#include "support/temp_files.h"
 
 namespace quendal {
 namespace {
 
+using testing::Check;
+
 namespace fs = std::filesystem;
 namespace wire = host::wire;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 bool SameRequest(const wire::Request& a, const wire::Request& b) {
   return a.type == b.type && a.object == b.object && a.text == b.text && a.member == b.member &&
@@ -40,8 +35,6 @@ bool SameRequest(const wire::Request& a, const wire::Request& b) {
 // writer is moved below it, so no input can write elsewhere on the machine.
 struct Sandbox {
   Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "quendal-wire-fuzz-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
     closed = (folder / "Konstruktion/Lager.par").string();
     fs::create_directories(folder / "Konstruktion");
     std::ofstream(closed) << "model";
@@ -64,11 +57,6 @@ struct Sandbox {
     std::string error;
     Check(standin::ParseScenario(scenario.dump(), this->scenario, error), "the fixed scenario parses");
   }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-
   // A writer's file name, kept to its extension and put below the folder; an odd first byte
   // asks for a folder that does not exist.
   std::string Confine(const std::string& name) const {
@@ -81,7 +69,8 @@ struct Sandbox {
     return (folder / (missing ? "fehlt/out" : "out")).string() + ext;
   }
 
-  fs::path folder;
+  testing::TempFolder temp;
+  fs::path folder = temp.path();
   std::string closed;
   standin::Scenario scenario;
 };

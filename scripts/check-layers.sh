@@ -16,10 +16,11 @@ layers=(run export naming settings host messages platform)   # top to bottom
 host_api=(host/host_automation.h host/host_result.h host/host_link.h host/error_mode.h host/host_ref.h
           host/transport_session.h)
 # The program headers the stand-in shares: the wire protocol (with its POSIX socket writes), the
-# dispatch value type, the text helpers (the UTF-8 decoder, the UTF-16 conversion of its Windows
-# face), and for its Windows face the COM owners and the one VARIANT <-> value conversion.
-standin_shared=(host/wire.h host/wire_posix.h host/value.h platform/utf8.h platform/wide_text_win.h
-                host/com_scoped.h host/variant_value_win.h)
+# dispatch value type and the error numbers, the text helpers (the UTF-8 decoder and paths, the
+# UTF-16 conversion of its Windows face), and for its Windows face the COM owners and the one
+# VARIANT <-> value conversion.
+standin_shared=(host/wire.h host/wire_posix.h host/value.h host/error_numbers.h platform/utf8.h
+                platform/wide_text_win.h host/com_scoped.h host/variant_value_win.h)
 
 dirs=()
 for d in "${layers[@]}" standin; do

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace quendal {
 namespace {
 
@@ -28,7 +30,7 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 // A bad sequence becomes one U+FFFD. Overlong forms, surrogates and values above U+10FFFF are
 // recognised after the second byte, and those two bytes then count as one bad sequence: this is
 // how the system's conversion splits them, so the replacement characters come out the same.
-std::u16string DecodeUtf8(std::string_view bytes, bool& hadError) {
+std::u16string Utf8ToUtf16(std::string_view bytes, bool& hadError) {
   std::u16string out;
   out.reserve(bytes.size());
   const size_t n = bytes.size();
@@ -100,40 +102,9 @@ std::u16string DecodeUtf16(std::string_view bytes, bool big_endian) {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// A surrogate without its partner, which UTF-8 cannot carry, becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
-      cp = kReplacement;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
 std::u16string FromUtf8(std::string_view text) {
   bool hadError = false;
-  return DecodeUtf8(text, hadError);
+  return Utf8ToUtf16(text, hadError);
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == 0x1A; }
@@ -296,7 +267,7 @@ std::u16string DecodeProfileText(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
   bool hadError = false;
-  std::u16string text = DecodeUtf8(bytes, hadError);
+  std::u16string text = Utf8ToUtf16(bytes, hadError);
   return hadError ? DecodeCp1252(bytes) : text;
 }
 
@@ -316,14 +287,14 @@ Profile ParseProfile(std::string_view bytes) {
 
 std::string ReadProfileString(const Profile& profile, std::string_view section, std::string_view key,
                               std::string_view defaultValue, int bufferSize) {
-  return ToUtf8(ReadText(profile, section, key, defaultValue, bufferSize));
+  return Utf16ToUtf8(ReadText(profile, section, key, defaultValue, bufferSize));
 }
 
 std::optional<std::string> ReadProfileStringIfPresent(const Profile& profile, std::string_view section,
                                                       std::string_view key, int bufferSize) {
   const std::u16string* value = FindValue(profile, section, key);
   if (value == nullptr) return std::nullopt;
-  return ToUtf8(CopyToBuffer(*value, bufferSize));
+  return Utf16ToUtf8(CopyToBuffer(*value, bufferSize));
 }
 
 bool ProfileHasSection(const Profile& profile, std::string_view section) {

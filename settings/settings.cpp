@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/platform.h"
 #include "platform/small_file.h"
+#include "platform/utf8.h"
 #include "settings/number_text.h"
 #include "settings/profile_reader.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/error_numbers.h"
 #include "host/wire.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
@@ -27,10 +28,10 @@ using host::wire::ObjectId;
 using ClientId = std::uint32_t;
 inline constexpr ClientId kFirstClient = 0;
 
-// Error numbers the host answers with besides those of host/error_numbers.h.
-inline constexpr HResult kMemberNotFound = static_cast<HResult>(0x80020003);  // DISP_E_MEMBERNOTFOUND
-inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   // DISP_E_BADPARAMCOUNT
-inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);    // RPC_E_CALL_REJECTED
+// The error numbers the host answers with are the program's own, so that both ends agree.
+using host::kBadParamCount;
+using host::kCallRejected;
+using host::kMemberNotFound;
 
 // The member number that the look-up of "CoordinateSystems" on a document yields on the POSIX face.
 inline constexpr DispId kCoordinateSystemsMember = contract::kPosixCoordinateSystems;

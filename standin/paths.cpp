@@ -9,8 +9,6 @@
 namespace quendal::standin {
 namespace fs = std::filesystem;
 
-fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 namespace {
 std::size_t LastSeparator(const std::string& s) { return s.find_last_of("/\\"); }
 }  // namespace

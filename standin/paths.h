@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace quendal::standin {
 
-// Builds a path from UTF-8 text (never through a narrow code page).
-std::filesystem::path PathFromUtf8(const std::string& text);
+// Paths are built from UTF-8 text with the program's PathFromUtf8 (never through a narrow code page).
+using quendal::PathFromUtf8;
 
 // The part after the last '/' or '\'; the whole text when there is none.
 std::string LastComponent(const std::string& fullName);

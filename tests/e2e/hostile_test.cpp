@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/quendal_process.h"
+#include "support/utf16_file.h"
 
 namespace quendal::testing {
 namespace {
@@ -45,16 +46,6 @@ std::string Times(const std::string& piece, int n) {
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-// UTF-16LE with its BOM, from text of ASCII and Latin-1 letters only.
-std::string Utf16Le(const std::u16string& text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
 }
 
 // One run from a fresh temp folder: the document Konstruktion/Halter.par (or another name), the
@@ -569,8 +560,8 @@ TEST(HostileSettingsTest, FilesThatAreNoSettingsText) {
        "\xEF\xBB\xBF[Allgemein]\nAusgabe=%{Dateipfad}\\Prüfstand\n[JPG]\nName=%{Dateiname}_Höhe\n"
        "Höhe=5\nEndung=.jpg\n",
        "Prüfstand/Halter_par_Höhe", "", 0, ".jpg", 5.0},
-      {"UTF-16 with a BOM", Utf16Le(u"[jpg]\r\nName=\u00e4\r\nEndung=.jpg\r\nH\u00f6he=3,25\r\n"), "ä", "", 0,
-       ".jpg", 3.25},
+      {"UTF-16 with a BOM", Utf16File(u"[jpg]\r\nName=\u00e4\r\nEndung=.jpg\r\nH\u00f6he=3,25\r\n"), "ä", "",
+       0, ".jpg", 3.25},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -32,7 +32,7 @@ class ClosingTest : public HostFixture {
     EXPECT_EQ(link_.processedDocument, nullptr);
     EXPECT_EQ(link_.propertySets, nullptr);
     std::vector<std::string> closed;
-    for (const json& c : standin_->Calls()) {
+    for (const json& c : host_->Calls()) {
       if (c["object"] == "document" && c["member"] == 6) {
         EXPECT_EQ(c["args"], json::parse(R"([{"type": "bool", "value": false}])"));
         closed.push_back(c["document"]);

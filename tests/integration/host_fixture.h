@@ -1,28 +1,36 @@
-// The core in this process, attached through the real transport to a real cad-standin.
+// The core attached to the stand-in's object model in this same process: the naming and the
+// export pass through HostAutomation against the model cad-standin serves, in a millisecond and
+// without a process. (The run against the real process is tested end to end, in tests/e2e.)
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "host/host_automation.h"
 #include "host/host_link.h"
 #include "messages/messages.h"
 #include "naming/output_base.h"
-#include "run/run.h"
 #include "settings/settings.h"
-#include "support/standin_process.h"
+#include "support/in_process_host.h"
+#include "support/scenarios.h"
+#include "support/temp_files.h"
 #include "support/test_platform.h"
 
 namespace quendal::testing {
 
 class HostFixture : public ::testing::Test {
  protected:
-  // Starts the host with scenario and attaches to it; the active document becomes the processed one.
+  // Makes the host of scenario and attaches to it with the steps AttachHost takes after the
+  // connect (probe, flag, active document, its property sets), so the model numbers its calls as
+  // in a run; the active document becomes the processed one.
   void Attach(const nlohmann::json& scenario) {
-    standin_ = std::make_unique<StandinProcess>(temp_.path(), scenario);
-    ASSERT_TRUE(standin_->ready());
-    UseRuntimeFolder(standin_->runtimeFolder());
-    AttachHost(link_);
+    host_ = std::make_unique<InProcessHost>(scenario);
+    link_.application = host_->Application();
+    ASSERT_EQ(host::ProbeApplication(link_.application), host::kOk);
+    static_cast<void>(host::SetApplicationFlag(link_.application, true));  // a refusal is no matter
+    link_.activeDocument = host::GetActiveDocument(link_.application).value_or(nullptr);
+    link_.propertySets = host::GetPropertySets(link_.activeDocument).value_or(nullptr);
     link_.processedDocument = link_.activeDocument;
   }
 
@@ -42,7 +50,7 @@ class HostFixture : public ::testing::Test {
     link_ = HostLink{};
     base_.clear();
     settings_ = Settings{};
-    standin_.reset();
+    host_.reset();
   }
 
   // Creates an (empty) document file below the temp folder and returns its full name.
@@ -52,14 +60,14 @@ class HostFixture : public ::testing::Test {
     return full;
   }
 
-  std::size_t CallCount() const { return standin_->Calls().size(); }
+  std::size_t CallCount() const { return host_->Calls().size(); }
 
   TempFolder temp_;
   TestPlatform platform_;
   HostLink link_;
   Settings settings_;
   std::string base_;
-  std::unique_ptr<StandinProcess> standin_;
+  std::unique_ptr<InProcessHost> host_;
 };
 
 inline nlohmann::json Props(std::initializer_list<std::pair<const char*, nlohmann::json>> props) {

@@ -9,7 +9,8 @@
 #include "host/wire.h"
 #include "messages/messages.h"
 #include "run/run.h"
-#include "support/standin_process.h"
+#include "support/runtime_folder.h"
+#include "support/temp_files.h"
 #include "support/test_platform.h"
 #include "support/unresponsive_host.h"
 

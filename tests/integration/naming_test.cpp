@@ -120,7 +120,7 @@ TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   settings_.kind.nameTemplate = "%{Dateiname}_%{Dateiname}_%{Projekt}";
   Build();
   std::map<int, int> documentGets;
-  for (const json& call : standin_->Calls()) {
+  for (const json& call : host_->Calls()) {
     if (call["object"] == "document") ++documentGets[call["member"].get<int>()];
   }
   EXPECT_EQ(documentGets[23], 1);  // folder
@@ -134,7 +134,7 @@ TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
   const json sets = Props({{"A", "a"}, {"B", "b"}, {"C", "c"}});
   auto reads = [&](int member) {
     std::vector<int> calls;
-    for (const json& call : standin_->Calls()) {
+    for (const json& call : host_->Calls()) {
       if (call["object"] == "property" && call["member"] == member) calls.push_back(call["n"].get<int>());
     }
     return calls;
@@ -310,7 +310,7 @@ TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
     SCOPED_TRACE(s.text);
     const std::size_t before = CallCount();
     Expand(s.text);
-    const std::vector<json> calls = standin_->Calls();
+    const std::vector<json> calls = host_->Calls();
     EXPECT_EQ(calls.size() - before, s.calls);
     std::size_t values = 0;
     for (std::size_t k = before; k < calls.size(); ++k) {

@@ -16,14 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "settings/profile_reader.h"
 #include "tests/support/gcc12_restrict.h"
+#include "tests/support/hex.h"
+#include "tests/support/utf16_file.h"
 
 namespace quendal {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::FromHex;
+using testing::ToHex;
+using testing::Utf16File;
 
 struct Query {
   std::string section;
@@ -88,15 +94,6 @@ std::string KeyPerValue(const std::vector<std::string>& values) {
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-std::string Utf16File(std::u16string_view text, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t c : text) {
-    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
-  }
   return out;
 }
 
@@ -317,54 +314,14 @@ std::vector<DiffCase> Cases() {
   return cases;
 }
 
-std::string ToHex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  if (bytes.empty()) return "-";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
-
-std::string FromHex(std::string_view hex) {
-  std::string out;
-  if (hex == "-") return out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
-
+// The W function's text, as its UTF-16LE bytes came through the probe.
 std::string Utf16LeToUtf8(std::string_view bytes) {
   std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   }
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-    } else if (cp < 0x10000) {
-      out += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-              static_cast<char>(0x80 | (cp & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-              static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    }
-  }
-  return out;
+  return Utf16ToUtf8(units);
 }
 
 // Whether the A function's bytes are our text in code page 1252. A character the page lacks

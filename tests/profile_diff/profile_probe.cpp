@@ -19,27 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
+
 namespace {
 
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  if (hex == "-") return out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
-  }
-  return out;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  if (bytes.empty()) return "-";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
+using quendal::testing::FromHex;
+using quendal::testing::ToHex;
 
 std::wstring Widen(const std::string& text, UINT codePage) {
   if (text.empty()) return {};

@@ -13,6 +13,7 @@
 #include "host_process.h"
 #include "platform/platform.h"
 #include "support/gcc12_restrict.h"
+#include "support/in_process_host.h"
 #include "support/unresponsive_host.h"
 
 namespace quendal {
@@ -225,7 +226,7 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
     const h::Value args[] = {h::Value::TextByRef("Bild.jpg"), h::Value::I2(1), h::Value::Missing(),
                              h::Value::Object(raw)};
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(app->Invoke(99, h::kReadOrCall, args, result), static_cast<h::HResult>(0x80020003));
+    EXPECT_EQ(app->Invoke(99, h::kReadOrCall, args, result), h::kMemberNotFound);
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
@@ -491,28 +492,86 @@ TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
   EXPECT_EQ(host.bytesAfterTheSlowAnswer(), 0u);
 }
 
-// Stands for a reference that did not come from this transport.
-class LocalObject final : public h::HostObject {
- public:
-  h::HResult Invoke(h::DispId, h::InvokeFlags, std::span<const h::Value>, h::Value&) override {
-    return h::kOk;
-  }
-  h::HResult GetAsText(h::DispId, std::string&) override { return h::kOk; }
-  h::HResult GetIdOfName(const std::string&, h::DispId&) override { return h::kOk; }
-  h::HResult Query(const std::string&, HostRef&) override { return h::kOk; }
-};
-
 TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   Attached host(Halter());
   ASSERT_TRUE(host.ready());
   HostRef app;
   ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
-  for (const HostRef& object : {HostRef(), HostRef(std::make_shared<LocalObject>())}) {
+  // A reference that did not come from this transport: the same model's application, in this process.
+  quendal::testing::InProcessHost elsewhere(Halter());
+  for (const HostRef& object : {HostRef(), elsewhere.Application()}) {
     const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
     h::Value result;
     EXPECT_EQ(app->Invoke(46, h::kPropertyPut, args, result), h::kTypeMismatch);
   }
   EXPECT_EQ(host.files().Trace().size(), 1u);  // nothing was sent for either
+}
+
+}  // namespace
+}  // namespace quendal::standin::testing
+
+namespace quendal::standin::testing {
+namespace {
+
+// The in-process host (tests/support/in_process_host.h) stands for the process in the naming and
+// export tests; it holds only if one session through either leaves the same trace, call for
+// call, with the same answers: references released as they are dropped, one handed back with an
+// error released too, and nothing after the host has gone.
+TEST(InProcessHostTest, ASessionGoesAsThroughTheProcess) {
+  json scenario = Halter();
+  scenario["faults"] = json::parse(R"([{"object": "document", "member": 52, "withObject": true},
+                                       {"exitAtCall": 7}])");
+  const auto session = [](const HostRef& app) {
+    std::vector<std::string> answers;
+    const auto note = [&](h::HResult hr, const std::string& what) {
+      answers.push_back(std::to_string(hr) + " " + what);
+    };
+    h::Value v;
+    note(app->Invoke(2, h::kReadOrCall, {}, v), "active document");
+    HostRef doc;
+    note(v.object->Query(kDocumentIid, doc), "document interface");
+    v = {};
+    std::string text;
+    note(doc->GetAsText(9, text), text);
+    h::DispId id = 0;
+    note(doc->GetIdOfName("CoordinateSystems", id), std::to_string(id));
+    note(doc->GetIdOfName("Nichts", id), "unknown name");
+    HostRef none;
+    note(doc->Query("{00000000-0000-0000-0000-000000000000}", none), "no interface");
+    note(doc->Invoke(52, h::kReadOrCall, {}, v), "property sets refused");
+    const h::Value status[] = {h::Value::Text("Ausdruck gespeichert: x")};
+    note(app->Invoke(46, h::kPropertyPut, status, v), "status text");
+    const h::Value args[] = {h::Value::TextByRef("Bild.jpg"), h::Value::Object(doc)};
+    note(app->Invoke(99, h::kReadOrCall, args, v), "unknown member with a reference");
+    const h::Value command[] = {h::Value::I4(40229)};
+    note(app->Invoke(79, h::kReadOrCall, command, v), "command");
+    note(doc->GetAsText(18, text), "file name at the exit");
+    note(app->Invoke(63, h::kReadOrCall, {}, v), "probe after the exit");
+    return answers;
+  };
+
+  std::vector<std::string> throughProcess, inProcess;
+  std::vector<json> processTrace;
+  {
+    Attached host(scenario);
+    ASSERT_TRUE(host.ready());
+    HostRef app;
+    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    throughProcess = session(app);
+    app.reset();
+    EXPECT_EQ(host.process().Wait(), 3);
+    processTrace = host.files().Trace();
+  }
+  quendal::testing::InProcessHost model(scenario);
+  {
+    HostRef app;
+    ASSERT_EQ(model.Connect(kApplicationIid, app), h::kOk);
+    inProcess = session(app);
+  }
+  EXPECT_EQ(inProcess, throughProcess);
+  EXPECT_EQ(inProcess.back(), std::to_string(h::kDisconnected) + " probe after the exit");
+  EXPECT_EQ(model.Trace(), processTrace);
+  EXPECT_EQ(model.Calls().size(), 6u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The stand-in host's object model in this process, its trace and diagnostics kept in memory: the
-// fake host for the tests and fuzzers that talk to the model without the real process between.
+// The stand-in host's object model in this process, its trace and diagnostics kept in memory:
+// for the tests and fuzzers that talk to the model without the real process between, in the
+// model's own calls (in_process_host.h reaches it through the program's dispatch layer).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/runtime_folder.h"
+#include "support/scenarios.h"
 #include "support/temp_files.h"
 
 namespace quendal::testing {
@@ -121,19 +123,4 @@ class StandinProcess {
   bool ready_ = false;
 };
 
-// A one-document scenario: the document at fullName (its file is created), active, with the
-// given property sets.
-inline nlohmann::json OneDocumentScenario(const std::string& fullName, nlohmann::json propertySets,
-                                          int type = 1) {
-  return {
-      {"documents", {{{"fullName", fullName}, {"type", type}, {"propertySets", std::move(propertySets)}}}},
-      {"active", 0},
-      {"faults", nlohmann::json::array()}};
-}
-
-}  // namespace quendal::testing
-
-namespace quendal::testing {
-// Points this process's transport at the runtime folder of a stand-in host.
-inline void UseRuntimeFolder(const fs::path& runtime) { ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1); }
 }  // namespace quendal::testing

@@ -10,7 +10,10 @@
 namespace quendal::host {
 namespace {
 
-// A document whose every text member reads as the same text.
+// A document whose every text member reads as the same text. Not the stand-in's model: that one,
+// as the CAD application does, derives the folder and the file name from one full name, so it
+// never reports a file name holding a separator; the gateway must still refuse one from a host
+// that does.
 class TextDocument : public HostObject {
  public:
   explicit TextDocument(std::string text) : text_(std::move(text)) {}

@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf16_file.h"
+
 namespace quendal {
 namespace {
 
 using namespace std::string_literals;
+using testing::Utf16File;
 
 std::string Read(std::string_view file, std::string_view section, std::string_view key,
                  std::string_view def = "DEF") {
@@ -277,15 +280,6 @@ TEST_P(ProfileEncodingTest, DecodesTheFile) {
   EXPECT_EQ(Read(GetParam().file, "JPG", "Höhe"), GetParam().expected);
 }
 
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t c : text) {
-    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
-    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
-  }
-  return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ProfileEncodingTest,
     ::testing::Values(
@@ -309,10 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"InvalidLeadBytesEachReplaced", "\xEF\xBB\xBF[JPG]\nHöhe=<\xC0\x80\xF5>\n",
                      "<\uFFFD\uFFFD\uFFFD>"},
         EncodingCase{"SecondBomIsText", "\xEF\xBB\xBF\xEF\xBB\xBF[JPG]\nHöhe=1\n", "DEF"},
-        EncodingCase{"Utf16LittleEndian", Utf16(u"[JPG]\r\nHöhe=Größe €\r\n", false), "Größe €"},
-        EncodingCase{"Utf16BigEndian", Utf16(u"[JPG]\r\nHöhe=Größe €\r\n", true), "Größe €"},
-        EncodingCase{"Utf16OddByteDropped", Utf16(u"[JPG]\r\nHöhe=x", false) + "\x41", "x"},
-        EncodingCase{"Utf16LoneSurrogateReplaced", Utf16(u"[JPG]\r\nHöhe=a\xD800z", false), "a\uFFFDz"}),
+        EncodingCase{"Utf16LittleEndian", Utf16File(u"[JPG]\r\nHöhe=Größe €\r\n", false), "Größe €"},
+        EncodingCase{"Utf16BigEndian", Utf16File(u"[JPG]\r\nHöhe=Größe €\r\n", true), "Größe €"},
+        EncodingCase{"Utf16OddByteDropped", Utf16File(u"[JPG]\r\nHöhe=x", false) + "\x41", "x"},
+        EncodingCase{"Utf16LoneSurrogateReplaced", Utf16File(u"[JPG]\r\nHöhe=a\xD800z", false), "a\uFFFDz"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileEncodingTest, Cp1252HighHalfMapsEveryPosition) {

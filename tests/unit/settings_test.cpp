@@ -10,6 +10,7 @@
 #include <string>
 
 #include "messages/messages.h"
+#include "platform/utf8.h"
 #include "support/test_platform.h"
 
 namespace quendal {
@@ -22,9 +23,7 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              fs::path(u8"quendal-einstellungen-ä-" +
-                       std::u8string(reinterpret_cast<const char8_t*>(Unique().c_str())));
+    folder_ = fs::temp_directory_path() / PathFromUtf8("quendal-einstellungen-ä-" + Unique());
     fs::create_directories(folder_);
     platform_.executableFolder = FolderText();
   }

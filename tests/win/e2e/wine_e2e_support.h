@@ -119,7 +119,7 @@ class Standin {
     std::string out;
     char buffer[64];
     DWORD n = 0;
-    while (out.find('\n') == std::string::npos && ReadFile(read, buffer, sizeof buffer, &n, nullptr) &&
+    while (out.find('\n') == std::string::npos && ::ReadFile(read, buffer, sizeof buffer, &n, nullptr) &&
            n > 0) {
       out.append(buffer, n);
     }
