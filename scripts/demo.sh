@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quendal and the stand-in CAD host, and runs the export twice on
 # the sample bracket (samples/Halter.json, its shape samples/Konstruktion/Halter.brep): the second
-# run shows the existing-file policy (Auto=1: the old picture is deleted and written anew).
+# run shows the existing-file policy (Auto=1: the old picture is replaced). Then it exports the
+# bracket's drawing (samples/Halter-Zeichnung.json) with the settings for drawings
+# (samples/Halter-Zeichnung.ini), which ask for the sheet as PDF.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +16,7 @@ demo=${DEMO_DIR:-$root/demo}
 rm -rf "$demo"
 mkdir -p "$demo/Konstruktion" "$demo/Programm" "$demo/runtime"
 chmod 700 "$demo/runtime"
-cp samples/Konstruktion/Halter.par samples/Konstruktion/Halter.brep "$demo/Konstruktion/"
+cp samples/Konstruktion/Halter.par samples/Konstruktion/Halter.dft samples/Konstruktion/Halter.brep "$demo/Konstruktion/"
 sed "s|@DEMO@|$demo|g" samples/Halter.json >"$demo/scenario.json"
 cp build/bin/quendal "$demo/Programm/"
 cp samples/Torvane.ini "$demo/Programm/"
@@ -52,13 +54,32 @@ djpeg "$picture" >/dev/null && echo "The picture opens as a JPEG ($(djpeg "$pict
 touch -d '2000-01-01 00:00' "$picture"
 
 echo
-echo "== Second run: the picture exists, Auto=1 deletes it before the host writes it again"
+echo "== Second run: the picture exists, Auto=1 moves it aside, and deletes it once the host wrote the new one"
 echo "(the old picture is dated $(stat -c %y "$picture" | cut -d. -f1))"
 run
-echo "The picture is now dated $(stat -c %y "$picture" | cut -d. -f1): deleted and written anew."
+echo "The picture is now dated $(stat -c %y "$picture" | cut -d. -f1): written anew."
 echo "Status text in the host: $(status_text)"
 echo
 echo "Output folder $demo/Konstruktion/Bilder:"
 ls -l "$demo/Konstruktion/Bilder"
+
+echo
+echo "== The bracket's drawing, with [PDF] in the settings: its sheet as PDF"
+kill $host 2>/dev/null || true
+wait $host 2>/dev/null || true
+sed "s|@DEMO@|$demo|g" samples/Halter-Zeichnung.json >"$demo/scenario.json"
+cp samples/Halter-Zeichnung.ini "$demo/Programm/Torvane.ini"
+: >"$demo/host.out"
+build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
+host=$!
+for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
+grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+run
+pdf=$demo/Konstruktion/Bilder/Halter_dft.pdf
+echo "PDF:       $pdf ($(stat -c %s "$pdf") bytes): the sheet with four views and the title block"
+echo "Picture:   $demo/Konstruktion/Bilder/Halter_dft.jpg (the same sheet as a picture)"
+echo "(a drawing has no model of its own: the host refuses its STEP copy, which is no failure)"
+command -v pdfinfo >/dev/null && pdfinfo "$pdf" | grep -E '^(Pages|Page size):'
 echo
 echo "Look at the bracket: $picture"
+echo "and at its drawing:  $pdf"
