@@ -32,7 +32,9 @@ struct BusyRun {
   std::vector<ShownMessage> messages;
   std::vector<std::string> calls;     // the executed (numbered) calls, with their flags
   std::vector<std::string> rejected;  // "object member" of each rejected call
-  bool picture = false, step = false;
+  bool picture = false, step = false;  // a new picture, a STEP copy
+  bool oldPicture = false;              // the old picture, as it was
+  bool asideLeft = false;               // a moved-aside file left in the folder
 };
 
 // One whole run with these busy faults, the deadline and budget given.
@@ -43,6 +45,8 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
   WriteFile(temp / "Programm/Torvane.ini", kSettings);
   const std::string document = temp / "Konstruktion/Halter.par";
   WriteFile(document, "model");
+  // An old picture that Auto=1 replaces: it is never lost, whichever call the host stops at.
+  WriteFile(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg", "old picture");
   json scenario = OneDocumentScenario(
       document,
       {{{"name", "Custom"},
@@ -68,7 +72,12 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
     if (e.value("rejected", false))
       r.rejected.push_back(e["object"].get<std::string>() + " " + e["member"].dump());
   }
-  r.picture = fs::exists(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg");
+  const std::string picture = ReadFile(temp / "Konstruktion/Bilder/Halter_par_P-17.jpg");
+  r.oldPicture = picture == "old picture";
+  r.picture = !picture.empty() && !r.oldPicture;
+  for (const auto& e : fs::directory_iterator(temp / "Konstruktion/Bilder")) {
+    if (e.path().filename().string().find("quendal-alt") != std::string::npos) r.asideLeft = true;
+  }
   r.step = fs::exists(temp / "Konstruktion/Bilder/Halter_par_P-17.stp");
   return r;
 }
@@ -109,6 +118,8 @@ TEST(BusyRunTest, AHostBusyForGoodFromAnyCallEndsTheRunThere) {
     EXPECT_EQ(r.rejected, std::vector<std::string>(r.rejected.size(), r.rejected[0]))
         << "one call waited out";
     EXPECT_EQ(r.picture, k > picture);
+    EXPECT_EQ(r.oldPicture, k <= picture);
+    EXPECT_FALSE(r.asideLeft);
     EXPECT_EQ(r.step, k > step);
   }
 }
