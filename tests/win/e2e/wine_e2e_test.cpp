@@ -157,6 +157,68 @@ TEST(WineE2E, ABatchOverAnAssemblyMakesTheLinuxRunsCalls) {
   }
 }
 
+// Every open document, one of them never saved: the others are written, one box at the end names
+// the unsaved one, the record has a line for each, and the run says it failed.
+TEST(WineE2E, OpenDocumentsGoOnPastOneNeverSavedWithTheSummaryAndTheRecord) {
+  TempFolder temp;
+  const nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
+  temp.Write("Konstruktion\\Halter.par", "model");
+  temp.Write("Konstruktion\\Neu.par", "model");
+  const std::string halter = temp.Text("Konstruktion\\Halter.par"), neu = temp.Text("Konstruktion\\Neu.par");
+  const nlohmann::json scenario = {
+      {"documents",
+       {{{"fullName", halter}, {"type", 1}, {"propertySets", sets}},
+        {{"fullName", neu}, {"type", 1}, {"saved", false}, {"propertySets", sets}}}},
+      {"active", 0},
+      {"faults", nlohmann::json::array()}};
+  Standin host(temp, scenario);
+  ASSERT_TRUE(host.ready());
+  std::string settings = testing::kBatchSettings;
+  settings.replace(settings.find("Umfang=Baugruppe"), 16, "Umfang=Offen\r\nProtokoll=%{Dateipfad}\\Protokoll.csv");
+  const testing::QuendalRun run = RunQuendal(InstallQuendal(temp, settings), 120000);
+  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Quendal");
+  EXPECT_EQ(run.boxes[0].text,
+            "Nicht ausgegeben: 1 von 2 Dokumenten\r\n\r\n" + neu + "\r\nFehler - Datei noch NICHT gespeichert!");
+  const std::vector<json> trace = host.Stop();
+  for (const json& e : trace) {
+    EXPECT_FALSE(e.contains("n") && e["object"] == "document" && e["member"] == 6) << "closed " << e.dump();
+  }
+  const std::string record = ReadAll(temp.Text("Konstruktion\\Protokoll.csv"));
+  EXPECT_EQ(record.rfind("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n", 0), 0u) << record;
+  const std::string bilder = temp.Text("Konstruktion\\Bilder\\");
+  EXPECT_NE(record.find(";" + halter + ";ausgegeben;" + bilder + "Halter_par_P-17.jpg;" + bilder +
+                        "Halter_par_P-17.stp;;\r\n"),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(";" + neu + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!\r\n"), std::string::npos)
+      << record;
+}
+
+// A drawing with [PDF]: the request goes out with the PDF's name; this host prints no PDF, and
+// its refusal is told as for any file not written, while the refused STEP copy stays silent.
+TEST(WineE2E, ADrawingsPdfIsRequestedAndItsRefusalTold) {
+  TempFolder temp;
+  temp.Write("Konstruktion\\Halter.dft", "model");
+  const std::string drawing = temp.Text("Konstruktion\\Halter.dft");
+  nlohmann::json scenario = TypicalScenario(drawing);
+  scenario["documents"][0]["type"] = 2;
+  Standin host(temp, scenario);
+  ASSERT_TRUE(host.ready());
+  const testing::QuendalRun run =
+      RunQuendal(InstallQuendal(temp, std::string(kTypicalSettings) + "[PDF]\r\nEndung=.pdf\r\n"), 60000);
+  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  const std::string pdf = temp.Text("Konstruktion\\Bilder\\Halter_dft.pdf");
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].text, "Fehler bei Speichern Datei: \r\n" + pdf);
+  std::vector<std::string> requests;
+  for (const json& e : host.Stop()) {
+    if (e.contains("n") && e["object"] == "document" && e["member"] == 35) requests.push_back(e["args"][0]["value"]);
+  }
+  EXPECT_EQ(requests, (std::vector<std::string>{temp.Text("Konstruktion\\Bilder\\Halter_dft_P-17.stp"), pdf}));
+}
+
 TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.par", "x");
