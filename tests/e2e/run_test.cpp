@@ -455,7 +455,9 @@ TEST_F(RunTest, RunningOutOfMemoryEndsWithTheMessage) {
     const QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, temp_.path() / "runtime",
                                       "de_DE.UTF-8", std::chrono::seconds(30), kib * 1024);
     ASSERT_FALSE(run.timedOut);
-    if (run.status == 127 && run.messages.find("error while loading shared libraries") != std::string::npos)
+    // The loader itself found no room: nothing of the program ran.
+    if (run.status == 127 && (run.messages.find("error while loading shared libraries") != std::string::npos ||
+                              run.messages.find("cannot allocate TLS data structures") != std::string::npos))
       continue;
     if (run.status == 1) {
       EXPECT_EQ(run.messages, box);
