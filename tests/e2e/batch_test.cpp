@@ -35,13 +35,12 @@ class BatchTest : public ::testing::Test {
   }
 
   QuendalRun Run(const json& scenario, const std::string& settings) {
-    StandinProcess host(temp_.path(), scenario);
-    EXPECT_TRUE(host.ready());
-    QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, host.runtimeFolder());
-    EXPECT_FALSE(run.timedOut);
-    host.Stop();
-    trace_ = host.Trace();
-    calls_ = host.Calls();
+    QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace_);
+    EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
+    calls_.clear();
+    for (const json& e : trace_) {
+      if (e.contains("n")) calls_.push_back(e);
+    }
     return run;
   }
 

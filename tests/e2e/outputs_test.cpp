@@ -31,12 +31,13 @@ class OutputsTest : public ::testing::Test {
            "[JPG]\r\nName=%{Dateiname}\r\nEndung=.jpg\r\nBreite=2\r\nHöhe=1\r\nDPI=50\r\n" + extra;
   }
   QuendalRun Run(const json& scenario, const std::string& settings) {
-    StandinProcess host(temp_.path(), scenario);
-    EXPECT_TRUE(host.ready());
-    QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, host.runtimeFolder());
-    EXPECT_FALSE(run.timedOut);
-    host.Stop();
-    calls_ = host.Calls();
+    std::vector<json> trace;
+    QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace);
+    EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
+    calls_.clear();
+    for (json& e : trace) {
+      if (e.contains("n")) calls_.push_back(std::move(e));
+    }
     return run;
   }
   json OneDocument(json document) const {

@@ -86,4 +86,17 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
   return run;
 }
 
+// Starts cad-standin with scenario below folder, runs quendal from folder/Programm with settings
+// as its Torvane.ini, stops the host, and gives its trace.
+inline QuendalRun RunAgainstHost(const fs::path& folder, const nlohmann::json& scenario, const std::string& settings,
+                                 std::vector<nlohmann::json>& trace) {
+  StandinProcess host(folder, scenario);
+  QuendalRun run;
+  if (!host.ready()) return run;
+  run = RunQuendal(folder / "Programm", &settings, host.runtimeFolder());
+  host.Stop();
+  trace = host.Trace();
+  return run;
+}
+
 }  // namespace quendal::testing
