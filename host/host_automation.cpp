@@ -125,6 +125,9 @@ HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
   return {kOk, std::move(raw.object)};
 }
 
+// A collection's "Count", looked up by name.
+HostResult<std::int32_t> CountByName(const HostRef& collection);
+
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
   std::string text;
@@ -167,6 +170,12 @@ HostResult<std::int16_t> GetCount16(const HostRef& object) {
     return {kOverflow, 0};
   }
   return {kOk, static_cast<std::int16_t>(n.value())};
+}
+
+HostResult<std::int32_t> CountByName(const HostRef& collection) {
+  HostResult<DispId> count = LookUp(collection, "Count");
+  if (!count.ok()) return {count.error(), 0};
+  return GetInteger(collection, count.value());
 }
 
 }  // namespace
@@ -262,11 +271,7 @@ HostResult<HostRef> GetDocuments(const HostRef& application) {
   return GetObject(application, member::kDocuments, iid::kDocuments);
 }
 
-HostResult<std::int32_t> GetDocumentCount(const HostRef& documents) {
-  HostResult<DispId> count = LookUp(documents, "Count");
-  if (!count.ok()) return {count.error(), 0};
-  return GetInteger(documents, count.value());
-}
+HostResult<std::int32_t> GetDocumentCount(const HostRef& documents) { return CountByName(documents); }
 
 HostResult<HostRef> GetDocumentItem(const HostRef& documents, std::int32_t index) {
   HostResult<DispId> item = LookUp(documents, "Item");
@@ -280,11 +285,7 @@ HostResult<HostRef> GetOccurrences(const HostRef& document) {
   return GetDispatchObject(document, occurrences.value());
 }
 
-HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences) {
-  HostResult<DispId> count = LookUp(occurrences, "Count");
-  if (!count.ok()) return {count.error(), 0};
-  return GetInteger(occurrences, count.value());
-}
+HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences) { return CountByName(occurrences); }
 
 HostResult<HostRef> GetOccurrence(const HostRef& occurrences, std::int32_t index) {
   HostResult<DispId> item = LookUp(occurrences, "Item");
