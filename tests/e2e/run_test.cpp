@@ -200,14 +200,18 @@ TEST(BusyHostTest, AHostBusyForGoodFailsTheCallAfterItsDeadline) {
   EXPECT_TRUE(s.CallsTo("view", 37).empty()) << "a rejected call is never executed";
 }
 
+// Without a host the settings file is never read: a broken one does not change the message.
 TEST_F(RunTest, NoHostRunning) {
-  const QuendalRun run = RunProgram(kTypicalSettings, /*withHost=*/false);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.messages,
-            Box("information", "Mirolt, Hinweis",
-                {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
-                 "Starten Sie das Makro nochmals!"}));
-  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+  for (const std::string& settings : {std::string(kTypicalSettings), std::string("[JPG]\nHöhe=abc\n")}) {
+    SCOPED_TRACE(settings);
+    const QuendalRun run = RunProgram(settings, /*withHost=*/false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.messages,
+              Box("information", "Mirolt, Hinweis",
+                  {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
+                   "Starten Sie das Makro nochmals!"}));
+    EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+  }
 }
 
 TEST_F(RunTest, NoActiveDocument) {
