@@ -48,7 +48,9 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
       return error;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    // Rounded up: a pause cut short of the deadline would leave a last stretch under a millisecond
+    // in which the call is sent again and again without any pause.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     std::this_thread::sleep_for(std::min(RejectedCallBackOff(elapsed), left));
   }
 }
