@@ -65,6 +65,8 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
       return error;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+    // Rounded up: a pause cut short of the deadline would leave a last stretch under a millisecond
+    // in which the call is sent again and again without any pause.
     const auto rest = std::chrono::ceil<std::chrono::milliseconds>(end - now);
     std::this_thread::sleep_for(std::min(RejectedCallBackOff(elapsed), rest));
   }

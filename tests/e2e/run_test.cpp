@@ -204,14 +204,18 @@ TEST(BusyHostTest, AHostBusyForGoodEndsTheRunAfterOneDeadline) {
   EXPECT_TRUE(s.CallsTo("application", 46).empty());
 }
 
+// Without a host the settings file is never read: a broken one does not change the message.
 TEST_F(RunTest, NoHostRunning) {
-  const QuendalRun run = RunProgram(kTypicalSettings, /*withHost=*/false);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.messages,
-            Box("information", "Mirolt, Hinweis",
-                {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
-                 "Starten Sie das Makro nochmals!"}));
-  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+  for (const std::string& settings : {std::string(kTypicalSettings), std::string("[JPG]\nHöhe=abc\n")}) {
+    SCOPED_TRACE(settings);
+    const QuendalRun run = RunProgram(settings, /*withHost=*/false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.messages,
+              Box("information", "Mirolt, Hinweis",
+                  {"SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und "
+                   "Starten Sie das Makro nochmals!"}));
+    EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
+  }
 }
 
 TEST_F(RunTest, NoActiveDocument) {

@@ -1,9 +1,12 @@
 // A host that stops answering in the middle of the attachment, with the deadlines shortened: the
-// run ends at that call with the lost-host message, and nothing more goes to the host.
+// run ends at that call with the lost-host message, and nothing more goes to the host. A call
+// answered with a number that means the host is gone ends the run the same way; any other failure
+// is that step's own.
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "host/error_numbers.h"
 #include "host/host_link.h"
 #include "host/transport_posix.h"
 #include "host/wire.h"
@@ -13,6 +16,7 @@
 #include "support/temp_files.h"
 #include "support/test_platform.h"
 #include "support/unresponsive_host.h"
+#include "host_fixture.h"
 
 namespace quendal::testing {
 namespace {
@@ -59,6 +63,41 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   EXPECT_TRUE(slow.clientLeftDuringTheSlowAnswer());
   EXPECT_EQ(slow.bytesAfterTheSlowAnswer(), 0u);
   host::SetPosixDeadlinesForTesting(saved);
+}
+
+class LostHostNumberTest : public HostFixture {};
+
+// The folder read fails with each number: only the numbers of a host that is gone tell the
+// designer the connection broke; the others leave the document's folder unknown.
+TEST_F(LostHostNumberTest, OnlyTheNumbersOfAGoneHostEndTheRunAsLost) {
+  const std::string lost = "Die Verbindung zu SOLID EDGE ist abgebrochen.";
+  const std::string unsaved = "Fehler - Datei noch NICHT gespeichert!";
+  const struct {
+    const char* label;
+    host::HResult error;
+    const std::string& message;
+  } cases[] = {
+      {"RPC_S_SERVER_UNAVAILABLE", host::kServerUnavailable, lost},
+      {"RPC_S_CALL_FAILED", host::kCallFailed, lost},
+      {"RPC_E_DISCONNECTED", host::kDisconnected, lost},
+      {"CO_E_OBJNOTCONNECTED", host::kObjectNotConnected, lost},
+      {"RPC_S_CALL_FAILED_DNE", static_cast<host::HResult>(0x800706BF), unsaved},
+      {"E_FAIL", host::kFail, unsaved},
+      {"DISP_E_EXCEPTION", host::kException, unsaved},
+      {"MK_E_UNAVAILABLE", host::kUnavailable, unsaved},
+      {"E_ACCESSDENIED", host::kAccessDenied, unsaved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    nlohmann::json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
+    scenario["faults"] = {{{"object", "document"}, {"member", 23}, {"error", c.error}}};
+    Attach(scenario);
+    EXPECT_THROW(Build(), EndRunCalled);
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_EQ(platform_.messages[0].text, c.message);
+    platform_.messages.clear();
+    TearDown();
+  }
 }
 
 }  // namespace

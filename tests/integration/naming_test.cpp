@@ -132,33 +132,46 @@ TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
 // reads again what failed; a value is read wherever its name is used.
 TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
   const json sets = Props({{"A", "a"}, {"B", "b"}, {"C", "c"}});
-  auto reads = [&](int member) {
+  auto callsTo = [&](const char* object, int member) {
     std::vector<int> calls;
     for (const json& call : host_->Calls()) {
-      if (call["object"] == "property" && call["member"] == member) calls.push_back(call["n"].get<int>());
+      if (call["object"] == object && call["member"] == member) calls.push_back(call["n"].get<int>());
     }
     return calls;
   };
+  auto reads = [&](int member) { return callsTo("property", member); };
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), sets));
   settings_.general.outputFolderTemplate = "%{Dateipfad}/%{C}";
   settings_.kind.nameTemplate = "%{B}_%{A}";
   Build();
   EXPECT_EQ(base_, temp_ / "Proj/c/b_a");
   const std::vector<int> names = reads(1);
+  const std::vector<int> items = callsTo("propertySet", 0);
   EXPECT_EQ(names.size(), 3u);     // A, B, C, each once
   EXPECT_EQ(reads(2).size(), 3u);  // the values of C, then A and B
+  ASSERT_EQ(items.size(), 5u);     // A, B, C for their names, then A and B for their values
   TearDown();
 
-  // B's name cannot be read during the folder's expansion: the name's expansion reads it again.
-  json scenario = OneDocumentScenario(Document("Proj/Halter.par"), sets);
-  scenario["faults"] = {{{"call", names[1]}}};
-  Attach(scenario);
-  settings_.general.outputFolderTemplate = "%{Dateipfad}/%{C}";
-  settings_.kind.nameTemplate = "%{B}_%{A}";
-  Build();
-  EXPECT_EQ(base_, temp_ / "Proj/c/b_a");
-  EXPECT_EQ(reads(1).size(), 4u);
-  EXPECT_TRUE(platform_.messages.empty());
+  // During the folder's expansion B's name cannot be read, or B itself cannot be fetched: the walk
+  // goes on to C, and the name's expansion reads B's name again.
+  const struct {
+    const char* failing;
+    int call;
+    std::size_t nameReads;
+  } cases[] = {{"B's name", names[1], 4}, {"B's item", items[1], 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    json scenario = OneDocumentScenario(Document("Proj/Halter.par"), sets);
+    scenario["faults"] = {{{"call", c.call}}};
+    Attach(scenario);
+    settings_.general.outputFolderTemplate = "%{Dateipfad}/%{C}";
+    settings_.kind.nameTemplate = "%{B}_%{A}";
+    EXPECT_NO_THROW(Build());
+    EXPECT_EQ(base_, temp_ / "Proj/c/b_a");
+    EXPECT_EQ(reads(1).size(), c.nameReads);
+    EXPECT_TRUE(platform_.messages.empty());
+    TearDown();
+  }
 }
 
 // A host may answer the document type and the counts of the property traversal as 16-bit integers.

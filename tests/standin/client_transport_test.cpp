@@ -5,6 +5,7 @@
 
 #include <future>
 #include <optional>
+#include <thread>
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
@@ -341,6 +342,36 @@ TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadl
     }
   }
   h::SetRejectedCallDeadlineForTesting({});
+}
+
+// The pause before a rejected call is sent again grows with the time waited, between its bounds.
+TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
+  const std::pair<int, int> cases[] = {{0, 50}, {99, 50}, {101, 50}, {240, 120}, {999, 499}, {1001, 500},
+                                       {60000, 500}};
+  for (const auto& [elapsed, pause] : cases) {
+    EXPECT_EQ(h::RejectedCallBackOff(std::chrono::milliseconds(elapsed)).count(), pause) << elapsed << " ms";
+  }
+}
+
+// A call the host rejects for good fails at its deadline, neither before nor well after it: the
+// last pause is cut to the time left. Here the first rejection comes late, when the next pause
+// would be the longest one and only 50 ms are left. The margin is for a loaded machine.
+TEST(ClientTransportTest, ACallRejectedForGoodFailsAtItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds deadline(1100), margin(300);
+  h::SetRejectedCallDeadlineForTesting(deadline);
+  const Clock::time_point start = Clock::now();
+  int attempts = 0;
+  const h::HResult error = h::SendWhileRejected([&] {
+    if (++attempts == 1) std::this_thread::sleep_until(start + deadline - std::chrono::milliseconds(50));
+    return h::kCallRejected;
+  });
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  h::SetRejectedCallDeadlineForTesting({});
+  EXPECT_EQ(error, h::kCallRejected);
+  EXPECT_EQ(attempts, 2);
+  EXPECT_GE(took, deadline);
+  EXPECT_LE(took, deadline + margin);
 }
 
 // A busy host rejects calls without executing them; the transport sends them again until the

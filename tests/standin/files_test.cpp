@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureTest,
                                            PictureCase{"H.Bmp", 3.0, 3.0, 1.5, 5, 5},
                                            PictureCase{"Breit.bmp", 61.0, 17.0, 1.0, 61, 17},
                                            PictureCase{"Punkt.png", 0.005, 0.005, 100.0, 1, 1},
-                                           PictureCase{"Grenze.png", 100.0, 0.01, 100.0, 10000, 1}),
+                                           PictureCase{"Grenze.png", 100.0, 0.01, 100.0, 10000, 1},
+                                           PictureCase{"Hoch.jpg", 0.01, 100.0, 100.0, 1, 10000}),
                          [](const auto& info) {
                            std::string n = info.param.name;
                            for (char& ch : n) {

@@ -1,8 +1,11 @@
 // A platform for tests: the real file system, a captured message box, a fixed clock and locale,
-// and an end of run that throws back into the test.
+// and an end of run that throws back into the test. A path in `attributes` is reported with the
+// attribute bits given there, as a machine reports entries no POSIX file system has (a volume
+// label, a system file).
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +52,7 @@ class TestPlatform : public Platform {
   std::string DecimalSeparator() override { return decimalSeparator; }
   bool CreateFolders(const std::string& folder) override { return RealPlatform().CreateFolders(folder); }
   std::optional<std::uint32_t> FileAttributes(const std::string& path) override {
+    if (const auto it = attributes.find(path); it != attributes.end()) return it->second;
     return RealPlatform().FileAttributes(path);
   }
   bool RemoveFile(const std::string& path) override { return RealPlatform().RemoveFile(path); }
@@ -62,6 +66,7 @@ class TestPlatform : public Platform {
 
   std::vector<ShownMessage> messages;
   std::string executableFolder;
+  std::map<std::string, std::uint32_t> attributes;
   std::string decimalSeparator = ",";
   LocalTime now{2026, 12, 22, 9, 5, 7};
 };

@@ -64,6 +64,27 @@ TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
   EXPECT_TRUE(platform_.messages.empty());
 }
 
+// Entries as a Windows machine reports them: any attribute but the folder and volume-label bits
+// still makes a file.
+TEST_F(FileChecksTest, AVolumeLabelIsNeitherFileNorFolder) {
+  struct Case {
+    std::uint32_t attributes;
+    bool folder, file;
+  };
+  const Case cases[] = {
+      {0x08, false, false},  // volume label
+      {0x28, false, false},  // volume label, archive
+      {0x27, false, true},   // read-only, hidden, system, archive
+      {0x80, false, true},   // normal
+      {0x12, true, false},   // hidden folder
+  };
+  for (const Case& c : cases) {
+    platform_.attributes[P("Eintrag")] = c.attributes;
+    EXPECT_EQ(FolderExists(P("Eintrag")), c.folder) << c.attributes;
+    EXPECT_EQ(FileExists(P("Eintrag")), c.file) << c.attributes;
+  }
+}
+
 TEST_F(FileChecksTest, DeletesQuietly) {
   EXPECT_TRUE(DeleteOutputFile(P("Datei.jpg")).ok());
   EXPECT_FALSE(fs::exists(root_ / "Datei.jpg"));
