@@ -219,8 +219,14 @@ void SocketServer::Accept(Clock::time_point now) {
     // The waiting client stays in the backlog, and the listener stays readable: polling it again
     // at once would only spin. A descriptor or memory may be free after a pause.
     if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-      std::cerr << "cad-standin: cannot accept a client now (" << Errno() << "); trying again in "
-                << static_cast<double>(kAcceptPause.count()) / 1000 << " s\n";
+      // Written straight to the descriptor: with none free, the stream's locale machinery is the
+      // last thing to lean on (the sanitizers' checks of it need a descriptor of their own).
+      char line[160];
+      const long ms = static_cast<long>(kAcceptPause.count());
+      const int n = std::snprintf(line, sizeof line,
+                                  "cad-standin: cannot accept a client now (%s); trying again in %ld.%ld s\n",
+                                  Errno().c_str(), ms / 1000, ms / 100 % 10);
+      if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
       acceptPausedUntil_ = now + kAcceptPause;
     }
     return;

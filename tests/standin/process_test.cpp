@@ -378,6 +378,9 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   std::string requests;
   for (int i = 0; i < 2000; ++i)
     requests += wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+#if defined(__SANITIZE_ADDRESS__)
+  const long baseKib = StatusKib(host.pid(), "VmHWM");
+#endif
   ASSERT_TRUE(flood.Send(requests));
 
   RawClient other(files.socketPath());
@@ -391,7 +394,12 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   }
   const long peakKib = StatusKib(host.pid(), "VmHWM");
   EXPECT_GT(peakKib, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow and quarantine come on top: what counts there is the growth.
+  EXPECT_LT(peakKib - baseKib, 64 * 1024) << "the host kept the replies nobody read";
+#else
   EXPECT_LT(peakKib, 64 * 1024) << "the host kept the replies nobody read";
+#endif
   EXPECT_TRUE(host.Running());
   flood.Close();
   other.Close();
@@ -493,7 +501,7 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   EXPECT_LT(CpuTicks(host.pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the host spins at the limit";
   first.pop_back();  // a descriptor comes free
   auto reply = waiting.Receive();
-  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply) << host.Stderr();
   EXPECT_EQ(reply->error, host::kOk);
   EXPECT_EQ(reply->value.type, host::ValueType::kObject);
   EXPECT_EQ(host.Stop(), 0);
