@@ -25,11 +25,11 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now) {
+                                   const Settings& settings, const LocalTime& now, bool& propertiesByName) {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
   // The property names read for the folder template serve the name template too.
-  PropertyWalk walk(propertySets);
+  PropertyWalk walk(propertySets, propertiesByName);
 
   // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));

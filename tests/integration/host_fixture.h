@@ -30,7 +30,8 @@ class HostFixture : public ::testing::Test {
   // message and, ending the run, throws EndRunCalled.
   void Build() {
     Result<OutputBase> built =
-        BuildOutputBase(link_.processedDocument, link_.propertySets, settings_, platform_.Now());
+        BuildOutputBase(link_.processedDocument, link_.propertySets, settings_, platform_.Now(),
+                        link_.propertiesByName);
     if (!built) {
       built.failure().Show();
       throw EndRunCalled(kExitEndRun);
