@@ -42,8 +42,9 @@ inline std::string CallWithFlags(const nlohmann::json& call) { return CallSignat
 // "property"). Puts go out as put alone; reads and method calls as method|get, and each is served
 // as the kind its member is declared with.
 inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
-  std::string item = itemKind == "property" ? "get" : "call";
-  item += "[call,get](i2)";
+  const std::string kind = itemKind == "property" ? "get" : "call";
+  const std::string item = kind + "[call,get](i2)";
+  const std::string itemByName = kind + "[call,get](bstr)";
   return {
       "application 63 get[call,get]()",      // probe
       "application 59 put[put](bool)",       // flag
@@ -59,8 +60,8 @@ inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
       "propertySets 1 get[call,get]()",      // %{Projekt}: the first property read
       "propertySets 0 " + item,
       "propertySet 1 get[call,get]()",
-      "propertySet 0 " + item,
-      "property 1 get[call,get]()",
+      "propertySet 0 " + itemByName,  // the property asked for by its name
+      "property 1 get[call,get]()",   // its name, compared
       "property 2 get[call,get]()",
       "document 70 get[call,get]()",  // type, for the view preparation
       "application 79 call[call,get](i4)",
