@@ -63,8 +63,8 @@ void NamingPass(benchmark::State& state) {
 
   const std::size_t before = host.Calls().size();
   for (auto _ : state) {
-    Result<OutputBase> base =
-        BuildOutputBase(link.activeDocument, link.propertySets, settings, platform.Now(), link.propertiesByName);
+    Result<OutputBase> base = BuildOutputBase(link.activeDocument, link.propertySets, settings,
+                                              platform.Now(), link.propertiesByName);
     if (!base) state.SkipWithError("the naming pass failed");
     benchmark::DoNotOptimize(base);
   }

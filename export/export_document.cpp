@@ -82,7 +82,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     return finish(DocumentOutcome::Failed(failure));
   };
 
-  Result<OutputBase> base = BuildOutputBase(document, link.propertySets, settings, platform.Now(), link.propertiesByName);
+  Result<OutputBase> base =
+      BuildOutputBase(document, link.propertySets, settings, platform.Now(), link.propertiesByName);
   if (!base) return fail(base.failure());
 
   // View preparation; a drawing has no model view to prepare. An unreadable type prepares.

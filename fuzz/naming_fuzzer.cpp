@@ -1,6 +1,7 @@
 // Placeholder expansion over an in-memory document whose property names, values, counts and
 // failures, and how its sets take a name as an index, all come from the fuzz input. Checks the
-// result against a plain walk over the same document, and that values never bring path characters into the text.
+// result against a plain walk over the same document, and that values never bring path
+// characters into the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -97,12 +98,12 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
       if (document_.itemNames == ItemNames::kNumbersOnly) return host::kTypeMismatch;
       const FakeSet& set = document_.sets[set_];
       // The first of the items the set counts whose name matches.
-      const std::size_t counted = static_cast<std::size_t>(
-          std::clamp<std::int32_t>(set.count.value_or(0), 0, static_cast<std::int32_t>(set.properties.size())));
+      const std::size_t counted = static_cast<std::size_t>(std::clamp<std::int32_t>(
+          set.count.value_or(0), 0, static_cast<std::int32_t>(set.properties.size())));
       for (std::size_t i = 0; i < counted; ++i) {
         const FakeProperty& p = set.properties[i];
         const bool match = document_.itemNames == ItemNames::kAnyCase ? SameIgnoringCase(p.name, args[0].text)
-                                                                       : p.name == args[0].text;
+                                                                      : p.name == args[0].text;
         if (!match) continue;
         if (p.itemFails) return host::kException;
         result = Value::Object(std::make_shared<FakeObject>(document_, set_, static_cast<int>(i)));

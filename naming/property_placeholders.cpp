@@ -44,7 +44,8 @@ std::optional<Occurrences> FindOccurrences(const TemplateText& text) {
   for (const TemplatePiece& piece : text.pieces) {
     if (piece.literal) continue;
     const std::string& t = piece.text;
-    for (std::string::size_type open = t.find(kOpen); open != std::string::npos; open = t.find(kOpen, open + 1)) {
+    for (std::string::size_type open = t.find(kOpen); open != std::string::npos;
+         open = t.find(kOpen, open + 1)) {
       for (std::string::size_type close = t.find('}', open + 2); close != std::string::npos;
            close = t.find('}', close + 1)) {
         if (++total > kMostOccurrences) return std::nullopt;

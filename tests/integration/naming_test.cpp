@@ -88,6 +88,16 @@ TEST_P(OutputBaseTest, BuildsFolderAndBaseName) {
       {"name with property", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Projekt}", "Proj/Halter_par_P-17"},
       {"property in folder", "Proj/Halter.par", 1, "%{Dateipfad}/%{Projekt}", "", "Proj/P-17/Halter_par"},
       {"umlaut folder", "Proj/Halter.par", 1, "%{Dateipfad}/Prüfstand", "", "Proj/Prüfstand/Halter_par"},
+      // A relative folder lies in the document's folder.
+      {"relative folder", "Proj/Halter.par", 1, "Bilder\\%{Projekt}", "", "Proj/Bilder/P-17/Halter_par"},
+      {"property alone as the folder", "Proj/Halter.par", 1, "%{Projekt}", "", "Proj/P-17/Halter_par"},
+      // The document's own folder as the host reports it: only the template's separators change.
+      {"backslash in the document's folder", "Proj/a\\b/Halter.par", 1, "%{Dateipfad}\\Bilder", "",
+       "Proj/a\\b/Bilder/Halter_par"},
+      {"backslash in the document's folder, no template", "Proj/a\\b/Halter.par", 1, "", "",
+       "Proj/a\\b/Halter_par"},
+      {"backslash in the document's folder, relative folder", "Proj/a\\b/Halter.par", 1, "Bilder", "",
+       "Proj/a\\b/Bilder/Halter_par"},
   };
   for (const BaseCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -101,6 +111,10 @@ TEST_P(OutputBaseTest, BuildsFolderAndBaseName) {
     EXPECT_EQ(base_, temp_ / c.expected);
     EXPECT_TRUE(FolderExists(fs::path(base_).parent_path().string()));
     EXPECT_TRUE(platform_.messages.empty());
+    // Nothing made in the working folder, and no tree made of a folder name's backslash.
+    EXPECT_FALSE(fs::exists("Bilder"));
+    EXPECT_FALSE(fs::exists("P-17"));
+    EXPECT_FALSE(fs::exists(temp_ / "Proj/a"));
     TearDown();
   }
 }

@@ -60,9 +60,9 @@ inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
       "propertySets 1 get[call,get]()",      // %{Projekt}: the first property read
       "propertySets 0 " + item,
       "propertySet 1 get[call,get]()",
-      "propertySet 0 " + itemByName,  // the property asked for by its name
+      "propertySet 0 " + itemByName,  // Projekt asked for by its name
       "property 1 get[call,get]()",   // its name, compared
-      "property 2 get[call,get]()",
+      "property 2 get[call,get]()",   // its value
       "document 70 get[call,get]()",  // type, for the view preparation
       "application 79 call[call,get](i4)",
       "application 79 call[call,get](i4)",
