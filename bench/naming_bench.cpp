@@ -1,6 +1,7 @@
 // A whole naming pass (folder and name templates with property placeholders) against the real
 // cad-standin, on a document of 6 property sets x 50 properties. Reports the time per pass and the
-// host calls per pass.  Run: build/bin/quendal_bench
+// host calls per pass, against a host whose sets are asked for a property by name and against one
+// that takes only numbers (the walk by index).  Run: build/bin/quendal_bench
 #include <benchmark/benchmark.h>
 
 #include "host/host_link.h"
@@ -14,7 +15,7 @@
 namespace quendal::testing {
 namespace {
 
-nlohmann::json LargeDocument(const std::string& fullName) {
+nlohmann::json LargeDocument(const std::string& fullName, bool itemByName) {
   nlohmann::json sets = nlohmann::json::array();
   QUENDAL_GCC12_RESTRICT_OFF
   for (int s = 1; s <= 6; ++s) {
@@ -26,7 +27,9 @@ nlohmann::json LargeDocument(const std::string& fullName) {
     sets.push_back({{"name", "Satz" + std::to_string(s)}, {"properties", props}});
   }
   QUENDAL_GCC12_RESTRICT_ON
-  return OneDocumentScenario(fullName, sets);
+  nlohmann::json scenario = OneDocumentScenario(fullName, sets);
+  scenario["itemByName"] = itemByName;
+  return scenario;
 }
 
 struct Shape {
@@ -36,15 +39,16 @@ struct Shape {
 const Shape kShapes[] = {
     {"%{Dateipfad}\\Bilder", "%{Dateiname}_%{Datum}"},    // no property: no walk
     {"%{Dateipfad}\\%{S1P1}", "%{Dateiname}_%{S1P2}"},    // early properties
-    {"%{Dateipfad}\\%{S6P50}", "%{Dateiname}_%{S6P49}"},  // the last ones: the whole walk
+    {"%{Dateipfad}\\%{S6P50}", "%{Dateiname}_%{S6P49}"},  // the last ones: the worst for a walk
 };
 
 void NamingPass(benchmark::State& state) {
   const Shape& shape = kShapes[state.range(0)];
+  const bool byName = state.range(1) == 1;
   TempFolder temp;
   const std::string document = temp / "Proj/Halter.par";
   WriteFile(document, "model");
-  StandinProcess host(temp.path(), LargeDocument(document));
+  StandinProcess host(temp.path(), LargeDocument(document, byName));
   if (!host.ready()) {
     state.SkipWithError("cad-standin did not start");
     return;
@@ -59,18 +63,18 @@ void NamingPass(benchmark::State& state) {
 
   const std::size_t before = host.Calls().size();
   for (auto _ : state) {
-    Result<OutputBase> base =
-        BuildOutputBase(link.activeDocument, link.propertySets, settings, platform.Now());
+    Result<OutputBase> base = BuildOutputBase(link.activeDocument, link.propertySets, settings,
+                                              platform.Now(), link.propertiesByName);
     if (!base) state.SkipWithError("the naming pass failed");
     benchmark::DoNotOptimize(base);
   }
   const std::size_t calls = host.Calls().size() - before;
   state.counters["host_calls_per_pass"] =
       static_cast<double>(calls) / static_cast<double>(state.iterations());
-  state.SetLabel(std::string(shape.folder) + " | " + shape.name);
+  state.SetLabel(std::string(byName ? "by name: " : "by walk: ") + shape.folder + " | " + shape.name);
   link = HostLink{};
 }
-BENCHMARK(NamingPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(NamingPass)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace quendal::testing

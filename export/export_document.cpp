@@ -84,7 +84,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   };
 
   Result<OutputBase> base =
-      BuildOutputBase(document, link.propertySets, settings, platform.Now(),
+      BuildOutputBase(document, link.propertySets, settings, platform.Now(), link.propertiesByName,
                       options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
   if (!base) return fail(base.failure());
 

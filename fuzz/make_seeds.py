@@ -42,7 +42,7 @@ class Provider:
         return self.front + template + self.back[::-1]
 
 
-def naming_seed(sets, template):
+def naming_seed(sets, template, item_names=0):
     p = Provider()
     p.byte(len(sets))
     for props in sets:
@@ -56,6 +56,7 @@ def naming_seed(sets, template):
         p.byte(7)  # the real count
     p.byte(0)  # document flags
     p.byte(7)
+    p.byte(item_names)  # how a set's Item takes a text: 0 exact, 1 any case, 2 numbers only
     return p.build(template)
 
 
@@ -64,6 +65,9 @@ put("naming_fuzzer", "typical", naming_seed([custom], b"Halter_par_%{Projekt}"))
 put("naming_fuzzer", "missing", naming_seed([custom], b"%{Titel}_%{Kunde}_%{Leer}"))
 put("naming_fuzzer", "chained", naming_seed([[(b"A", b"%{B}"), (b"B", b"b:%{A}")], [(b"A", b"x")]],
                                             b"/%{Punkt}/%{A}%{B}"))
+put("naming_fuzzer", "any-case", naming_seed([[(b"projekt", b"klein"), (b"Projekt", b"P-17")]],
+                                             b"%{Projekt}_%{projekt}", 1))
+put("naming_fuzzer", "numbers-only", naming_seed([custom], b"%{Titel}%{Projekt}", 2))
 put("naming_fuzzer", "no-placeholder", naming_seed([], b"Bauteil_}%_{"))
 
 # --- wire_fuzzer: one byte that cuts the stream into pieces, then frames of requests.

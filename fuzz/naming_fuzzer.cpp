@@ -1,9 +1,11 @@
 // Placeholder expansion over an in-memory document whose property names, values, counts and
-// failures all come from the fuzz input. Checks the result against a plain walk over the same
-// document, and that values never bring path characters into the text.
+// failures, and how its sets take a name as an index, all come from the fuzz input. Checks the
+// result against a plain walk over the same document, and that values never bring path
+// characters into the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -42,11 +44,22 @@ struct FakeSet {
   bool itemFails = false;
 };
 
+// How a set's Item takes a text: the host compares names exactly, without regard to letter case,
+// or takes only numbers.
+enum class ItemNames { kExact, kAnyCase, kNumbersOnly };
+
 struct FakeDocument {
   std::vector<FakeSet> sets;
   std::optional<std::int32_t> count;
   bool countFails = false;
+  ItemNames itemNames = ItemNames::kExact;
 };
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
 
 // One node of the document: the property sets, a set, or a property. Query hands back the
 // node itself, as the host does for the interfaces asked for here. A fake rather than the
@@ -84,6 +97,23 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
         result = Value::Object(std::make_shared<FakeObject>(document_, set_, index - 1));
       }
       return host::kOk;
+    }
+    if (member == 0 && args.size() == 1 && args[0].type == host::ValueType::kBstr && set_ >= 0) {
+      if (document_.itemNames == ItemNames::kNumbersOnly) return host::kTypeMismatch;
+      const FakeSet& set = document_.sets[set_];
+      // The first of the items the set counts whose name matches.
+      const std::size_t counted = static_cast<std::size_t>(std::clamp<std::int32_t>(
+          set.count.value_or(0), 0, static_cast<std::int32_t>(set.properties.size())));
+      for (std::size_t i = 0; i < counted; ++i) {
+        const FakeProperty& p = set.properties[i];
+        const bool match = document_.itemNames == ItemNames::kAnyCase ? SameIgnoringCase(p.name, args[0].text)
+                                                                      : p.name == args[0].text;
+        if (!match) continue;
+        if (p.itemFails) return host::kException;
+        result = Value::Object(std::make_shared<FakeObject>(document_, set_, static_cast<int>(i)));
+        return host::kOk;
+      }
+      return host::kBadIndex;
     }
     return host::kMemberNotFound;
   }
@@ -151,6 +181,7 @@ FakeDocument MakeDocument(FuzzedDataProvider& in) {
   }
   d.countFails = in.ConsumeIntegral<std::uint8_t>() == 0xFF;
   d.count = Count(in, d.sets.size());
+  d.itemNames = static_cast<ItemNames>(in.ConsumeIntegralInRange<int>(0, 2));
   return d;
 }
 
@@ -228,7 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = original;
   bool ended = false;
   {
-    PropertyWalk walk(std::make_shared<FakeObject>(document, -1, -1));
+    bool byName = true;
+    PropertyWalk walk(std::make_shared<FakeObject>(document, -1, -1), byName);
     const Status filled = ExpandPropertyPlaceholders(text, walk);
     if (!filled) {
       ended = true;

@@ -311,6 +311,10 @@ HostResult<HostRef> GetProperty(const HostRef& propertySet, std::int16_t index) 
   return GetObject(propertySet, member::kItem, iid::kProperty, {Value::I2(index)});
 }
 
+HostResult<HostRef> GetPropertyByName(const HostRef& propertySet, const std::string& name) {
+  return GetObject(propertySet, member::kItem, iid::kProperty, {Value::Text(name)});
+}
+
 HostResult<std::string> GetPropertyName(const HostRef& property) {
   return GetText(property, member::kPropertyName);
 }

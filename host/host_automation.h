@@ -55,6 +55,11 @@ HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets);
 HostResult<HostRef> GetPropertySet(const HostRef& propertySets, std::int16_t index);
 HostResult<std::int16_t> GetPropertyCount(const HostRef& propertySet);
 HostResult<HostRef> GetProperty(const HostRef& propertySet, std::int16_t index);
+// The set's property of that name, asked of the set itself (its Item takes a text as well as an
+// index). Fails with kBadIndex when the set has no such property; a host whose collections take
+// only numbers fails otherwise (kTypeMismatch, or whatever it answers). A host may match the name
+// without regard to letter case: the caller reads the property's name to tell.
+HostResult<HostRef> GetPropertyByName(const HostRef& propertySet, const std::string& name);
 HostResult<std::string> GetPropertyName(const HostRef& property);
 HostResult<std::string> GetPropertyValueText(const HostRef& property);
 

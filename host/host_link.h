@@ -11,6 +11,9 @@ struct HostLink {
   host::HostRef activeDocument;     // set by AttachHost, kept to the end
   host::HostRef processedDocument;  // set by the export pass for its length
   host::HostRef propertySets;       // the active document's, then the processed document's
+  // Whether a property set is asked for a property by its name; cleared for the rest of the run
+  // once the host's collections turn out to take only numbers.
+  bool propertiesByName = true;
 };
 
 }  // namespace quendal

@@ -16,6 +16,20 @@
 namespace quendal {
 namespace {
 
+// Whether a completed output folder names its place itself. On Windows (separator backslash) that
+// is a drive letter and colon, or a network name starting with two separators (Windows reads "/"
+// as a separator too); on POSIX a leading "/". Any other folder is relative, and Quendal and the
+// CAD application would each take it relative to their own working folders, which are neither the
+// document's nor each other's.
+bool IsAbsoluteFolder(const std::string& folder, char separator) {
+  if (separator != '\\') return !folder.empty() && folder.front() == separator;
+  const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+  const bool drive = folder.size() >= 2 && folder[1] == ':' &&
+                     ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
+  const bool network = folder.size() >= 2 && isSeparator(folder[0]) && isSeparator(folder[1]);
+  return drive || network;
+}
+
 std::string TwoDigits(int n) {
   char b[16];
   std::snprintf(b, sizeof b, "%02d", n);
@@ -25,18 +39,22 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now, FolderCreation folders) {
+                                   const Settings& settings, const LocalTime& now, bool& propertiesByName,
+                                   FolderCreation folders) {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
   // The property names read for the folder template serve the name template too.
-  PropertyWalk walk(propertySets);
+  PropertyWalk walk(propertySets, propertiesByName);
 
   // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
   if (!documentFolder || documentFolder->empty()) return Failure::DocumentNotSaved();
 
   // The output folder: the template with the document's folder and its properties filled in (or
-  // the document's folder itself), with the platform's separator, ending in one.
+  // the document's folder itself), ending in the platform's separator. The document's folder is
+  // taken as the host reports it: on POSIX a "\\" in it is part of a folder's name, and only the
+  // separators the template itself wrote become the platform's.
+  const char separator = platform.FolderSeparator();
   std::string folder = settings.general.outputFolderTemplate;
   if (folder.empty()) {
     folder = *documentFolder;
@@ -45,11 +63,20 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
     TemplateText pieces = MakeTemplateText(folder);
     FillLiteral(pieces, "%{Dateipfad}", *documentFolder);
     if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
+    for (TemplatePiece& piece : pieces.pieces) {
+      if (!piece.literal && separator != '\\')
+        std::replace(piece.text.begin(), piece.text.end(), '\\', separator);
+    }
     folder = JoinedText(pieces);
+    // A relative folder lies in the document's folder, for the folder made here and for the
+    // names the CAD application is given alike.
+    if (!IsAbsoluteFolder(folder, separator)) {
+      const bool joined =
+          documentFolder->back() == separator || (!folder.empty() && folder.front() == separator);
+      folder = *documentFolder + (joined ? "" : std::string(1, separator)) + folder;
+    }
   }
-  const char separator = platform.FolderSeparator();
-  if (separator != '\\') std::replace(folder.begin(), folder.end(), '\\', separator);
-  if (folder.empty() || folder.back() != separator) folder += separator;
+  if (folder.back() != separator) folder += separator;
 
   // A missing folder is created with its parents; a failure shows when the files are written.
   const bool folderMissing = !FolderExists(folder);

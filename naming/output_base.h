@@ -24,10 +24,12 @@ struct OutputBase {
 enum class FolderCreation { kCreate, kNone };
 
 // The output base of document, whose property sets are propertySets; now is the clock reading
-// for the date and time placeholders. Creates a missing output folder (unless folders says not
-// to). Fails when the document was never saved or a placeholder is left that no property fills.
+// for the date and time placeholders; propertiesByName is the run's record of whether the host's
+// property sets are asked by name (see PropertyWalk). Creates a missing output folder (unless
+// folders says not to). Fails when the document was never saved or a placeholder is left that no
+// property fills.
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now,
+                                   const Settings& settings, const LocalTime& now, bool& propertiesByName,
                                    FolderCreation folders = FolderCreation::kCreate);
 
 }  // namespace quendal

@@ -114,10 +114,12 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
       missingProperty,  // file name: "%{Dateiname}" is left to the properties, which lack it
       missingProperty,
       missingProperty,
-      missingProperty,
-      missingProperty,
-      missingProperty,
-      missingProperty,
+      missingProperty,  // set count, set, its count
+      // Asking the set by name, reading the property's name or its value: the set is walked
+      // by index instead, and the walk's own calls find it.
+      normal,
+      normal,
+      normal,
       normal,  // type before the view preparation: it runs
       normal,
       normal,

@@ -395,6 +395,7 @@ TEST(HostileDocumentTest, FullNameWithSpacesUmlautsAndLettersOutsideTheCodePage)
     const char* label;
     std::string document;  // below the temp folder
     std::string base;      // relative to the document's folder
+    std::string folderTemplate = "%{Dateipfad}\\Bilder";
   };
   const Case cases[] = {
       {"spaces and umlauts", "Kon struktion Ä/Hälter Größe 2.par", "Bilder/Hälter Größe 2_par_P-17"},
@@ -404,12 +405,22 @@ TEST(HostileDocumentTest, FullNameWithSpacesUmlautsAndLettersOutsideTheCodePage)
       {"a placeholder in the folder", "Konstr %{Projekt}/Halter.par", "Bilder/Halter_par_P-17"},
       {"a placeholder in the file name", "Konstruktion/Halter %{alt}.par", "Bilder/Halter %{alt}_par_P-17"},
       {"an opening in the file name", "Konstruktion/Halter %{.par", "Bilder/Halter %{_par_P-17"},
+      // A relative folder lies in the document's folder, not in Quendal's or the host's working
+      // folder.
+      {"a relative folder", "Konstruktion/Halter.par", "Bilder/P-17/Halter_par_P-17", "Bilder\\%{Projekt}"},
+      {"a property alone as the folder", "Konstruktion/Halter.par", "P-17/Halter_par_P-17", "%{Projekt}"},
+      // On Linux a "\\" in the document's folder is part of a name: the pictures go into that
+      // folder, not into a new tree a/b.
+      {"a backslash in the document's folder", "Proj/a\\b/Halter.par", "Bilder/Halter_par_P-17"},
+      {"a backslash in the document's folder, no template", "Proj/a\\b/Halter.par", "Halter_par_P-17", ""},
+      {"a backslash in the document's folder, a relative folder", "Proj/a\\b/Halter.par",
+       "Bilder/P-17/Halter_par_P-17", "Bilder\\%{Projekt}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     HostileRun r(c.document);
     r.Custom() = OneSet({Property("Projekt", "P-17")});
-    const QuendalRun run = r.Run(Settings("%{Dateipfad}\\Bilder", "%{Dateiname}_%{Projekt}"));
+    const QuendalRun run = r.Run(Settings(c.folderTemplate, "%{Dateiname}_%{Projekt}"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.messages, "");
     const std::string name = fs::path(c.document).filename().string();

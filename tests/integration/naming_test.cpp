@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "messages/messages.h"
 #include "naming/property_placeholders.h"
 #include "platform/file_checks.h"
@@ -11,7 +14,45 @@ namespace {
 
 using nlohmann::json;
 
-class OutputBaseTest : public HostFixture {};
+// The kinds of host the naming meets: one whose collections' Item finds a name exactly, one that
+// finds it without regard to letter case, and one that takes only numbers. Each gives the same
+// names; only the calls differ.
+enum class HostKind { kExact, kAnyCase, kNumbersOnly };
+
+std::string HostKindName(const ::testing::TestParamInfo<HostKind>& info) {
+  switch (info.param) {
+    case HostKind::kExact:
+      return "ExactNames";
+    case HostKind::kAnyCase:
+      return "NamesInAnyCase";
+    case HostKind::kNumbersOnly:
+      return "NumbersOnly";
+  }
+  return "";
+}
+
+class NamingHostTest : public HostFixture, public ::testing::WithParamInterface<HostKind> {
+ protected:
+  void Attach(json scenario) {
+    switch (GetParam()) {
+      case HostKind::kExact:
+        scenario["itemNames"] = "exact";
+        break;
+      case HostKind::kAnyCase:
+        scenario["itemNames"] = "anyCase";
+        break;
+      case HostKind::kNumbersOnly:
+        scenario["itemByName"] = false;
+        break;
+    }
+    HostFixture::Attach(scenario);
+  }
+};
+
+const auto kEveryHostKind = ::testing::Values(HostKind::kExact, HostKind::kAnyCase, HostKind::kNumbersOnly);
+
+class OutputBaseTest : public NamingHostTest {};
+INSTANTIATE_TEST_SUITE_P(, OutputBaseTest, kEveryHostKind, HostKindName);
 
 struct BaseCase {
   const char* label;
@@ -22,7 +63,7 @@ struct BaseCase {
   const char* expected;  // below the temp folder
 };
 
-TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
+TEST_P(OutputBaseTest, BuildsFolderAndBaseName) {
   const BaseCase cases[] = {
       {"defaults", "Proj/Halter.par", 1, "", "", "Proj/Halter_par"},
       {"extension wherever it occurs", "Proj/Dreh.part.par", 1, "", "", "Proj/Dreh_part_par"},
@@ -47,6 +88,16 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
       {"name with property", "Proj/Halter.par", 1, "", "%{Dateiname}_%{Projekt}", "Proj/Halter_par_P-17"},
       {"property in folder", "Proj/Halter.par", 1, "%{Dateipfad}/%{Projekt}", "", "Proj/P-17/Halter_par"},
       {"umlaut folder", "Proj/Halter.par", 1, "%{Dateipfad}/Prüfstand", "", "Proj/Prüfstand/Halter_par"},
+      // A relative folder lies in the document's folder.
+      {"relative folder", "Proj/Halter.par", 1, "Bilder\\%{Projekt}", "", "Proj/Bilder/P-17/Halter_par"},
+      {"property alone as the folder", "Proj/Halter.par", 1, "%{Projekt}", "", "Proj/P-17/Halter_par"},
+      // The document's own folder as the host reports it: only the template's separators change.
+      {"backslash in the document's folder", "Proj/a\\b/Halter.par", 1, "%{Dateipfad}\\Bilder", "",
+       "Proj/a\\b/Bilder/Halter_par"},
+      {"backslash in the document's folder, no template", "Proj/a\\b/Halter.par", 1, "", "",
+       "Proj/a\\b/Halter_par"},
+      {"backslash in the document's folder, relative folder", "Proj/a\\b/Halter.par", 1, "Bilder", "",
+       "Proj/a\\b/Bilder/Halter_par"},
   };
   for (const BaseCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -60,13 +111,17 @@ TEST_F(OutputBaseTest, BuildsFolderAndBaseName) {
     EXPECT_EQ(base_, temp_ / c.expected);
     EXPECT_TRUE(FolderExists(fs::path(base_).parent_path().string()));
     EXPECT_TRUE(platform_.messages.empty());
+    // Nothing made in the working folder, and no tree made of a folder name's backslash.
+    EXPECT_FALSE(fs::exists("Bilder"));
+    EXPECT_FALSE(fs::exists("P-17"));
+    EXPECT_FALSE(fs::exists(temp_ / "Proj/a"));
     TearDown();
   }
 }
 
 // The document's folder and file name as the host reports them: hostile ones end the run with the
 // message their failed read leads to, and a "%{" in them is literal text.
-TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
+TEST_P(OutputBaseTest, HostileFolderAndFileNames) {
   using namespace std::string_literals;
   const struct {
     const char* label;
@@ -114,7 +169,7 @@ TEST_F(OutputBaseTest, HostileFolderAndFileNames) {
   }
 }
 
-TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
+TEST_P(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
   settings_.general.outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";
   settings_.kind.nameTemplate = "%{Dateiname}_%{Dateiname}_%{Projekt}";
@@ -128,14 +183,18 @@ TEST_F(OutputBaseTest, ReadsEachDocumentAttributeOnce) {
   EXPECT_EQ(documentGets[70], 1);  // type
 }
 
-// One walk per pass: the name template's expansion reads no name the folder template's read, and
-// reads again what failed; a value is read wherever its name is used.
-TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
+// One reading per pass: the name template's expansion reads no name the folder template's read,
+// and asks no set again for a name it answered; it reads again what failed; a value is read
+// wherever its name is used.
+TEST_P(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
   const json sets = Props({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+  // The calls to a member by number, an item asked by name left out.
   auto callsTo = [&](const char* object, int member) {
     std::vector<int> calls;
     for (const json& call : host_->Calls()) {
-      if (call["object"] == object && call["member"] == member) calls.push_back(call["n"].get<int>());
+      if (call["object"] == object && call["member"] == member &&
+          !(call["args"].size() == 1 && call["args"][0]["type"] == "bstr"))
+        calls.push_back(call["n"].get<int>());
     }
     return calls;
   };
@@ -149,11 +208,22 @@ TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
   const std::vector<int> items = callsTo("propertySet", 0);
   EXPECT_EQ(names.size(), 3u);     // A, B, C, each once
   EXPECT_EQ(reads(2).size(), 3u);  // the values of C, then A and B
-  ASSERT_EQ(items.size(), 5u);     // A, B, C for their names, then A and B for their values
+  std::map<std::string, int> asked;
+  for (const json& call : host_->Calls()) {
+    if (call["object"] == "propertySet" && call["member"] == 0 && call["args"][0]["type"] == "bstr")
+      ++asked[call["args"][0]["value"].get<std::string>()];
+  }
+  // C, then B, the text from B's opening to A's end, and A; a host that takes only numbers is
+  // asked once and walked from then on.
+  EXPECT_EQ(asked, GetParam() == HostKind::kNumbersOnly
+                       ? (std::map<std::string, int>{{"C", 1}})
+                       : (std::map<std::string, int>{{"A", 1}, {"B", 1}, {"B}_%{A", 1}, {"C", 1}}));
   TearDown();
+  if (GetParam() != HostKind::kNumbersOnly) return;
 
-  // During the folder's expansion B's name cannot be read, or B itself cannot be fetched: the walk
-  // goes on to C, and the name's expansion reads B's name again.
+  // Walked by index: during the folder's expansion B's name cannot be read, or B itself cannot be
+  // fetched; the walk goes on to C, and the name's expansion reads B's name again.
+  ASSERT_EQ(items.size(), 5u);  // A, B, C for their names, then A and B for their values
   const struct {
     const char* failing;
     int call;
@@ -175,7 +245,7 @@ TEST_F(OutputBaseTest, ReadsEachPropertyNameOncePerPass) {
 }
 
 // A host may answer the document type and the counts of the property traversal as 16-bit integers.
-TEST_F(OutputBaseTest, HostAnswering16BitIntegers) {
+TEST_P(OutputBaseTest, HostAnswering16BitIntegers) {
   json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
   scenario["integerType"] = "i2";
   Attach(scenario);
@@ -185,7 +255,7 @@ TEST_F(OutputBaseTest, HostAnswering16BitIntegers) {
   EXPECT_TRUE(platform_.messages.empty());
 }
 
-TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
+TEST_P(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
   json scenario = OneDocumentScenario(temp_ / "Neu/Teil1.par", json::array());
   scenario["documents"][0]["saved"] = false;
   Attach(scenario);
@@ -198,7 +268,7 @@ TEST_F(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(temp_ / "Ausgabe"));
 }
 
-TEST_F(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
+TEST_P(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
   settings_.general.outputFolderTemplate = "%{Dateipfad}/%{Datum}";
   EXPECT_THROW(Build(), EndRunCalled);
@@ -208,12 +278,12 @@ TEST_F(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
   EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
 }
 
-class PlaceholderTest : public HostFixture {
+class PlaceholderTest : public NamingHostTest {
  protected:
   // Expands text against the active document's property sets; "!name" means the run ended with the
   // missing-property message naming name.
   std::string Expand(std::string text) {
-    PropertyWalk walk(link_.propertySets);
+    PropertyWalk walk(link_.propertySets, link_.propertiesByName);
     const Status filled = ExpandPropertyPlaceholders(text, walk);
     if (filled) {
       EXPECT_TRUE(platform_.messages.empty());
@@ -231,7 +301,9 @@ class PlaceholderTest : public HostFixture {
   }
 };
 
-TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
+INSTANTIATE_TEST_SUITE_P(, PlaceholderTest, kEveryHostKind, HostKindName);
+
+TEST_P(PlaceholderTest, FillsAndNamesTheMissing) {
   json sets = json::array({{{"name", "Summary"},
                             {"properties",
                              {{{"name", "Projekt"}, {"value", "P-17"}},
@@ -286,7 +358,7 @@ TEST_F(PlaceholderTest, FillsAndNamesTheMissing) {
   }
 }
 
-TEST_F(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
+TEST_P(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), json::array()));
   link_.propertySets = nullptr;
   const std::size_t before = CallCount();
@@ -294,7 +366,7 @@ TEST_F(PlaceholderTest, TextWithoutPlaceholderNeedsNoHostAndNoPropertySets) {
   EXPECT_EQ(CallCount(), before);
 }
 
-TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
+TEST_P(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
   json sets = json::array();
   QUENDAL_GCC12_RESTRICT_OFF
   for (int s = 1; s <= 3; ++s) {
@@ -308,23 +380,27 @@ TEST_F(PlaceholderTest, CallsOnlyWhatTheTextNeeds) {
 
   struct Shape {
     const char* text;
-    std::size_t calls;   // dispatch calls of the expansion
-    std::size_t values;  // of them, value reads
+    std::size_t calls[3];  // dispatch calls of the expansion, by kind of host
+    std::size_t values;    // of them, value reads
   };
   const Shape shapes[] = {
-      // set count, set 1, its count, property 1 and its name, its value: then nothing is left.
-      {"%{P11}", 6, 1},
-      // set count; set 1 with count and 5 × (property, name), 1 value; set 2 likewise up to P22.
-      {"%{P11}%{P22}", 1 + (2 + 5 * 2) + (2 + 2 * 2) + 2, 2},
-      // A missing name walks everything and reads no value.
-      {"%{fehlt}", 1 + 3 * (2 + 5 * 2), 0},
+      // By name: set count, set 1, its count, P11 asked and its name read, its value; then nothing
+      // is left. A host that takes only numbers refuses the name and has the set walked: property
+      // 1 and its name, its value.
+      {"%{P11}", {6, 6, 1 + 3 + 2 + 1}, 1},
+      // By name: set 1 is asked for P11, P22 and the text from P11's opening to P22's end, P11 is
+      // filled; set 2 for P22. From here on the host that takes only numbers is walked as before:
+      // set count; set 1 with count and 5 x (property, name), 1 value; set 2 likewise up to P22.
+      {"%{P11}%{P22}", {1 + (2 + 3 + 1 + 1) + (2 + 1 + 1 + 1), 13, 1 + (2 + 5 * 2) + (2 + 2 * 2) + 2}, 2},
+      // A missing name costs one question per set by name, and walks everything otherwise; no value.
+      {"%{fehlt}", {1 + 3 * 3, 1 + 3 * 3, 1 + 3 * (2 + 5 * 2)}, 0},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.text);
     const std::size_t before = CallCount();
     Expand(s.text);
     const std::vector<json> calls = host_->Calls();
-    EXPECT_EQ(calls.size() - before, s.calls);
+    EXPECT_EQ(calls.size() - before, s.calls[static_cast<int>(GetParam())]);
     std::size_t values = 0;
     for (std::size_t k = before; k < calls.size(); ++k) {
       if (calls[k]["object"] == "property" && calls[k]["member"] == 2) ++values;

@@ -43,8 +43,9 @@ inline std::string CallWithFlags(const nlohmann::json& call) { return CallSignat
 // "property"). Puts go out as put alone; reads and method calls as method|get, and each is served
 // as the kind its member is declared with.
 inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
-  std::string item = itemKind == "property" ? "get" : "call";
-  item += "[call,get](i2)";
+  const std::string kind = itemKind == "property" ? "get" : "call";
+  const std::string item = kind + "[call,get](i2)";
+  const std::string itemByName = kind + "[call,get](bstr)";
   return {
       "application 63 get[call,get]()",      // probe
       "application 59 put[put](bool)",       // flag
@@ -60,9 +61,9 @@ inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
       "propertySets 1 get[call,get]()",      // %{Projekt}: the first property read
       "propertySets 0 " + item,
       "propertySet 1 get[call,get]()",
-      "propertySet 0 " + item,
-      "property 1 get[call,get]()",
-      "property 2 get[call,get]()",
+      "propertySet 0 " + itemByName,  // Projekt asked for by its name
+      "property 1 get[call,get]()",   // its name, compared
+      "property 2 get[call,get]()",   // its value
       "document 70 get[call,get]()",  // type, for the view preparation
       "application 79 call[call,get](i4)",
       "application 79 call[call,get](i4)",
@@ -163,7 +164,7 @@ inline std::vector<std::string> BatchRunCalls() {
     for (const char* call :
          {"document 52 get[call,get]()", "document 23 get[call,get]()", "document 70 get[call,get]()",
           "document 18 get[call,get]()", "propertySets 1 get[call,get]()", "propertySets 0 call[call,get](i2)",
-          "propertySet 1 get[call,get]()", "propertySet 0 call[call,get](i2)", "property 1 get[call,get]()",
+          "propertySet 1 get[call,get]()", "propertySet 0 call[call,get](bstr)", "property 1 get[call,get]()",
           "property 2 get[call,get]()", "document 70 get[call,get]()"}) {
       calls.push_back(at(call, document));
     }

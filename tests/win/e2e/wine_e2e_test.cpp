@@ -105,7 +105,7 @@ TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
       R"(propertySets 1 get [] 0)",
       "propertySets 0 " + item + R"( [{"type":"i2","value":1}] 0)",
       R"(propertySet 1 get [] 0)",
-      "propertySet 0 " + item + R"( [{"type":"i2","value":1}] 0)",
+      "propertySet 0 " + item + R"( [{"type":"bstr","value":"Projekt"}] 0)",
       R"(property 1 get [] 0)",
       R"(property 2 get [] 0)",
       R"(document 70 get [] 0)",

@@ -131,9 +131,11 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"propertySets 1 get", missingProperty},  // property reads
       {"propertySets 0 call", missingProperty},
       {"propertySet 1 get", missingProperty},
-      {"propertySet 0 call", missingProperty},
-      {"property 1 get", missingProperty},
-      {"property 2 get", missingProperty},
+      // Asking the set by name, reading the property's name or its value: the set is walked by
+      // index instead, and the walk's own calls find it.
+      {"propertySet 0 call", normal},
+      {"property 1 get", normal},
+      {"property 2 get", normal},
       {"document 70 get", normal},      // type before the view
       {"application 79 call", normal},  // view commands
       {"application 79 call", normal},
