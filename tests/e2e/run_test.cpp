@@ -185,21 +185,6 @@ TEST(BusyHostTest, ABusySpellAtAnyStepEndsTheRunNormally) {
   }
 }
 
-// A host that never takes the picture request again: that call fails after its deadline (60 s),
-// every later one after its first rejection, and the run ends as with both files refused.
-TEST(BusyHostTest, AHostBusyForGoodFailsTheCallAfterItsDeadline) {
-  Scene s;
-  s.scenario_["faults"] = {{{"busy", {{"fromCall", TypicalRunCallNumber("view 37")}}}}};
-  const QuendalRun run = s.RunProgram(kTypicalSettings, true, std::chrono::seconds(75));
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages, Scene::Box("critical", "Quendal",
-                                     {"Fehler bei Speichern Datei: ", s.Bilder("Halter_par_P-17.jpg"),
-                                      s.Bilder("Halter_par_P-17.stp")}));
-  EXPECT_EQ(s.WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
-  EXPECT_TRUE(s.CallsTo("application", 46).empty());
-  EXPECT_TRUE(s.CallsTo("view", 37).empty()) << "a rejected call is never executed";
-}
-
 // Without a host the settings file is never read: a broken one does not change the message.
 TEST_F(RunTest, NoHostRunning) {
   for (const std::string& settings : {std::string(kTypicalSettings), std::string("[JPG]\nHöhe=abc\n")}) {

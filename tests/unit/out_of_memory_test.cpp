@@ -1,7 +1,6 @@
 #include "run/out_of_memory.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cstddef>
@@ -71,7 +70,8 @@ TEST(OutOfMemoryTest, TheMessageIsShownWhenNoMemoryIsLeft) {
         ExhaustTheHeap();
       },
       ::testing::ExitedWithCode(1),
-      ::testing::Eq(std::string("critical: FEHLER in Quendal\n  Nicht genug Arbeitsspeicher für Quendal.\n")));
+      ::testing::Eq(
+          std::string("critical: FEHLER in Quendal\n  Nicht genug Arbeitsspeicher für Quendal.\n")));
 #endif
 }
 
