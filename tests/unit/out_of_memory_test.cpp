@@ -36,6 +36,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
 #endif
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Takes every byte the address space still holds, largest blocks first, then asks once more:
 // when the handler runs, nothing is left but what it gives up itself.
 [[noreturn]] void ExhaustTheHeap() {
@@ -58,6 +59,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
   held = ::operator new(16);
   std::_Exit(4);  // not reached: the allocation fails and the handler ends the process
 }
+#endif
 
 // In a child process whose heap is really used up: the message still reaches the designer.
 TEST(OutOfMemoryTest, TheMessageIsShownWhenNoMemoryIsLeft) {
