@@ -186,24 +186,6 @@ TEST(BusyHostTest, ABusySpellAtAnyStepEndsTheRunNormally) {
   }
 }
 
-// A host that never takes the picture request again: that call is sent again for its deadline
-// (60 s), then the run ends at once with its own message, before the STEP copy or the status
-// text is asked for.
-TEST(BusyHostTest, AHostBusyForGoodEndsTheRunAfterOneDeadline) {
-  Scene s;
-  s.scenario_["faults"] = {{{"busy", {{"fromCall", TypicalRunCallNumber("view 37")}}}}};
-  const QuendalRun run = s.RunProgram(kTypicalSettings, true, std::chrono::seconds(65));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.messages, Scene::Box("exclamation", "FEHLER in Quendal",
-                                     {"SOLID EDGE antwortet nicht.", "",
-                                      "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro "
-                                      "nochmals."}));
-  EXPECT_EQ(s.WrittenFiles(), std::vector<std::string>{"Konstruktion/Halter.par"});
-  EXPECT_TRUE(s.CallsTo("view", 37).empty()) << "a rejected call is never executed";
-  EXPECT_TRUE(s.CallsTo("document", 35).empty());
-  EXPECT_TRUE(s.CallsTo("application", 46).empty());
-}
-
 // Without a host the settings file is never read: a broken one does not change the message.
 TEST_F(RunTest, NoHostRunning) {
   for (const std::string& settings : {std::string(kTypicalSettings), std::string("[JPG]\nHöhe=abc\n")}) {

@@ -268,6 +268,17 @@ TEST_P(OutputBaseTest, UnsavedDocumentEndsTheRunAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(temp_ / "Ausgabe"));
 }
 
+// A single-digit month and day keep their zero; the placeholder is matched with its letter case,
+// so another spelling is a property's name.
+TEST_P(OutputBaseTest, DateOfTheNameIsEightDigitsAndMatchedWithCase) {
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"datum", "D"}})));
+  platform_.now = LocalTime{2027, 1, 5, 23, 4, 9};
+  settings_.kind.nameTemplate = "%{Datum}_%{datum}_%{Zeit}";
+  Build();
+  EXPECT_EQ(base_, temp_ / "Proj/20270105_D_230409");
+  EXPECT_TRUE(platform_.messages.empty());
+}
+
 TEST_P(OutputBaseTest, DateIsNoBuiltInOfTheFolderTemplate) {
   Attach(OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}})));
   settings_.general.outputFolderTemplate = "%{Dateipfad}/%{Datum}";

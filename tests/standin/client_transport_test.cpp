@@ -346,8 +346,8 @@ TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadl
 
 // The pause before a rejected call is sent again grows with the time waited, between its bounds.
 TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
-  const std::pair<int, int> cases[] = {{0, 50}, {99, 50}, {101, 50}, {240, 120}, {999, 499}, {1001, 500},
-                                       {60000, 500}};
+  const std::pair<int, int> cases[] = {{0, 50},    {99, 50},    {101, 50},   {240, 120},
+                                       {999, 499}, {1001, 500}, {60000, 500}};
   for (const auto& [elapsed, pause] : cases) {
     EXPECT_EQ(h::RejectedCallBackOff(std::chrono::milliseconds(elapsed)).count(), pause) << elapsed << " ms";
   }

@@ -1,7 +1,6 @@
 #include "run/out_of_memory.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cstddef>
@@ -37,6 +36,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
 #endif
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Takes every byte the address space still holds, largest blocks first, then asks once more:
 // when the handler runs, nothing is left but what it gives up itself.
 [[noreturn]] void ExhaustTheHeap() {
@@ -59,6 +59,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
   held = ::operator new(16);
   std::_Exit(4);  // not reached: the allocation fails and the handler ends the process
 }
+#endif
 
 // In a child process whose heap is really used up: the message still reaches the designer.
 TEST(OutOfMemoryTest, TheMessageIsShownWhenNoMemoryIsLeft) {
@@ -71,7 +72,8 @@ TEST(OutOfMemoryTest, TheMessageIsShownWhenNoMemoryIsLeft) {
         ExhaustTheHeap();
       },
       ::testing::ExitedWithCode(1),
-      ::testing::Eq(std::string("critical: FEHLER in Quendal\n  Nicht genug Arbeitsspeicher für Quendal.\n")));
+      ::testing::Eq(
+          std::string("critical: FEHLER in Quendal\n  Nicht genug Arbeitsspeicher für Quendal.\n")));
 #endif
 }
 
