@@ -14,10 +14,11 @@ constexpr char kDocumentFolder[] = "%{Dateipfad}";
 
 bool IsAbsolute(const std::string& path, char separator) {
   if (separator == '/') return !path.empty() && path[0] == '/';
-  // A drive ("C:\", also "C:" alone, which names the drive's current folder) or a network share.
+  // A drive ("C:\", also "C:" alone, which names the drive's current folder).
   const bool drive = path.size() >= 2 && path[1] == ':' &&
                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return drive || path.rfind("\\\\", 0) == 0;
+  // A leading backslash names the current drive's root, a double one a network share.
+  return drive || (!path.empty() && path[0] == '\\');
 }
 
 std::string ResultWord(const DocumentOutcome& outcome) {

@@ -94,7 +94,8 @@ Result<Settings> LoadSettings() {
   if (!scope) return scope.failure();
   general.scope = scope.value();
   general.recordTemplate = ReadProfileString(profile, "Allgemein", "Protokoll", "");
-  general.preview = ReadProfileString(profile, "Allgemein", "Probelauf", "") == "1";
+  // Read as Auto is: a comment behind the 1 must not turn the safe first try into a run that writes.
+  general.preview = ReadProfileIntUnwrapped(profile, "Allgemein", "Probelauf", 0) == 1;
 
   const std::string separator = platform.DecimalSeparator();
   KindSettings kind;

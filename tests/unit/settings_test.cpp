@@ -376,5 +376,17 @@ TEST_F(SettingsTest, ScopeAndRecord) {
   }
 }
 
+// A preview only for a 1, read by its leading integer as Auto is: a comment behind it keeps it.
+TEST_F(SettingsTest, PreviewIsTheLeadingOne) {
+  const std::pair<const char*, bool> cases[] = {{"", false}, {"Probelauf=1\r\n", true},
+                                                {"Probelauf=1 ; Vorschau\r\n", true}, {"Probelauf=ja\r\n", false},
+                                                {"Probelauf=2\r\n", false}, {"probelauf= 1\r\n", true}};
+  for (const auto& [line, preview] : cases) {
+    WriteSettings(std::string("[Allgemein]\r\n") + line);
+    ASSERT_FALSE(Load()) << line;
+    EXPECT_EQ(settings_.general.preview, preview) << line;
+  }
+}
+
 }  // namespace
 }  // namespace quendal
