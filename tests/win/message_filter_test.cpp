@@ -71,9 +71,9 @@ TEST_F(RetryingFilterTest, AHostTheTransportFoundBusyForGoodIsNotWaitedForAgain)
   ASSERT_TRUE(RejectedCallsWaitedOut());
   // Within its own deadline, a later call is cancelled at once, as the transport fails it.
   EXPECT_EQ(Retry(0, SERVERCALL_RETRYLATER), kCancel);
-  // A call the host takes ends that, for the filter as for the transport.
+  // Nothing the host still takes ends that: the run does not wait for this host again.
   EXPECT_EQ(SendWhileRejected([] { return kOk; }), kOk);
-  EXPECT_EQ(Retry(0, SERVERCALL_RETRYLATER), 100u);
+  EXPECT_EQ(Retry(0, SERVERCALL_RETRYLATER), kCancel);
 }
 
 TEST_F(RetryingFilterTest, LetsIncomingCallsThroughAndMessagesTakeTheirDefault) {
