@@ -249,6 +249,47 @@ TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
 }
 
+// The samples a designer tries first: the two-level assembly with a missing screw, and four open
+// documents of which one was never saved (it has no file either).
+TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
+  fs::copy(fs::path(SAMPLES_DIR) / "Konstruktion", temp_.path() / "Konstruktion", fs::copy_options::recursive);
+  auto sample = [&](const char* name) {
+    std::string text = ReadFile(fs::path(SAMPLES_DIR) / name);
+    for (std::string::size_type at; (at = text.find("@DEMO@")) != std::string::npos;)
+      text.replace(at, 6, temp_.path().string());
+    return json::parse(text);
+  };
+  const std::string k = Full("Konstruktion/"), bilder = Full("Konstruktion/Bilder/");
+  QuendalRun run = Run(sample("Anlage.json"), Settings("Baugruppe"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 5 Dokumenten\n  \n  " + k +
+                              "Normteile/Schraube M8.par\n  Datei nicht vorhanden: " + k + "Normteile/Schraube M8.par\n");
+  std::vector<std::string> texts = StatusTexts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Baugruppe.asm");
+  EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Abdeckung.psm");
+  EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Halter.par");
+  for (const char* name : {"Anlage_asm", "Baugruppe_asm", "Abdeckung_psm", "Halter_par"}) {
+    EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
+    EXPECT_TRUE(fs::exists(bilder + name + ".stp")) << name;
+  }
+  EXPECT_EQ(Closed(), (std::vector<std::string>{k + "Baugruppe.asm", k + "Baugruppe.asm", k + "Abdeckung.psm",
+                                                k + "Halter.par"}));
+
+  fs::remove_all(bilder);
+  run = Run(sample("Offen.json"), Settings("Offen"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages,
+            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Datei nicht vorhanden: Teil1.par\n");
+  for (const char* name : {"Halter_par", "Abdeckung_psm", "Halter_dft"}) {
+    EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
+  }
+  EXPECT_EQ(Closed(), std::vector<std::string>{});
+  texts = StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(texts.back().ends_with("\r\n3 von 4 Dokumenten")) << texts.back();
+}
+
 // The batch's calls, kind, flags and documents included, are the ones the Windows run makes.
 TEST_F(BatchTest, TheCallsOfABatchAsTheyAreUnderWine) {
   const json scenario = BatchScenario([&](const std::string& name) {
