@@ -2,7 +2,10 @@
 // progress, the summary, the record, what was opened and closed, and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <sstream>
 
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
@@ -88,6 +91,28 @@ class BatchTest : public ::testing::Test {
       at = end + 2;
     }
     return lines;
+  }
+
+  // A sample scenario with its files below the temp folder, as the demo lays them out.
+  json Sample(const char* name) {
+    if (!fs::exists(temp_.path() / "Konstruktion"))
+      fs::copy(fs::path(SAMPLES_DIR) / "Konstruktion", temp_.path() / "Konstruktion", fs::copy_options::recursive);
+    std::string text = ReadFile(fs::path(SAMPLES_DIR) / name);
+    for (std::string::size_type at; (at = text.find("@DEMO@")) != std::string::npos;)
+      text.replace(at, 6, temp_.path().string());
+    return json::parse(text);
+  }
+  // Every file and folder below the temp folder but the program's and the host's own.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(temp_.path())) {
+      const std::string rel = fs::relative(e.path(), temp_.path()).string();
+      if (rel.rfind("Programm", 0) == 0 || rel.rfind("runtime", 0) == 0 || rel == "scenario.json" ||
+          rel == "trace.jsonl")
+        continue;
+      files[rel] = e.is_regular_file() ? ReadFile(e.path()) : "<folder>";
+    }
+    return files;
   }
 
   TempFolder temp_;
@@ -252,15 +277,8 @@ TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
 // The samples a designer tries first: the two-level assembly with a missing screw, and four open
 // documents of which one was never saved (it has no file either).
 TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
-  fs::copy(fs::path(SAMPLES_DIR) / "Konstruktion", temp_.path() / "Konstruktion", fs::copy_options::recursive);
-  auto sample = [&](const char* name) {
-    std::string text = ReadFile(fs::path(SAMPLES_DIR) / name);
-    for (std::string::size_type at; (at = text.find("@DEMO@")) != std::string::npos;)
-      text.replace(at, 6, temp_.path().string());
-    return json::parse(text);
-  };
   const std::string k = Full("Konstruktion/"), bilder = Full("Konstruktion/Bilder/");
-  QuendalRun run = Run(sample("Anlage.json"), Settings("Baugruppe"));
+  QuendalRun run = Run(Sample("Anlage.json"), Settings("Baugruppe"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 5 Dokumenten\n  \n  " + k +
                               "Normteile/Schraube M8.par\n  Datei nicht vorhanden: " + k + "Normteile/Schraube M8.par\n");
@@ -277,7 +295,7 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
                                                 k + "Halter.par"}));
 
   fs::remove_all(bilder);
-  run = Run(sample("Offen.json"), Settings("Offen"));
+  run = Run(Sample("Offen.json"), Settings("Offen"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages,
             "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Datei nicht vorhanden: Teil1.par\n");
@@ -288,6 +306,38 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
   texts = StatusTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_TRUE(texts.back().ends_with("\r\n3 von 4 Dokumenten")) << texts.back();
+}
+
+// The preview of the sample assembly changes nothing and names exactly what the run then writes.
+TEST_F(BatchTest, APreviewOfTheSampleAssemblyNamesWhatTheRunWrites) {
+  const json scenario = Sample("Anlage.json");
+  const std::map<std::string, std::string> before = Tree();
+  std::string preview = Settings("Baugruppe", "Probelauf=1\r\n");
+  const QuendalRun shown = Run(scenario, preview);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(Tree(), before);
+  for (const json& c : calls_) {
+    const json member = c["member"];
+    EXPECT_FALSE(c["object"] == "application" && (member == 79 || member == 46)) << c.dump();
+    EXPECT_FALSE(c["object"] == "coordinateSystems" || c["object"] == "view") << c.dump();
+    EXPECT_FALSE(c["object"] == "document" && member == 35) << c.dump();
+  }
+  EXPECT_TRUE(shown.messages.starts_with("information: Quendal – Probelauf\n")) << shown.messages;
+  EXPECT_NE(shown.messages.find("Datei nicht vorhanden: " + Full("Konstruktion/Normteile/Schraube M8.par")),
+            std::string::npos);
+
+  EXPECT_EQ(Run(scenario, Settings("Baugruppe")).status, 2);
+  std::vector<std::string> written, named;
+  for (const auto& [file, content] : Tree()) {
+    if (file.rfind("Konstruktion/Bilder/", 0) == 0 && content != "<folder>") written.push_back(temp_ / file);
+  }
+  std::istringstream lines(shown.messages);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  " + Full("Konstruktion/Bilder/"), 0) == 0) named.push_back(line.substr(2));
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, written);
+  EXPECT_EQ(written.size(), 8u);
 }
 
 // The batch's calls, kind, flags and documents included, are the ones the Windows run makes.
