@@ -102,18 +102,7 @@ class BatchTest : public ::testing::Test {
       text.replace(at, 6, temp_.path().string());
     return json::parse(text);
   }
-  // Every file and folder below the temp folder but the program's and the host's own.
-  std::map<std::string, std::string> Tree() const {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(temp_.path())) {
-      const std::string rel = fs::relative(e.path(), temp_.path()).string();
-      if (rel.rfind("Programm", 0) == 0 || rel.rfind("runtime", 0) == 0 || rel == "scenario.json" ||
-          rel == "trace.jsonl")
-        continue;
-      files[rel] = e.is_regular_file() ? ReadFile(e.path()) : "<folder>";
-    }
-    return files;
-  }
+  std::map<std::string, std::string> Tree() const { return TreeBelow(temp_.path()); }
 
   TempFolder temp_;
   std::vector<json> trace_, calls_;

@@ -51,18 +51,7 @@ class OutputsTest : public ::testing::Test {
     return names;
   }
   std::vector<std::string> StatusTexts() const { return Requests("application", 46); }
-  // Every file below the temp folder but the program's and the host's own, with its content.
-  std::map<std::string, std::string> Files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(temp_.path())) {
-      const std::string rel = fs::relative(e.path(), temp_.path()).string();
-      if (rel.rfind("Programm", 0) == 0 || rel.rfind("runtime", 0) == 0 || rel == "scenario.json" ||
-          rel == "trace.jsonl")
-        continue;
-      files[rel] = e.is_regular_file() ? ReadFile(e.path()) : "<folder>";
-    }
-    return files;
-  }
+  std::map<std::string, std::string> Files() const { return TreeBelow(temp_.path()); }
   static std::string Tool(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {

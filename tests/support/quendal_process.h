@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,20 @@ inline QuendalRun RunAgainstHost(const fs::path& folder, const nlohmann::json& s
   host.Stop();
   trace = host.Trace();
   return run;
+}
+
+// Every file and folder below root but the program's own (Programm/), the host's runtime folder,
+// scenario and trace: by its relative path, a file's content, a folder "<folder>".
+inline std::map<std::string, std::string> TreeBelow(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel.rfind("Programm", 0) == 0 || rel.rfind("runtime", 0) == 0 || rel == "scenario.json" ||
+        rel == "trace.jsonl")
+      continue;
+    tree[rel] = e.is_regular_file() ? ReadFile(e.path()) : "<folder>";
+  }
+  return tree;
 }
 
 }  // namespace quendal::testing
