@@ -102,10 +102,14 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   }
 
   if (scope == Scope::kOpen) {
-    if (!collectionRead) list.openBefore = {active};
     std::set<std::string> seen;
     for (const std::string& name : list.openBefore) {
       if (seen.insert(name).second) list.names.push_back(name);
+    }
+    // The active document is open whatever the collection said of it.
+    if (!collectionRead || list.names.empty()) {
+      if (!collectionRead) list.openBefore = {active};
+      if (list.names.empty()) list.names = {active};
     }
     return list;
   }

@@ -50,6 +50,41 @@ TEST(WinDeleteFile, ReadOnlyIsRefusedAndKept) {
   EXPECT_FALSE(Real().FileAttributes(path).has_value());
 }
 
+// The record grows by appending, a file created on the first line; a folder or a file another
+// program holds without sharing its writes cannot take it.
+TEST(WinAppendToFile, CreatesThenAppendsAndRefusesWhatIsNoFile) {
+  TempFolder temp;
+  const std::string path = temp.Text("Protokoll.csv");
+  EXPECT_TRUE(Real().AppendToFile(path, "eins\r\n"));
+  EXPECT_TRUE(Real().AppendToFile(path, "zwei\r\n"));
+  EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(path))), "eins\r\nzwei\r\n");
+  CreateDirectoryW(Widen(temp.Text("Ordner.csv")).c_str(), nullptr);
+  EXPECT_FALSE(Real().AppendToFile(temp.Text("Ordner.csv"), "x"));
+  EXPECT_FALSE(Real().AppendToFile(temp.Text("fehlt\\Protokoll.csv"), "x"));
+  HANDLE held = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(Real().AppendToFile(path, "drei\r\n"));
+  CloseHandle(held);
+  EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(path))), "eins\r\nzwei\r\n");
+}
+
+// An old picture moved aside: never onto a name that is taken, and hidden once it is there.
+TEST(WinRenameFile, NeverReplacesAndTheMovedFileCanBeHidden) {
+  TempFolder temp;
+  temp.Write("Halter_par.jpg", "alt");
+  temp.Write("belegt.jpg", "anders");
+  const std::string from = temp.Text("Halter_par.jpg"), aside = temp.Text(".Halter_par.jpg.quendal-alt");
+  EXPECT_FALSE(Real().RenameFile(from, temp.Text("belegt.jpg")));
+  EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(temp.Text("belegt.jpg")))), "anders");
+  ASSERT_TRUE(Real().RenameFile(from, aside));
+  Real().HideFile(aside);
+  EXPECT_EQ(GetFileAttributesW(Widen(aside).c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_FALSE(Real().FileAttributes(from).has_value());
+  ASSERT_TRUE(Real().RenameFile(aside, from));  // put back under its name
+  EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(from))), "alt");
+}
+
 TEST(WinDeleteFile, MissingFileOrFolderIsRefused) {
   TempFolder temp;
   CreateDirectoryW(Widen(temp.Text("Bilder")).c_str(), nullptr);
