@@ -88,10 +88,8 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
 
-  bool collectionRead = false;
   if (host::HostResult<host::HostRef> documents = host::GetDocuments(link.application); documents.ok()) {
     if (const host::HostResult<std::int32_t> count = host::GetDocumentCount(documents.value()); count.ok()) {
-      collectionRead = true;
       for (std::int32_t i = 1; i <= count.value(); ++i) {
         host::HostResult<host::HostRef> item = host::GetDocumentItem(documents.value(), i);
         if (!item.ok()) continue;
@@ -101,15 +99,15 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
     }
   }
 
+  // The active document was open before the run, whatever the collection said of it: it is
+  // never closed, and a collection that cannot be read leaves it alone in an Offen run.
+  if (std::find(list.openBefore.begin(), list.openBefore.end(), active) == list.openBefore.end()) {
+    list.openBefore.push_back(active);
+  }
   if (scope == Scope::kOpen) {
     std::set<std::string> seen;
     for (const std::string& name : list.openBefore) {
       if (seen.insert(name).second) list.names.push_back(name);
-    }
-    // The active document is open whatever the collection said of it.
-    if (!collectionRead || list.names.empty()) {
-      if (!collectionRead) list.openBefore = {active};
-      if (list.names.empty()) list.names = {active};
     }
     return list;
   }
