@@ -318,7 +318,7 @@ bool ObjectModel::FaultApplies(const Fault& fault, const Node& node) const {
   return true;
 }
 
-const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, const contract::Member* spec,
+const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, const contract::Member* entry,
                                         MemberKind kind) const {
   for (const Fault& f : faults_) {
     if (f.type == Fault::Type::kCall && f.call == calls_) return &f;
@@ -329,7 +329,7 @@ const Fault* ObjectModel::InjectedFault(const Node& node, DispId member, const c
     if (f.memberNumber) {
       if (*f.memberNumber != member) continue;
     } else {
-      if (!spec || !SameIgnoringCase(spec->name, f.memberName)) continue;
+      if (!entry || !SameIgnoringCase(entry->name, f.memberName)) continue;
     }
     return &f;
   }
@@ -436,9 +436,9 @@ bool ObjectModel::Busy(const Node& node, std::optional<DispId> member) {
     ++rejected_[i];
     TraceEvent e = EventFor(node);
     if (member) {
-      const contract::Member* spec = MemberOf(node, *member);
-      if (spec && spec->byName) {
-        e["member"] = spec->name;
+      const contract::Member* entry = MemberOf(node, *member);
+      if (entry && entry->byName) {
+        e["member"] = entry->name;
       } else {
         e["member"] = *member;
       }
@@ -466,9 +466,9 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
 
   // Served as the declared kind when the flags include it, as the standard dispatch of a type
   // library does; a read sent as get alone thus fails on a member declared as a method.
-  const contract::Member* spec = MemberOf(node, member);
+  const contract::Member* entry = MemberOf(node, member);
   const std::optional<MemberKind> declared =
-      spec ? std::optional<MemberKind>(contract::DeclaredKindOf(*spec, itemKind_)) : std::nullopt;
+      entry ? std::optional<MemberKind>(contract::DeclaredKindOf(*entry, itemKind_)) : std::nullopt;
   const bool served = declared && flags.Has(FlagOf(*declared));
   const MemberKind kind = served ? *declared : FirstAsked(flags);
 
@@ -477,12 +477,12 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   e["object"] = KindName(node.kind);
   if (node.document >= 0) e["document"] = documents_[node.document].given.fullName;
   // A member reached by name is traced by its name: its number differs from face to face.
-  if (spec && spec->byName) {
-    e["member"] = spec->name;
+  if (entry && entry->byName) {
+    e["member"] = entry->name;
   } else {
     e["member"] = member;
   }
-  if (spec) e["name"] = spec->name;
+  if (entry) e["name"] = entry->name;
   e["kind"] = MemberKindName(kind);
   e["flags"] = FlagsEvent(flags);
   e["args"] = TraceEvent::array();
@@ -490,15 +490,15 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
 
   Reply r;
   std::vector<Value> converted;
-  if (const Fault* injected = InjectedFault(node, member, spec, kind)) {
+  if (const Fault* injected = InjectedFault(node, member, entry, kind)) {
     r = Error(injected->error);
     if (injected->withObject) r.value = NewReference(node);
   } else if (!served) {
     r = Error(kMemberNotFound);
-  } else if (std::optional<Reply> refused = ConvertArguments(spec->parameters, args, converted)) {
+  } else if (std::optional<Reply> refused = ConvertArguments(entry->parameters, args, converted)) {
     r = std::move(*refused);
   } else {
-    r = Dispatch(node, *spec, converted);
+    r = Dispatch(node, *entry, converted);
   }
   e["error"] = r.error;
   Trace(e);

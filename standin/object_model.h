@@ -138,7 +138,7 @@ class ObjectModel {
   const Fault* QueryFault(const Node& node) const;
   host::wire::Value NewReference(const Node& node);
   Reply Fail(HResult error, const std::string& why);
-  const Fault* InjectedFault(const Node& node, DispId member, const contract::Member* spec,
+  const Fault* InjectedFault(const Node& node, DispId member, const contract::Member* entry,
                              MemberKind kind) const;
   // A count or a document type, in the scenario's integer type.
   host::wire::Value Integer(std::int32_t n) const;
