@@ -15,61 +15,32 @@ bool Failure::EndsRun() const {
   }
 }
 
-void Failure::Show() const {
+Message Failure::ItsMessage() const {
   switch (kind_) {
     case Kind::kSettingsUnreadable:
-      return ShowSettingsUnreadable(detail_);
+      return SettingsUnreadableMessage(detail_);
     case Kind::kInvalidNumber:
-      return ShowInvalidNumber(detail_);
+      return InvalidNumberMessage(detail_);
     case Kind::kInvalidValue:
-      return ShowInvalidValue(detail_);
+      return InvalidValueMessage(detail_);
     case Kind::kDocumentNotSaved:
-      return ShowDocumentNotSaved();
+      return DocumentNotSavedMessage();
     case Kind::kPropertyMissing:
-      return ShowPropertyMissing(detail_);
+      return PropertyMissingMessage(detail_);
     case Kind::kDeleteRefused:
-      return ShowDeleteRefused(detail_);
+      return DeleteRefusedMessage(detail_);
     case Kind::kFileMissing:
-      return ShowFileMissing(detail_);
+      return FileMissingMessage(detail_);
     case Kind::kOpenRefused:
-      return ShowOpenRefused(detail_);
+      return OpenRefusedMessage(detail_);
     case Kind::kFilesNotWritten:
-      return ShowFilesNotWritten(detail_);
+      break;
   }
+  return FilesNotWrittenMessage(detail_);
 }
 
-std::string Failure::OneLine() const {
-  std::string text;
-  switch (kind_) {
-    case Kind::kSettingsUnreadable:
-      text = SettingsUnreadableText(detail_);
-      break;
-    case Kind::kInvalidNumber:
-      text = InvalidNumberText(detail_);
-      break;
-    case Kind::kInvalidValue:
-      text = InvalidValueText(detail_);
-      break;
-    case Kind::kDocumentNotSaved:
-      text = DocumentNotSavedText();
-      break;
-    case Kind::kPropertyMissing:
-      text = PropertyMissingText(detail_);
-      break;
-    case Kind::kDeleteRefused:
-      text = DeleteRefusedText(detail_);
-      break;
-    case Kind::kFileMissing:
-      text = FileMissingText(detail_);
-      break;
-    case Kind::kOpenRefused:
-      text = OpenRefusedText(detail_);
-      break;
-    case Kind::kFilesNotWritten:
-      text = FilesNotWrittenText(detail_);
-      break;
-  }
-  return OnOneLine(text);
-}
+void Failure::Show() const { quendal::Show(ItsMessage()); }
+
+std::string Failure::OneLine() const { return OnOneLine(ItsMessage().text); }
 
 }  // namespace quendal

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "messages/messages.h"
+
 namespace quendal {
 
 class Failure {
@@ -41,6 +43,8 @@ class Failure {
   void Show() const;
   // The text of that message on one line, for a list of several documents.
   std::string OneLine() const;
+  // That message: text, icon and caption.
+  Message ItsMessage() const;
 
   friend bool operator==(const Failure&, const Failure&) = default;
 

@@ -60,60 +60,44 @@ void ShowHostNotAnswering() {
               Icon::kExclamation, kErrorCaption);
 }
 
-std::string InvalidNumberText(const std::string& line) {
-  return std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line;
-}
-void ShowInvalidNumber(const std::string& line) {
-  ShowMessage(InvalidNumberText(line), Icon::kExclamation, kErrorCaption);
+void Show(const Message& message) { ShowMessage(message.text, message.icon, message.caption); }
+
+Message InvalidNumberMessage(const std::string& line) {
+  return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line, Icon::kExclamation,
+          kErrorCaption};
 }
 
-std::string InvalidValueText(const std::string& line) {
-  return std::string("Ungültiger Wert in Torvane.ini") + kCrLf + kCrLf + line;
-}
-void ShowInvalidValue(const std::string& line) {
-  ShowMessage(InvalidValueText(line), Icon::kExclamation, kErrorCaption);
+Message InvalidValueMessage(const std::string& line) {
+  return {std::string("Ungültiger Wert in Torvane.ini") + kCrLf + kCrLf + line, Icon::kExclamation, kErrorCaption};
 }
 
-std::string SettingsUnreadableText(const std::string& path) {
-  return std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path;
-}
-void ShowSettingsUnreadable(const std::string& path) {
-  ShowMessage(SettingsUnreadableText(path), Icon::kExclamation, kErrorCaption);
+Message SettingsUnreadableMessage(const std::string& path) {
+  return {std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path, Icon::kExclamation, kErrorCaption};
 }
 
-std::string DocumentNotSavedText() { return "Fehler - Datei noch NICHT gespeichert!"; }
-void ShowDocumentNotSaved() { ShowMessage(DocumentNotSavedText(), Icon::kInformation, "Mirolt"); }
+Message DocumentNotSavedMessage() { return {"Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt"}; }
 
-std::string PropertyMissingText(const std::string& name) {
-  return std::string("Eigenschaft") + kCrLf + kCrLf + name + kCrLf + kCrLf + "NICHT in Datei vorhanden!";
-}
-void ShowPropertyMissing(const std::string& name) {
-  ShowMessage(PropertyMissingText(name), Icon::kExclamation, kErrorCaption);
+Message PropertyMissingMessage(const std::string& name) {
+  return {std::string("Eigenschaft") + kCrLf + kCrLf + name + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
+          Icon::kExclamation, kErrorCaption};
 }
 
-std::string DeleteRefusedText(const std::string& path) {
-  return std::string("Fehler bei Überschreiben Datei") + kCrLf + kCrLf + path + kCrLf + kCrLf +
-         "Datei ev. gerade geöffnet oder scheibgeschützt!";
-}
-void ShowDeleteRefused(const std::string& path) {
-  ShowMessage(DeleteRefusedText(path), Icon::kExclamation, "Quendal");
+Message DeleteRefusedMessage(const std::string& path) {
+  return {std::string("Fehler bei Überschreiben Datei") + kCrLf + kCrLf + path + kCrLf + kCrLf +
+              "Datei ev. gerade geöffnet oder scheibgeschützt!",
+          Icon::kExclamation, "Quendal"};
 }
 
-std::string FileMissingText(const std::string& path) {
-  return std::string("Datei nicht vorhanden: ") + kCrLf + path;
+Message FileMissingMessage(const std::string& path) {
+  return {std::string("Datei nicht vorhanden: ") + kCrLf + path, Icon::kCritical, {}};
 }
-void ShowFileMissing(const std::string& path) { ShowMessage(FileMissingText(path), Icon::kCritical); }
 
-std::string OpenRefusedText(const std::string& path) {
-  return std::string("Fehler bei Öffnen Datei: ") + kCrLf + path;
+Message OpenRefusedMessage(const std::string& path) {
+  return {std::string("Fehler bei Öffnen Datei: ") + kCrLf + path, Icon::kCritical, {}};
 }
-void ShowOpenRefused(const std::string& path) { ShowMessage(OpenRefusedText(path), Icon::kCritical); }
 
-std::string FilesNotWrittenText(const std::string& files) {
-  return std::string("Fehler bei Speichern Datei: ") + kCrLf + files;
-}
-void ShowFilesNotWritten(const std::string& files) {
-  ShowMessage(FilesNotWrittenText(files), Icon::kCritical);
+Message FilesNotWrittenMessage(const std::string& files) {
+  return {std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical, {}};
 }
 
 void ShowOutOfMemory() {

@@ -29,30 +29,28 @@ void ShowNoActiveDocument();
 void ShowHostLost();
 // The host turned calls away for too long after the attachment (busy for good).
 void ShowHostNotAnswering();
-// The messages a Failure (messages/failure.h) shows, each with the text it shows.
+// The messages a Failure (messages/failure.h) shows: text, icon and caption, built here so that
+// every German text stays in this room.
+struct Message {
+  std::string text;
+  Icon icon;
+  std::string caption;  // empty: the program's title
+};
+void Show(const Message& message);
 // Settings. line is the key and its text as read, e.g. "Höhe = abc".
-void ShowInvalidNumber(const std::string& line);
-std::string InvalidNumberText(const std::string& line);
+Message InvalidNumberMessage(const std::string& line);
 // line: section, key and text as read, e.g. "[Allgemein] Umfang = alle".
-void ShowInvalidValue(const std::string& line);
-std::string InvalidValueText(const std::string& line);
-void ShowSettingsUnreadable(const std::string& path);
-std::string SettingsUnreadableText(const std::string& path);
+Message InvalidValueMessage(const std::string& line);
+Message SettingsUnreadableMessage(const std::string& path);
 // Naming.
-void ShowDocumentNotSaved();
-std::string DocumentNotSavedText();
-void ShowPropertyMissing(const std::string& name);
-std::string PropertyMissingText(const std::string& name);
+Message DocumentNotSavedMessage();
+Message PropertyMissingMessage(const std::string& name);
 // Files and the export pass.
-void ShowDeleteRefused(const std::string& path);
-std::string DeleteRefusedText(const std::string& path);
-void ShowFileMissing(const std::string& path);
-std::string FileMissingText(const std::string& path);
-void ShowOpenRefused(const std::string& path);
-std::string OpenRefusedText(const std::string& path);
+Message DeleteRefusedMessage(const std::string& path);
+Message FileMissingMessage(const std::string& path);
+Message OpenRefusedMessage(const std::string& path);
 // files: each file the host did not write, in the order they were requested.
-void ShowFilesNotWritten(const std::string& files);
-std::string FilesNotWrittenText(const std::string& files);
+Message FilesNotWrittenMessage(const std::string& files);
 // The run itself.
 void ShowOutOfMemory();
 

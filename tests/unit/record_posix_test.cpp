@@ -84,7 +84,7 @@ TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {
   TestPlatform platform;
   std::vector<NotExported> listed;
   for (int i = 1; i <= kNotExportedListed; ++i) {
-    listed.push_back({"/P/t" + std::to_string(i) + ".par", OnOneLine(FileMissingText("/P/t.par"))});
+    listed.push_back({"/P/t" + std::to_string(i) + ".par", OnOneLine(FileMissingMessage("/P/t.par").text)});
   }
   ShowNotExported(12, 40, listed);
   ASSERT_EQ(platform.messages.size(), 1u);
