@@ -1,7 +1,6 @@
 #include "export/export_document.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -125,17 +124,13 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // first and comes back when the new one is not written.
   const bool pictureKind = !(pictureExists && general.existingFilePolicy == kPolicyLeaveOut);
   if (pictureKind) {
-    std::unique_ptr<SetAside> old;
-    if (pictureExists && general.existingFilePolicy == kPolicyDelete) {
-      Result<std::unique_ptr<SetAside>> moved = SetAside::Move(picture);
-      if (!moved) return fail(moved.failure());
-      old = std::move(moved).value();
-    }
-    window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-    const bool pictureWritten =
-        mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-    if (old) pictureWritten ? old->Keep() : old->PutBack();
-    if (pictureWritten) {
+    Result<bool> pictureWritten =
+        RequestReplacing(picture, pictureExists && general.existingFilePolicy == kPolicyDelete, [&] {
+          window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
+          return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+        });
+    if (!pictureWritten) return fail(pictureWritten.failure());
+    if (pictureWritten.value()) {
       written.picture = picture;
     } else {
       missed(picture);
@@ -153,15 +148,10 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // extension.
   const bool pdfKind = pdf && !(pdfExists && general.existingFilePolicy == kPolicyLeaveOut);
   if (pdfKind) {
-    std::unique_ptr<SetAside> old;
-    if (pdfExists && general.existingFilePolicy == kPolicyDelete) {
-      Result<std::unique_ptr<SetAside>> moved = SetAside::Move(*pdf);
-      if (!moved) return fail(moved.failure());
-      old = std::move(moved).value();
-    }
-    const bool pdfWritten = mode.Ok(host::SaveDocumentAs(document, *pdf));
-    if (old) pdfWritten ? old->Keep() : old->PutBack();
-    if (pdfWritten) {
+    Result<bool> pdfWritten = RequestReplacing(*pdf, pdfExists && general.existingFilePolicy == kPolicyDelete,
+                                               [&] { return mode.Ok(host::SaveDocumentAs(document, *pdf)); });
+    if (!pdfWritten) return fail(pdfWritten.failure());
+    if (pdfWritten.value()) {
       written.pdf = *pdf;
     } else {
       missed(*pdf);

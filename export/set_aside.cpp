@@ -74,4 +74,16 @@ void SetAside::PutBack() {
   platform.RenameFile(aside_, path_);
 }
 
+Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request) {
+  std::unique_ptr<SetAside> old;
+  if (replace) {
+    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(path);
+    if (!moved) return moved.failure();
+    old = std::move(moved).value();
+  }
+  const bool written = request();
+  if (old) written ? old->Keep() : old->PutBack();
+  return written;
+}
+
 }  // namespace quendal

@@ -3,6 +3,7 @@
 // neither the old file nor the new one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,5 +36,10 @@ class SetAside {
   bool done_ = false;
   std::unique_ptr<Pending> pending_;  // undone by an end of the run that comes first
 };
+
+// Writes the file at path through request, which says whether it was written. With replace (an
+// old file there and the policy to replace it) the old file is moved aside first, then deleted
+// or put back as the request went. Fails, requesting nothing, when the old file cannot be moved.
+Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request);
 
 }  // namespace quendal

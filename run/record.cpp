@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/host_automation.h"
+#include "naming/text.h"
 #include "platform/file_checks.h"
 #include "platform/platform.h"
 
@@ -45,15 +46,7 @@ std::optional<std::string> RecordPath(const std::string& recordTemplate,
   if (path.find(kDocumentFolder) != std::string::npos) {
     const host::HostResult<std::string> folder = host::GetFolder(activeDocument);
     if (!folder.ok() || folder.value().empty()) return std::nullopt;
-    std::string filled;
-    for (std::string::size_type at = 0;;) {
-      const std::string::size_type found = path.find(kDocumentFolder, at);
-      filled += path.substr(at, found - at);
-      if (found == std::string::npos) break;
-      filled += folder.value();
-      at = found + sizeof kDocumentFolder - 1;
-    }
-    path = filled;
+    ReplaceAll(path, kDocumentFolder, folder.value());
   }
   if (!IsAbsolute(path, separator)) path = platform.ExecutableFolder() + separator + path;
   return path;
