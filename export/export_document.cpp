@@ -33,16 +33,16 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
   return processedName.value() != activeName.value();
 }
 
-// Whether a batch closes the processed document: not when it was open before the run, nor when
-// its name cannot be read to tell.
-bool OpenedByTheRun(const host::HostRef& processed, const std::vector<std::string>* openBefore) {
-  const host::HostResult<std::string> name = host::GetFullName(processed);
-  if (!name.ok()) return false;
-  return openBefore == nullptr ||
-         std::find(openBefore->begin(), openBefore->end(), name.value()) == openBefore->end();
-}
+const std::vector<std::string> kNoneOpen;
 
 }  // namespace
+
+bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>& openBefore) {
+  const host::HostResult<std::string> name = host::GetFullName(document);
+  // A document whose name cannot be read is taken for one of the designer's: it stays open.
+  if (!name.ok()) return true;
+  return std::find(openBefore.begin(), openBefore.end(), name.value()) != openBefore.end();
+}
 
 DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
                                const PassOptions& options) {
@@ -68,7 +68,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   auto finish = [&](DocumentOutcome outcome) {
     const bool closeIt = close == ClosePolicy::kUnlessActive
                              ? IsOtherThanActive(document, link.activeDocument)
-                             : OpenedByTheRun(document, options.openBefore);
+                             : !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
     if (closeIt) mode.Ok(host::CloseDocument(document));
     window = nullptr;
     link.propertySets = nullptr;

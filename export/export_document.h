@@ -95,6 +95,10 @@ struct PassOptions {
   bool preview = false;
 };
 
+// Whether the host names document as one of openBefore, or cannot name it (then it is taken for
+// one of the designer's and stays open).
+bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>& openBefore);
+
 // Exports the document at path. link holds the application and the active document; the pass
 // sets its processed document and property sets for its length and clears both at its end.
 DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,

@@ -31,13 +31,6 @@ bool IsAssemblyFile(const std::string& fullName) {
   return extension == ".asm";
 }
 
-bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>& openBefore) {
-  const host::HostResult<std::string> name = host::GetFullName(document);
-  // A document whose name cannot be read is taken for one of the designer's: it stays open.
-  if (!name.ok()) return true;
-  return std::find(openBefore.begin(), openBefore.end(), name.value()) != openBefore.end();
-}
-
 class AssemblyWalk {
  public:
   AssemblyWalk(HostLink& link, BatchDocuments& list) : link_(link), list_(list) {}
