@@ -19,6 +19,9 @@ bool g_waitedOut = false;
 // While a call is being sent: the moment its waiting must end (for the COM message filter, which
 // Windows asks within one attempt).
 std::optional<Clock::time_point> g_callEnd;
+// The pauses the COM message filter asked for within the current call: Windows waits them inside
+// one attempt, so they are waiting the attempt's own time does not show.
+Clock::duration g_filterPaused = Clock::duration::zero();
 
 }  // namespace
 
@@ -37,7 +40,9 @@ std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed)
 std::optional<std::chrono::milliseconds> FilterRetryPause(std::chrono::milliseconds elapsed) {
   if (elapsed >= g_deadline || g_waitedOut) return std::nullopt;
   if (g_callEnd && Clock::now() >= *g_callEnd) return std::nullopt;
-  return std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
+  const std::chrono::milliseconds pause = std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
+  g_filterPaused += pause;
+  return pause;
 }
 
 HResult SendWhileRejected(const std::function<HResult()>& send) {
@@ -46,6 +51,7 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
   const Clock::duration left = std::max(Clock::duration::zero(), g_budget - g_waited);
   const Clock::time_point end = start + std::min<Clock::duration>(g_deadline, left);
   g_callEnd = end;
+  g_filterPaused = Clock::duration::zero();
   for (;;) {
     // A rejected call was not executed by the host, so sending it again is safe: nothing happens
     // twice.
@@ -53,8 +59,9 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
     const HResult error = send();
     const Clock::time_point now = Clock::now();
     if (!IsRejected(error)) {
-      // The rejections before this attempt were waiting; the attempt itself was the host's work.
-      g_waited += attempt - start;
+      // The rejections before this attempt were waiting, and so were the filter's pauses within
+      // it; the rest of the attempt was the host's work.
+      g_waited += attempt - start + g_filterPaused;
       g_callEnd.reset();
       return error;
     }
@@ -78,6 +85,7 @@ void SetRejectedCallDeadlineForTesting(std::chrono::milliseconds deadline, std::
   g_waited = Clock::duration::zero();
   g_waitedOut = false;
   g_callEnd.reset();
+  g_filterPaused = Clock::duration::zero();
 }
 
 }  // namespace quendal::host

@@ -344,6 +344,28 @@ TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadl
   h::SetRejectedCallDeadlineForTesting({});
 }
 
+// On Windows the filter's pauses happen inside one attempt of the call: they count against the
+// run's budget all the same, so a host that takes each call only after a long wait in the filter
+// is waited out once the budget is spent.
+TEST(ClientTransportTest, TheFiltersPausesCountAgainstTheRunsBudget) {
+  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
+  // One attempt as COM makes it: the filter asked until it gives up, then the host takes the call
+  // (when the filter did not give up) or the call ends rejected.
+  auto attempt = [] {
+    for (int elapsed = 0;; elapsed += 100) {
+      const std::optional<std::chrono::milliseconds> pause = h::FilterRetryPause(std::chrono::milliseconds(elapsed));
+      if (!pause) return h::kCallRejected;
+      if (elapsed >= 300) return h::kOk;
+      std::this_thread::sleep_for(*pause);
+    }
+  };
+  EXPECT_EQ(h::SendWhileRejected(attempt), h::kOk);  // about 300 ms of pauses
+  EXPECT_FALSE(h::RejectedCallsWaitedOut());
+  EXPECT_EQ(h::SendWhileRejected(attempt), h::kCallRejected);  // the 200 ms left run out
+  EXPECT_TRUE(h::RejectedCallsWaitedOut());
+  h::SetRejectedCallDeadlineForTesting({});
+}
+
 // The pause before a rejected call is sent again grows with the time waited, between its bounds.
 TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
   const std::pair<int, int> cases[] = {{0, 50},    {99, 50},    {101, 50},   {240, 120},
