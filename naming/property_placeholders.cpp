@@ -164,6 +164,9 @@ bool PropertyWalk::FillByName(Set& set, TemplateText& text) {
     for (const std::string& name : occurrences->names) {
       const Answer answer = Ask(set, name);
       if (answer == Answer::kWalk) return walkInstead();
+      // A property whose own name holds "%{" or "}" overlaps other placeholders: one fill may take
+      // away one occurrence of another and make a new one, which no count shows. The walk decides.
+      if (answer == Answer::kFound && name.find_first_of("%}") != std::string::npos) return walkInstead();
       if (answer == Answer::kFound && !next && filled.count(name) == 0) next = &name;
     }
     if (!next) return true;

@@ -314,6 +314,14 @@ class PlaceholderTest : public NamingHostTest {
 
 INSTANTIATE_TEST_SUITE_P(, PlaceholderTest, kEveryHostKind, HostKindName);
 
+// A property whose name holds a placeholder overlaps another: the walk's order decides, by name
+// or not (b fills first, and what is left, "aVB", names no property).
+TEST_P(PlaceholderTest, ANameHoldingAPlaceholderFillsInTheWalksOrder) {
+  Attach(OneDocumentScenario(Document("Proj/Halter.par"),
+                             Props({{"b", "VB"}, {"a%{b}", "%{b}"}, {"c", "C"}, {"d", "D"}})));
+  EXPECT_EQ(Expand("%{a%{b}}"), "!aVB");
+}
+
 TEST_P(PlaceholderTest, FillsAndNamesTheMissing) {
   json sets = json::array({{{"name", "Summary"},
                             {"properties",
