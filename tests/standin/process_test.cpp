@@ -610,13 +610,14 @@ TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
   HostFiles files(Halter());
   const fs::path tmp = files.dir().path() / "tmp";
   fs::create_directory(tmp);
-  // From the test's folder, which the mount may hide, the scenario is named relative to it.
+  // From the test's folder, which the mount may hide, the scenario is named relative to it; the
+  // host's own file is opened before the mount, so a build below /tmp stays reachable.
   const std::vector<std::string> privateTmp = {"unshare",
                                                "--map-root-user",
                                                "--mount",
                                                "sh",
                                                "-c",
-                                               "cd \"$0\" && mount --bind tmp /tmp && exec \"$@\"",
+                                               "cd \"$0\" && exec 3<\"$1\" && mount --bind tmp /tmp && shift && exec /proc/self/fd/3 \"$@\"",
                                                files.dir().path().string()};
   const fs::path folder = tmp / "running-objects-0";
   const fs::path socketPath = folder / "SolidEdge.Application";
