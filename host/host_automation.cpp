@@ -94,19 +94,6 @@ HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initial
   return Invoke(object, id, flags, args, ignored);
 }
 
-// Reads an object-valued member and asks the object for the interface the program uses; the
-// reference the member handed out is released once the queried one is held.
-HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* wantedIid,
-                              std::initializer_list<Value> args = {}) {
-  Value raw;
-  if (HResult hr = Invoke(object, id, kReadOrCall, args, raw); hr != kOk) return {hr, nullptr};
-  if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
-  HostRef queried;
-  if (HResult hr = Query(raw.object, wantedIid, queried); hr != kOk) return {hr, nullptr};
-  if (!queried) return {kNoInterface, nullptr};
-  return {kOk, std::move(queried)};
-}
-
 // The member named name on object, looked up there; an unknown name is the host's answer.
 HostResult<DispId> LookUp(const HostRef& object, const char* name) {
   if (!object) return {kPointer, 0};
@@ -115,8 +102,8 @@ HostResult<DispId> LookUp(const HostRef& object, const char* name) {
   return {kOk, id};
 }
 
-// An object-valued member whose interface the program has no identifier for: it is used through
-// late-bound dispatch as handed out.
+// An object-valued member, used through late-bound dispatch as handed out (for objects the
+// program has no interface identifier for).
 HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
                                       std::initializer_list<Value> args = {}) {
   Value raw;
@@ -125,8 +112,30 @@ HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
   return {kOk, std::move(raw.object)};
 }
 
-// A collection's "Count", looked up by name.
-HostResult<std::int32_t> CountByName(const HostRef& collection);
+// Reads an object-valued member and asks the object for the interface the program uses; the
+// reference the member handed out is released once the queried one is held.
+HostResult<HostRef> GetObject(const HostRef& object, DispId id, const char* wantedIid,
+                              std::initializer_list<Value> args = {}) {
+  HostResult<HostRef> raw = GetDispatchObject(object, id, args);
+  if (!raw.ok()) return raw;
+  HostRef queried;
+  if (HResult hr = Query(raw.value(), wantedIid, queried); hr != kOk) return {hr, nullptr};
+  if (!queried) return {kNoInterface, nullptr};
+  return {kOk, std::move(queried)};
+}
+
+// A collection object with its "Count" and "Item" looked up.
+HostResult<HostCollection> AsCollection(HostResult<HostRef> object) {
+  if (!object.ok()) return {object.error(), {}};
+  HostCollection collection{std::move(object).value(), 0, 0};
+  HostResult<DispId> count = LookUp(collection.object, "Count");
+  if (!count.ok()) return {count.error(), {}};
+  HostResult<DispId> item = LookUp(collection.object, "Item");
+  if (!item.ok()) return {item.error(), {}};
+  collection.count = count.value();
+  collection.item = item.value();
+  return {kOk, std::move(collection)};
+}
 
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
@@ -170,12 +179,6 @@ HostResult<std::int16_t> GetCount16(const HostRef& object) {
     return {kOverflow, 0};
   }
   return {kOk, static_cast<std::int16_t>(n.value())};
-}
-
-HostResult<std::int32_t> CountByName(const HostRef& collection) {
-  HostResult<DispId> count = LookUp(collection, "Count");
-  if (!count.ok()) return {count.error(), 0};
-  return GetInteger(collection, count.value());
 }
 
 }  // namespace
@@ -242,10 +245,9 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document) {
 }
 
 HResult HideCoordinateSystems(const HostRef& document) {
-  if (!document) return kPointer;
-  DispId id = 0;
-  if (HResult hr = Checked(document->GetIdOfName("CoordinateSystems", id)); hr != kOk) return hr;
-  HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
+  HostResult<DispId> id = LookUp(document, "CoordinateSystems");
+  if (!id.ok()) return id.error();
+  HostResult<HostRef> systems = GetObject(document, id.value(), iid::kCoordinateSystems);
   if (!systems.ok()) return systems.error();
   return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
 }
@@ -267,30 +269,30 @@ HResult SaveViewImage(const HostRef& window, const std::string& fileName, double
       {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
 }
 
-HostResult<HostRef> GetDocuments(const HostRef& application) {
-  return GetObject(application, member::kDocuments, iid::kDocuments);
+HostResult<HostCollection> GetDocuments(const HostRef& application) {
+  return AsCollection(GetObject(application, member::kDocuments, iid::kDocuments));
 }
 
-HostResult<std::int32_t> GetDocumentCount(const HostRef& documents) { return CountByName(documents); }
-
-HostResult<HostRef> GetDocumentItem(const HostRef& documents, std::int32_t index) {
-  HostResult<DispId> item = LookUp(documents, "Item");
-  if (!item.ok()) return {item.error(), nullptr};
-  return GetObject(documents, item.value(), iid::kDocument, {Value::I4(index)});
+HostResult<std::int32_t> GetDocumentCount(const HostCollection& documents) {
+  return GetInteger(documents.object, documents.count);
 }
 
-HostResult<HostRef> GetOccurrences(const HostRef& document) {
+HostResult<HostRef> GetDocumentItem(const HostCollection& documents, std::int32_t index) {
+  return GetObject(documents.object, documents.item, iid::kDocument, {Value::I4(index)});
+}
+
+HostResult<HostCollection> GetOccurrences(const HostRef& document) {
   HostResult<DispId> occurrences = LookUp(document, "Occurrences");
-  if (!occurrences.ok()) return {occurrences.error(), nullptr};
-  return GetDispatchObject(document, occurrences.value());
+  if (!occurrences.ok()) return {occurrences.error(), {}};
+  return AsCollection(GetDispatchObject(document, occurrences.value()));
 }
 
-HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences) { return CountByName(occurrences); }
+HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences) {
+  return GetInteger(occurrences.object, occurrences.count);
+}
 
-HostResult<HostRef> GetOccurrence(const HostRef& occurrences, std::int32_t index) {
-  HostResult<DispId> item = LookUp(occurrences, "Item");
-  if (!item.ok()) return {item.error(), nullptr};
-  return GetDispatchObject(occurrences, item.value(), {Value::I4(index)});
+HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index) {
+  return GetDispatchObject(occurrences.object, occurrences.item, {Value::I4(index)});
 }
 
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence) {

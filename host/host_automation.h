@@ -39,13 +39,20 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.
-HostResult<HostRef> GetDocuments(const HostRef& application);
-HostResult<std::int32_t> GetDocumentCount(const HostRef& documents);
-HostResult<HostRef> GetDocumentItem(const HostRef& documents, std::int32_t index);
+// A collection reached by name: the object, with the host's numbers of its "Count" and "Item",
+// each looked up once for all its items.
+struct HostCollection {
+  HostRef object;
+  std::int32_t count = 0;
+  std::int32_t item = 0;
+};
+HostResult<HostCollection> GetDocuments(const HostRef& application);
+HostResult<std::int32_t> GetDocumentCount(const HostCollection& documents);
+HostResult<HostRef> GetDocumentItem(const HostCollection& documents, std::int32_t index);
 // Fails with kUnknownName when the document places nothing (a part has no occurrences).
-HostResult<HostRef> GetOccurrences(const HostRef& document);
-HostResult<std::int32_t> GetOccurrenceCount(const HostRef& occurrences);
-HostResult<HostRef> GetOccurrence(const HostRef& occurrences, std::int32_t index);
+HostResult<HostCollection> GetOccurrences(const HostRef& document);
+HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences);
+HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index);
 // The full name of the file the occurrence places; one holding a NUL fails with kBadPathName.
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence);
 

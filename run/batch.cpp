@@ -41,7 +41,7 @@ class AssemblyWalk {
 
   // Adds what document places, in order, each followed by what it places in turn.
   void Walk(const host::HostRef& document, int depth) {
-    host::HostResult<host::HostRef> occurrences = host::GetOccurrences(document);
+    host::HostResult<host::HostCollection> occurrences = host::GetOccurrences(document);
     if (!occurrences.ok()) return;  // a part, or a document that places nothing
     const host::HostResult<std::int32_t> count = host::GetOccurrenceCount(occurrences.value());
     if (!count.ok()) return;
@@ -81,7 +81,7 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
 
-  if (host::HostResult<host::HostRef> documents = host::GetDocuments(link.application); documents.ok()) {
+  if (host::HostResult<host::HostCollection> documents = host::GetDocuments(link.application); documents.ok()) {
     if (const host::HostResult<std::int32_t> count = host::GetDocumentCount(documents.value()); count.ok()) {
       for (std::int32_t i = 1; i <= count.value(); ++i) {
         host::HostResult<host::HostRef> item = host::GetDocumentItem(documents.value(), i);
