@@ -19,25 +19,9 @@ namespace {
 
 constexpr char kSettingsFileName[] = "Torvane.ini";
 
-enum class FileRead { kRead, kMissing, kUnreadable };
-
 // No settings file is larger: a longer one (or an endless one behind a link, such as a file of
 // /proc) is not read to its end.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
-
-FileRead ReadSettingsFile(const std::string& pathText, std::string& bytes) {
-  // Opened once and checked as opened: a name swapped for a named pipe after a check by name
-  // would block the run.
-  switch (ReadSmallFile(pathText, kMaxSettingsBytes, bytes)) {
-    case SmallFileRead::kRead:
-      return FileRead::kRead;
-    case SmallFileRead::kMissing:
-      return FileRead::kMissing;
-    case SmallFileRead::kUnreadable:
-      break;
-  }
-  return FileRead::kUnreadable;
-}
 
 // A number of section "JPG". A missing key is the built-in number under every locale; only a
 // text the file holds is read with the locale's decimal separator, and one that is no number
@@ -77,7 +61,11 @@ Result<Settings> LoadSettings() {
   Platform& platform = CurrentPlatform();
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
-  if (ReadSettingsFile(path, bytes) == FileRead::kUnreadable) return Failure::SettingsUnreadable(path);
+  // Opened once and checked as opened: a name swapped for a named pipe after a check by name
+  // would block the run.
+  if (ReadSmallFile(path, kMaxSettingsBytes, bytes) == SmallFileRead::kUnreadable) {
+    return Failure::SettingsUnreadable(path);
+  }
   const Profile profile = ParseProfile(bytes);
 
   GeneralSettings general;
