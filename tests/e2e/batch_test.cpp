@@ -305,12 +305,7 @@ TEST_F(BatchTest, APreviewOfTheSampleAssemblyNamesWhatTheRunWrites) {
   const QuendalRun shown = Run(scenario, preview);
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(Tree(), before);
-  for (const json& c : calls_) {
-    const json member = c["member"];
-    EXPECT_FALSE(c["object"] == "application" && (member == 79 || member == 46)) << c.dump();
-    EXPECT_FALSE(c["object"] == "coordinateSystems" || c["object"] == "view") << c.dump();
-    EXPECT_FALSE(c["object"] == "document" && member == 35) << c.dump();
-  }
+  EXPECT_EQ(PreviewViolations(calls_), std::vector<std::string>{});
   EXPECT_TRUE(shown.messages.starts_with("information: Quendal – Probelauf\n")) << shown.messages;
   EXPECT_NE(shown.messages.find("Datei nicht vorhanden: " + Full("Konstruktion/Normteile/Schraube M8.par")),
             std::string::npos);

@@ -157,11 +157,8 @@ TEST_F(FaultSweep, HostDyingAtEachCall) {
   for (const json& e : baseline.trace)
     if (e.contains("n")) calls.push_back(CallSignature(e));
   ASSERT_EQ(calls.size(), 30u) << "the typical run's calls have changed";
-  // The old picture goes just before the first window is asked for (Auto=1).
-  const std::size_t deletedBefore = TypicalRunCallNumber("document 48"),
-                    picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
-  ASSERT_GT(deletedBefore, 0u);
-  ASSERT_LE(deletedBefore, calls.size());
+  const std::size_t picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
+  ASSERT_GT(picture, 0u);
   ASSERT_LT(picture, step);
 
   // Dying at the probe is a host not running; at any later call, a lost host, and nothing after it.
@@ -181,7 +178,7 @@ TEST_F(FaultSweep, HostDyingAtEachCall) {
       v.push_back("outcome " + std::to_string(got.status) + " \"" + got.message + "\"");
     if (k > 1 && r.run.messages.rfind("critical: FEHLER in Quendal\n", 0) != 0)
       v.push_back("not a critical error box: " + r.run.messages);
-    for (std::string& text : FilesAfterTheHostDied(r.files, k, deletedBefore, picture, step))
+    for (std::string& text : FilesAfterTheHostDied(r.files, k, picture, step))
       v.push_back(std::move(text));
     for (const auto& text : v) ADD_FAILURE() << text;
     violations += v.size();

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "support/quendal_process.h"
+#include "support/typical_run.h"
 
 namespace quendal::testing {
 namespace {
@@ -123,26 +124,34 @@ TEST_F(OutputsTest, AnOldPictureComesBackWhenItsReplacementIsNotWritten) {
   const std::string picture = Full("K/Bilder/Halter_par.jpg");
   const struct {
     const char* label;
+    const char* document;
+    int type;
+    const char* file;  // the old file, below the temp folder
     json faults;
     const char* extension;
-    bool newPicture;
+    bool written;
   } cases[] = {
-      {"written", json::array(), ".jpg", true},
-      {"the host refuses the picture", {{{"object", "view"}, {"member", 37}}}, ".jpg", false},
-      {"a format the host cannot write", json::array(), ".xyz", false},
+      {"written", "K/Halter.par", 1, "K/Bilder/Halter_par.jpg", json::array(), ".jpg", true},
+      {"the host refuses the picture", "K/Halter.par", 1, "K/Bilder/Halter_par.jpg",
+       {{{"object", "view"}, {"member", 37}}}, ".jpg", false},
+      {"a format the host cannot write", "K/Halter.par", 1, "K/Bilder/Halter_par.xyz", json::array(), ".xyz",
+       false},
+      {"the PDF written", "K/Halter.dft", 2, "K/Bilder/Halter_dft_Blatt.pdf", json::array(), ".jpg", true},
+      {"the host refuses the PDF", "K/Halter.dft", 2, "K/Bilder/Halter_dft_Blatt.pdf",
+       {{{"object", "document"}, {"member", 35}}}, ".jpg", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(temp_.path() / "K");
-    json scenario = OneDocument(Doc("K/Halter.par", 1));
+    json scenario = OneDocument(Doc(c.document, c.type));
     scenario["faults"] = c.faults;
-    const std::string name = Full(std::string("K/Bilder/Halter_par") + c.extension);
-    WriteFile(name, "old picture");
-    std::string settings = Settings();
+    const std::string name = Full(c.file);
+    WriteFile(name, "old file");
+    std::string settings = Settings(c.type == 2 ? kPdf : "");
     settings.replace(settings.find("Endung=.jpg"), 11, std::string("Endung=") + c.extension);
     const QuendalRun run = Run(scenario, settings);
-    EXPECT_EQ(run.status, c.newPicture ? 0 : 2);
-    EXPECT_EQ(ReadFile(name) == "old picture", !c.newPicture);
+    EXPECT_EQ(run.status, c.written ? 0 : 2) << run.messages;
+    EXPECT_EQ(ReadFile(name) == "old file", !c.written);
     std::vector<std::string> left;
     for (const auto& [file, content] : Files()) {
       if (file.find("quendal-alt") != std::string::npos) left.push_back(file);
@@ -179,13 +188,7 @@ TEST_F(OutputsTest, APreviewNamesWhatTheRunWritesAndWritesNothing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Files(), before);
   EXPECT_FALSE(fs::exists(temp_.path() / "Programm/Protokoll.csv"));
-  for (const json& c : calls_) {
-    const std::string object = c["object"];
-    const json member = c["member"];
-    EXPECT_FALSE(object == "application" && (member == 79 || member == 46)) << c.dump();
-    EXPECT_FALSE(object == "coordinateSystems" || object == "view") << c.dump();
-    EXPECT_FALSE(object == "document" && member == 35) << c.dump();
-  }
+  EXPECT_EQ(PreviewViolations(calls_), std::vector<std::string>{});
   const std::string bilder = Full("K/Bilder/");
   EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n"
                           "  " + Full("K/Rahmen.asm") + "\n"

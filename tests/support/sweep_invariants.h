@@ -70,19 +70,15 @@ inline std::vector<std::string> SweepViolations(const SweepEnd& end,
 
 // For a run whose host died when call k (1-based) of the typical run arrived: nothing was
 // deleted or made from then on, and an old picture moved aside was put back, so the files are as
-// that call found them. deletedBefore,
-// picture and step number the call the old picture is deleted just before (Auto=1), and the
-// calls that write the picture and the STEP copy ("Konstruktion/Bilder/Halter_par_P-17.*").
+// that call found them. picture and step number the calls that write the picture and the STEP
+// copy ("Konstruktion/Bilder/Halter_par_P-17.*"); with Auto=1 the old picture is there, as it
+// was, until the picture call has succeeded.
 inline std::vector<std::string> FilesAfterTheHostDied(const std::map<std::string, std::string>& files,
-                                                      std::size_t k, std::size_t deletedBefore,
-                                                      std::size_t picture, std::size_t step) {
+                                                      std::size_t k, std::size_t picture, std::size_t step) {
   std::vector<std::string> v;
   const auto old = files.find("Konstruktion/Bilder/Halter_par_P-17.jpg");
   const bool oldKept = old != files.end() && old->second == "old picture";
   const bool newPicture = old != files.end() && !oldKept;
-  // The old picture is moved aside just before call deletedBefore and put back unless the new
-  // picture was written: it is there, as it was, until the picture call has succeeded.
-  (void)deletedBefore;
   if (oldKept != (k <= picture)) v.push_back(oldKept ? "old picture kept" : "old picture lost");
   for (const auto& [name, content] : files) {
     if (name.find(".quendal-alt") != std::string::npos) v.push_back("a moved-aside file left: " + name);

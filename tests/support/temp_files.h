@@ -27,6 +27,8 @@ class TempFolder {
     do {
       path_ = fs::temp_directory_path() / ("quendal-test-" + std::to_string(random()));
     } while (!fs::create_directory(path_, ec) && !ec);
+    // Without a folder every test below would fail far from the cause.
+    if (ec) throw fs::filesystem_error("cannot make a temp folder", path_, ec);
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   ~TempFolder() {

@@ -182,4 +182,18 @@ inline std::vector<std::string> BatchRunCalls() {
   return calls;
 }
 
+// The calls a preview must never make, each as "object member": it changes nothing in the CAD
+// application (no view command, no coordinate systems, no status text, no file written).
+inline std::vector<std::string> PreviewViolations(const std::vector<nlohmann::json>& calls) {
+  std::vector<std::string> v;
+  for (const nlohmann::json& c : calls) {
+    const nlohmann::json& object = c["object"];
+    const nlohmann::json& member = c["member"];
+    if ((object == "application" && (member == 79 || member == 46)) || object == "coordinateSystems" ||
+        object == "view" || (object == "document" && member == 35))
+      v.push_back(object.get<std::string>() + " " + member.dump());
+  }
+  return v;
+}
+
 }  // namespace quendal::testing

@@ -153,9 +153,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
   // The host dying at the probe is a host not running; at any later call, a lost host: the run
   // ends there, with nothing deleted or made after it.
   const Outcome lost{1, "Die Verbindung zu SOLID EDGE ist abgebrochen."};
-  // The old picture goes just before the first window is asked for (Auto=1).
-  const std::size_t deletedBefore = TypicalRunCallNumber("document 48"),
-                    picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
+  const std::size_t picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
 
   ASSERT_EQ(calls.size(), std::size(steps)) << "the typical run's calls have changed";
 
@@ -173,7 +171,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
     if (std::string(fault) == "exitAtCall" && k > 1) {
       if (!r.run.boxes.empty() && r.run.boxes.front().caption != "FEHLER in Quendal")
         v.push_back("caption " + r.run.boxes.front().caption);
-      for (std::string& text : FilesAfterTheHostDied(r.files, k, deletedBefore, picture, step))
+      for (std::string& text : FilesAfterTheHostDied(r.files, k, picture, step))
         v.push_back(std::move(text));
     }
     for (const std::string& text : v) ADD_FAILURE() << text;
