@@ -44,7 +44,7 @@ constexpr char kUsage[] =
     "  --drop-silent SECONDS\n"
     "                drop a client silent for that long in the middle of a message (default 60)\n"
     "  --drop-idle SECONDS\n"
-    "                drop a connection that sends nothing for that long between calls\n"
+    "                drop a connection that has sent nothing for that long since it opened\n"
     "                (default 300)\n"
     "  --help        show this text\n"
     "\n"

@@ -183,7 +183,9 @@ SocketServer::Outcome SocketServer::Serve(ObjectModel& model, bool once, int sto
         std::cerr << "cad-standin: dropped a client silent for "
                   << static_cast<double>(silenceLimit_.count()) / 1000 << " s in the middle of a message\n";
         step = Step::kDrop;
-      } else if (!midMessage && now - c.lastProgress >= idleLimit_) {
+      } else if (!midMessage && !c.talked && now - c.lastProgress >= idleLimit_) {
+        // Only a connection that never said anything: a client that attached holds its
+        // references for as long as it lives, as it would with a real server.
         std::cerr << "cad-standin: dropped a client that sent nothing for "
                   << static_cast<double>(idleLimit_.count()) / 1000 << " s\n";
         step = Step::kDrop;
@@ -319,6 +321,7 @@ int SocketServer::PollTimeout(Clock::time_point now) const {
   std::optional<Clock::duration> wait;
   for (const Client& c : clients_) {
     const bool midMessage = c.reader.HasPartial() || !c.outbox.empty();
+    if (!midMessage && c.talked) continue;  // an attached client may sit idle as long as it likes
     const Clock::duration left =
         std::max(Clock::duration::zero(), c.lastProgress + (midMessage ? silenceLimit_ : idleLimit_) - now);
     if (!wait || left < *wait) wait = left;

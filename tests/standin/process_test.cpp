@@ -433,8 +433,8 @@ TEST(ProcessTest, AResultTooLargeToSendFailsThatCallAlone) {
   EXPECT_EQ(host.Stderr(), "cad-standin: the result of a call is too large to send; the call fails\n");
 }
 
-// Connections that send nothing, from their start or after a call, are dropped after the idle
-// time, each with a line on standard error; the one that talked ends its session.
+// Connections that never send anything are dropped after the idle time, each with a line on
+// standard error; a client that attached keeps its session however long it sits idle.
 TEST(ProcessTest, ConnectionsThatSendNothingAreDroppedAfterTheIdleTime) {
   constexpr int kSilent = 1000;
   rlimit limit{};
@@ -452,14 +452,18 @@ TEST(ProcessTest, ConnectionsThatSendNothingAreDroppedAfterTheIdleTime) {
     ASSERT_TRUE(silent.back()->connected()) << i;
   }
   RawClient talked(files.socketPath());
-  ASSERT_TRUE(talked.Connect());
+  const std::optional<wire::Reply> application = talked.Connect();
+  ASSERT_TRUE(application);
   int dropped = 0;
   for (auto& c : silent) dropped += c->ClosedByHost();
   EXPECT_EQ(dropped, kSilent);
-  EXPECT_TRUE(talked.ClosedByHost());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // idle past the limit
+  const std::optional<wire::Reply> probe = talked.Invoke(application->value.object, 63, flags::kReadOrCall);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->error, host::kOk);
   EXPECT_EQ(host.Stop(), 0);
   std::string lines;
-  for (int i = 0; i <= kSilent; ++i) lines += "cad-standin: dropped a client that sent nothing for 1 s\n";
+  for (int i = 0; i < kSilent; ++i) lines += "cad-standin: dropped a client that sent nothing for 1 s\n";
   EXPECT_EQ(host.Stderr(), lines);
   std::vector<json> events;
   for (const json& e : files.Trace()) {
