@@ -259,14 +259,5 @@ inline const Member* MemberByName(ObjectKind object, std::string_view name) {
   return nullptr;
 }
 
-// The kind a member is declared with; nothing for a member the kind of object does not have.
-// itemKind is how the collections' item (member 0) is declared, as the scenario says.
-inline std::optional<MemberKind> DeclaredKind(ObjectKind object, DispId id, MemberKind itemKind,
-                                              DispId byNameBase = kPosixByNameBase) {
-  const Member* m = MemberByNumber(object, id, byNameBase);
-  if (!m) return std::nullopt;
-  return DeclaredKindOf(*m, itemKind);
-}
-
 }  // namespace contract
 }  // namespace quendal::standin

@@ -95,7 +95,6 @@ class ObjectModel {
   bool IsOpen(std::size_t document) const { return documents_.at(document).open; }
   // The documents collection: scenario indices of the open documents, in the collection's order.
   const std::vector<std::size_t>& OpenDocuments() const { return openOrder_; }
-  DispId ByNameBase() const { return byNameBase_; }
   std::optional<bool> CoordinateSystemsVisible(std::size_t document) const {
     return documents_.at(document).coordinateSystemsVisible;
   }
