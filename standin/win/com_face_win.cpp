@@ -53,48 +53,19 @@ void CountLive(int delta) {
   if (g_changed) g_changed(g_live);
 }
 
-// A VARIANT argument as the model's value: every by-reference form of a type the model knows,
-// and a VARIANT by reference (how a script passes its variables), as its value marked by
-// reference; the model converts it to the parameter's type. Objects are not taken as arguments.
+// A VARIANT argument as the model's value. Any by-reference form, a VARIANT by reference
+// included (how a script passes its variables), is taken as its value marked by reference; a
+// numeric type the model has no place for (VT_R4, VT_UI1, VT_I8, VT_CY, VT_DATE, ...) comes as
+// a whole number or a double, which the model converts to the parameter's type as
+// VariantChangeType would. Objects are not taken as arguments.
 HRESULT ArgumentOf(const VARIANT& v, Value& out) {
   const auto noObjects = [](IDispatch*, ObjectId&) -> HRESULT { return DISP_E_TYPEMISMATCH; };
-  if (V_VT(&v) == (VT_VARIANT | VT_BYREF)) {
-    const VARIANT* inner = V_VARIANTREF(&v);
-    if (!inner || (V_VT(inner) & VT_BYREF)) return DISP_E_TYPEMISMATCH;
-    const HRESULT hr = host::FromVariant(*inner, host::OtherVariantTypes::kRefuse, noObjects, out);
-    if (SUCCEEDED(hr)) out.byRef = true;
-    return hr;
-  }
-  if (V_VT(&v) & VT_BYREF) {
-    VARIANT value;
-    VariantInit(&value);
-    switch (V_VT(&v) & ~VT_BYREF) {
-      case VT_I2:
-        V_VT(&value) = VT_I2;
-        V_I2(&value) = *V_I2REF(&v);
-        break;
-      case VT_I4:
-        V_VT(&value) = VT_I4;
-        V_I4(&value) = *V_I4REF(&v);
-        break;
-      case VT_R8:
-        V_VT(&value) = VT_R8;
-        V_R8(&value) = *V_R8REF(&v);
-        break;
-      case VT_BOOL:
-        V_VT(&value) = VT_BOOL;
-        V_BOOL(&value) = *V_BOOLREF(&v);
-        break;
-      case VT_BSTR:  // the shared conversion reads it without copying the string
-        return host::FromVariant(v, host::OtherVariantTypes::kRefuse, noObjects, out);
-      default:
-        return DISP_E_TYPEMISMATCH;
-    }
-    const HRESULT hr = host::FromVariant(value, host::OtherVariantTypes::kRefuse, noObjects, out);
-    if (SUCCEEDED(hr)) out.byRef = true;
-    return hr;
-  }
-  return host::FromVariant(v, host::OtherVariantTypes::kRefuse, noObjects, out);
+  host::ScopedVariant value;
+  // VariantCopyInd refuses a reference to a reference; it only reads its source.
+  if (FAILED(VariantCopyInd(value.Get(), const_cast<VARIANT*>(&v)))) return DISP_E_TYPEMISMATCH;
+  const HRESULT hr = host::FromVariant(*value.Get(), host::OtherVariantTypes::kConvert, noObjects, out);
+  if (SUCCEEDED(hr)) out.byRef = (V_VT(&v) & VT_BYREF) != 0;
+  return hr;
 }
 
 class ModelDispatch;

@@ -30,6 +30,16 @@ VARIANT I2(short n) {
   V_I2(&v) = n;
   return v;
 }
+// A number of a type the stand-in's model has no place for, as a client may send it.
+VARIANT Of(VARTYPE type, double n) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_R8;
+  V_R8(&v) = n;
+  VariantChangeType(&v, &v, 0, type);
+  return v;
+}
+
 VARIANT I4(LONG n) {
   VARIANT v;
   VariantInit(&v);
@@ -300,6 +310,21 @@ TEST_F(DispatchShapes, BothServersAnswerEachShapeAlike) {
          return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, I2(0)}});
        },
        [&] { return Invoke(app, kCommand, kRead, {I2(11)}); }, S_OK},
+      {"32-bit parameter: single 1.0",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Of(VT_R4, 1.0)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {Of(VT_R4, 40229.0)}); }, S_OK},
+      {"32-bit parameter: byte 1",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Of(VT_UI1, 1.0)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {Of(VT_UI1, 11.0)}); }, S_OK},
+      {"32-bit parameter: 64-bit number",
+       [&] {
+         return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Of(VT_I8, 1.0)}});
+       },
+       [&] { return Invoke(app, kCommand, kRead, {Of(VT_I8, 40229.0)}); }, S_OK},
       {"32-bit parameter: text \"abc\"",
        [&] {
          return Invoke(dictionary, compareMode, kPut, {}, {{kPutId, Text("abc")}});
