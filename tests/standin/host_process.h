@@ -62,6 +62,9 @@ class HostProcess {
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
+      // Only the three standard streams: what the test runner leaves open (a CI job's pipes, a
+      // shell's high descriptors) is not the host's, and would skew its descriptor numbers.
+      close_range(3, ~0U, 0);
       setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       for (const auto& [name, value] : env) {
         if (value) {

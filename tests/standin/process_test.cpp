@@ -480,7 +480,10 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   HostProcess host(files.Args(), files.runtime());
   ASSERT_TRUE(host.WaitReady());
   // A new descriptor takes the lowest free number: clients fill every number below the limit.
-  const rlimit limit{static_cast<rlim_t>(*OpenDescriptors(host.pid()).rbegin()) + 2, 4096};
+  rlimit limit{};
+  ASSERT_EQ(prlimit(host.pid(), RLIMIT_NOFILE, nullptr, &limit), 0) << std::strerror(errno);
+  limit.rlim_cur = static_cast<rlim_t>(*OpenDescriptors(host.pid()).rbegin()) + 2;
+  ASSERT_LE(limit.rlim_cur, limit.rlim_max);
   ASSERT_EQ(prlimit(host.pid(), RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
   std::vector<std::unique_ptr<RawClient>> first;
   while (OpenDescriptors(host.pid()).size() < limit.rlim_cur) {
