@@ -479,6 +479,16 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   HostFiles files(Halter());
   HostProcess host(files.Args(), files.runtime());
   ASSERT_TRUE(host.WaitReady());
+  const std::size_t idle = OpenDescriptors(host.pid()).size();
+  {
+    // One client served and gone while descriptors are plenty: what a host does once (and the
+    // sanitizers' first checks of each type, which take a pipe of their own) is behind it.
+    RawClient early(files.socketPath());
+    ASSERT_TRUE(early.Connect());
+  }
+  for (int i = 0; i < 500 && OpenDescriptors(host.pid()).size() > idle; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(OpenDescriptors(host.pid()).size(), idle) << "the host kept the early client";
   // A new descriptor takes the lowest free number: clients fill every number below the limit.
   rlimit limit{};
   ASSERT_EQ(prlimit(host.pid(), RLIMIT_NOFILE, nullptr, &limit), 0) << std::strerror(errno);
@@ -488,7 +498,7 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   std::vector<std::unique_ptr<RawClient>> first;
   while (OpenDescriptors(host.pid()).size() < limit.rlim_cur) {
     first.push_back(std::make_unique<RawClient>(files.socketPath()));
-    ASSERT_TRUE(first.back()->Connect());
+    ASSERT_TRUE(first.back()->Connect()) << host.Stderr();  // the host has ended: all of it
   }
 
   RawClient waiting(files.socketPath());  // in the backlog
