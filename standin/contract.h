@@ -161,8 +161,10 @@ inline constexpr Member kMembers[] = {
      parameters::kBoolValue},
     {ObjectKind::kApplication, "ActiveDocument", member::kActiveDocument, false, MemberKind::kGet, false, {}},
     {ObjectKind::kApplication, "Documents", member::kDocuments, false, MemberKind::kGet, false, {}},
+    // Read and written: a get and a put of one number, as a type library declares such a property.
     {ObjectKind::kApplication, "StatusBar", member::kStatusText, false, MemberKind::kPut, false,
      parameters::kTextValue},
+    {ObjectKind::kApplication, "StatusBar", member::kStatusText, false, MemberKind::kGet, false, {}},
     {ObjectKind::kApplication, "StartCommand", member::kCommand, false, MemberKind::kCall, false,
      parameters::kCommand},
 

@@ -270,6 +270,19 @@ const contract::Member* ObjectModel::MemberOf(ObjectId object, DispId member) co
   return held ? MemberOf(*held, member) : nullptr;
 }
 
+// A property both read and written is two members of one number: the one of a kind the flags ask
+// for serves, else the first (which then refuses the call).
+const contract::Member* ObjectModel::MemberFor(const Node& node, DispId member, host::InvokeFlags flags) const {
+  const contract::Member* first = MemberOf(node, member);
+  if (!first || first->item || flags.Has(FlagOf(first->kind))) return first;
+  for (const contract::Member& m : contract::kMembers) {
+    if (&m != first && m.object == first->object && m.byName == first->byName && m.number == first->number &&
+        flags.Has(FlagOf(m.kind)))
+      return &m;
+  }
+  return first;
+}
+
 const contract::Member* ObjectModel::MemberOf(const Node& node, DispId member) const {
   const contract::Member* m = contract::MemberByNumber(node.kind, member, byNameBase_);
   // A document that places nothing (a part) has no occurrences at all, as in a real application.
@@ -466,7 +479,7 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
 
   // Served as the declared kind when the flags include it, as the standard dispatch of a type
   // library does; a read sent as get alone thus fails on a member declared as a method.
-  const contract::Member* entry = MemberOf(node, member);
+  const contract::Member* entry = MemberFor(node, member, flags);
   const std::optional<MemberKind> declared =
       entry ? std::optional<MemberKind>(contract::DeclaredKindOf(*entry, itemKind_)) : std::nullopt;
   const bool served = declared && flags.Has(FlagOf(*declared));
@@ -672,6 +685,7 @@ Reply ObjectModel::Application(const contract::Member& member, Args args) {
       commands_.push_back(args[0].i4);
       return Ok();
     case number::kStatusText:
+      if (member.kind == MemberKind::kGet) return Ok(Value::Text(statusText_.value_or("")));
       statusText_ = args[0].text;
       return Ok();
   }

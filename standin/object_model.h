@@ -125,6 +125,7 @@ class ObjectModel {
   std::optional<Reply> PickItem(const host::wire::Value& index, std::size_t count,
                                 const std::function<std::string(std::size_t)>& nameOf, std::size_t& at) const;
   const contract::Member* MemberOf(const Node& node, DispId member) const;
+  const contract::Member* MemberFor(const Node& node, DispId member, host::InvokeFlags flags) const;
   std::string OccurrenceName(const DocumentState& document, std::size_t occurrence) const;
   bool Busy(const Node& node, std::optional<DispId> member);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);

@@ -47,7 +47,7 @@ VARTYPE ResultOf(const contract::Member& m) {
   if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
   if (name == "Count" || name == "Type") return VT_I4;
   if (name == "Value") return VT_VARIANT;
-  if (name == "Name" || name == "FullName" || name == "Path" || name == "OccurrenceFileName") return VT_BSTR;
+  if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" || name == "OccurrenceFileName") return VT_BSTR;
   return VT_DISPATCH;
 }
 

@@ -82,6 +82,7 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
       {o.app, "ACTIVEDOCUMENT", 2},
       {o.app, "Documents", 21},
       {o.app, "StatusBar", 46},
+      {o.app, "statusbar", 46},  // its get and its put
       {o.app, "StartCommand", 79},
       {o.documents, "Item", 0},
       {o.documents, "count", kDocumentsCount},

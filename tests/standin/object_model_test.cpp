@@ -162,8 +162,10 @@ TEST(ObjectModelTest, WindowViewAndStatusText) {
 
   EXPECT_EQ(f.Put(app, 59, Value::Bool(true)).error, host::kOk);
   EXPECT_FALSE(f.model().StatusText());
+  EXPECT_EQ(f.Get(app, 46).value, Value::Text(""));
   EXPECT_EQ(f.Put(app, 46, Value::Text("Ausdruck gespeichert: 01.05.2024")).error, host::kOk);
   EXPECT_EQ(f.model().StatusText(), "Ausdruck gespeichert: 01.05.2024");
+  EXPECT_EQ(f.Get(app, 46).value, Value::Text("Ausdruck gespeichert: 01.05.2024"));
 }
 
 struct ArgumentCase {
@@ -198,7 +200,8 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
       {"command without number", 79, flags::kCall, {}, kBadParamCount},
       {"command with two numbers", 79, flags::kCall, {Value::I4(1), Value::I4(2)}, kBadParamCount},
       {"status as null", 46, flags::kPut, {Value::Null()}, host::kTypeMismatch},
-      {"status as get", 46, flags::kGet, {}, kMemberNotFound},
+      {"status as get", 46, flags::kGet, {}, host::kOk},
+      {"status as get with an argument", 46, flags::kGet, {Value::Text("x")}, kBadParamCount},
   };
   ModelFixture f(HalterScenario());
   const ObjectId app = f.Connect();
@@ -521,7 +524,8 @@ TEST(ObjectModelTest, ServesACallOnlyWhenItsFlagsIncludeTheDeclaredKind) {
         {"count as call|get", sets, 1, flags::kReadOrCall, {}, host::kOk},
         {"full name as get", doc, 9, flags::kGet, {}, host::kOk},
         {"full name as call", doc, 9, flags::kCall, {}, kMemberNotFound},
-        {"status as call|get", app, 46, flags::kReadOrCall, {Value::Text("x")}, kMemberNotFound},
+        {"status as call|get", app, 46, flags::kReadOrCall, {}, host::kOk},
+        {"status as call", app, 46, flags::kCall, {Value::Text("x")}, kMemberNotFound},
         {"status as call|get|put", app, 46, kMethodGetPut, {Value::Text("x")}, host::kOk},
         {"picture as get", view, 37, flags::kGet, {}, kMemberNotFound},
     };

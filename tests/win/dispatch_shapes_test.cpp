@@ -289,6 +289,8 @@ TEST_F(DispatchShapes, BothServersAnswerEachShapeAlike) {
          return Invoke(app, kStatus, kPutRef, {}, {{kPutId, Text("x")}});
        },
        DISP_E_MEMBERNOTFOUND},
+      {"read and written: get", [&] { return Invoke(dictionary, compareMode, kRead, {}); },
+       [&] { return Invoke(app, kStatus, kRead, {}); }, S_OK},
       {"put: putref alone, no named argument",
        [&] { return Invoke(dictionary, compareMode, kPutRef, {I4(1)}); },
        [&] { return Invoke(app, kStatus, kPutRef, {Text("x")}); }, DISP_E_MEMBERNOTFOUND},

@@ -185,7 +185,7 @@ Json MacroScenario(const std::string& fullName) {
 
 // The same steps in both languages: the document's names and type; every property of every
 // set, walked with loop variables; a set by name; the picture with the fourth argument left
-// out; the STEP copy named in a variable; the status bar.
+// out; the STEP copy named in a variable; the status bar, written and read back.
 constexpr wchar_t kVbMacro[] =
     L"Set doc = App.ActiveDocument\n"
     L"Out.Write \"FullName=\" & doc.FullName\n"
@@ -207,7 +207,8 @@ constexpr wchar_t kVbMacro[] =
     L"view.SaveAsImage picture, 8, 4.5, , 100\n"
     L"copy = doc.Path & \"\\Kopie.stp\"\n"
     L"doc.SaveAs copy\n"
-    L"App.StatusBar = \"Fertig: \" & picture\n";
+    L"App.StatusBar = \"Fertig: \" & picture\n"
+    L"Out.Write \"Status=\" & App.StatusBar\n";
 
 constexpr wchar_t kJsMacro[] =
     L"function text(v) { return v === true ? \"Wahr\" : v; }\n"
@@ -231,7 +232,8 @@ constexpr wchar_t kJsMacro[] =
     L"view.SaveAsImage(picture, 8, 4.5, undefined, 100);\n"
     L"var copy = doc.Path + \"\\\\Kopie.stp\";\n"
     L"doc.SaveAs(copy);\n"
-    L"App.StatusBar = \"Fertig: \" + picture;\n";
+    L"App.StatusBar = \"Fertig: \" + picture;\n"
+    L"Out.Write(\"Status=\" + App.StatusBar);\n";
 
 struct Engine {
   const wchar_t* progId;
@@ -260,7 +262,7 @@ std::vector<std::string> MacroCalls(const Engine& engine) {
     loop(sizes[set++], [&] { calls.insert(calls.end(), {"Item", "Name", "Name", "Value"}); });
   });
   calls.insert(calls.end(), {"Item", "Item", "Value", "Windows", "Item", "View", "Path", "SaveAsImage",
-                             "Path", "SaveAs", "StatusBar"});
+                             "Path", "SaveAs", "StatusBar", "StatusBar"});
   return calls;
 }
 
@@ -291,7 +293,7 @@ TEST_P(ScriptClient, DesignersMacroRunsToTheEnd) {
   const std::vector<std::string> expected = {
       "FullName=" + fullName, "Path=" + folder, "Name=Halter.par",     "Type=1",
       "Custom.Projekt=P-17",  "Custom.Stück=4", "Custom.Geprüft=Wahr", "SummaryInformation.Title=Halter",
-      "Projekt=P-17",
+      "Projekt=P-17",         "Status=Fertig: " + picture,
   };
   EXPECT_EQ(run.output, expected);
 
