@@ -5,11 +5,14 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "host/com_scoped.h"
@@ -66,6 +69,241 @@ HRESULT ArgumentOf(const VARIANT& v, Value& out) {
   const HRESULT hr = host::FromVariant(*value.Get(), host::OtherVariantTypes::kConvert, noObjects, out);
   if (SUCCEEDED(hr)) out.byRef = (V_VT(&v) & VT_BYREF) != 0;
   return hr;
+}
+
+// An object's own interface as the type library declares it: dual. After IDispatch's seven
+// entries its method table has one entry per member, in the library's order, which an
+// early-bound client (a reference set in VBA, a generated wrapper) calls directly, through the
+// interface's stub when it runs in another process. Each entry calls the object's Invoke as the
+// standard dispatch would, with the member's number and declared kind, and hands the result
+// back as its declared type.
+//
+// The table is laid out by hand, since its length depends on the kind of object: a COM method
+// table is an array of function pointers behind the object's first word. Every entry takes the
+// object as its first argument, and on x64 one calling convention serves all of them.
+using Slot = void (*)();
+
+struct DualFace {
+  const Slot* table;  // first, where every caller looks for it
+  IID iid;
+  IDispatch* inner;  // owned
+  ULONG refs;
+};
+
+template <contract::ParamType>
+struct ArgOf;
+template <>
+struct ArgOf<contract::ParamType::kBool> {
+  using type = VARIANT_BOOL;
+};
+template <>
+struct ArgOf<contract::ParamType::kI4> {
+  using type = LONG;
+};
+template <>
+struct ArgOf<contract::ParamType::kR8> {
+  using type = double;
+};
+template <>
+struct ArgOf<contract::ParamType::kBstr> {
+  using type = BSTR;
+};
+template <>
+struct ArgOf<contract::ParamType::kVariant> {
+  using type = VARIANT;
+};
+
+template <VARTYPE>
+struct ResultType;
+template <>
+struct ResultType<VT_DISPATCH> {
+  using type = IDispatch*;
+};
+template <>
+struct ResultType<VT_BSTR> {
+  using type = BSTR;
+};
+template <>
+struct ResultType<VT_I4> {
+  using type = LONG;
+};
+template <>
+struct ResultType<VT_VARIANT> {
+  using type = VARIANT;
+};
+
+// The arguments are the caller's, borrowed for the call: nothing of them is freed here.
+VARIANT AsArgument(VARIANT_BOOL b) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_BOOL;
+  V_BOOL(&v) = b;
+  return v;
+}
+VARIANT AsArgument(LONG n) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = n;
+  return v;
+}
+VARIANT AsArgument(double d) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_R8;
+  V_R8(&v) = d;
+  return v;
+}
+VARIANT AsArgument(BSTR text) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_BSTR;
+  V_BSTR(&v) = text;
+  return v;
+}
+VARIANT AsArgument(const VARIANT& given) { return given; }
+
+HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<VARIANT> natural, VARIANT* result) {
+  std::vector<VARIANT> reversed(natural.rbegin(), natural.rend());
+  DISPID putValue = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  WORD flags = DISPATCH_METHOD;
+  if (m.item) {
+    flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;  // one entry, however the scenario declares Item
+  } else if (m.kind == MemberKind::kGet) {
+    flags = DISPATCH_PROPERTYGET;
+  } else if (m.kind == MemberKind::kPut) {
+    flags = DISPATCH_PROPERTYPUT;
+    params.rgdispidNamedArgs = &putValue;
+    params.cNamedArgs = 1;
+  }
+  return face->inner->Invoke(contract::NumberOf(m, contract::kComByNameBase), IID_NULL, LOCALE_USER_DEFAULT,
+                             flags, &params, result, nullptr, nullptr);
+}
+
+// The result handed over as the declared type; an out parameter is set on failure too.
+HRESULT Deliver(HRESULT hr, VARIANT& result, IDispatch*& out) {
+  out = nullptr;
+  if (FAILED(hr)) return hr;
+  if (V_VT(&result) != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+  out = V_DISPATCH(&result);
+  V_VT(&result) = VT_EMPTY;
+  return S_OK;
+}
+HRESULT Deliver(HRESULT hr, VARIANT& result, BSTR& out) {
+  out = nullptr;
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = VariantChangeType(&result, &result, 0, VT_BSTR))) return hr;
+  out = V_BSTR(&result);
+  V_VT(&result) = VT_EMPTY;
+  return S_OK;
+}
+HRESULT Deliver(HRESULT hr, VARIANT& result, LONG& out) {
+  out = 0;
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = VariantChangeType(&result, &result, 0, VT_I4))) return hr;
+  out = V_I4(&result);
+  return S_OK;
+}
+HRESULT Deliver(HRESULT hr, VARIANT& result, VARIANT& out) {
+  VariantInit(&out);
+  if (FAILED(hr)) return hr;
+  out = result;
+  V_VT(&result) = VT_EMPTY;
+  return S_OK;
+}
+
+// The entry of member G of the table of members.
+template <std::size_t G, class Places = std::make_index_sequence<contract::kMembers[G].parameters.size()>,
+          bool kHasResult = ResultOf(contract::kMembers[G]) != VT_EMPTY>
+struct Entry;
+
+template <std::size_t G, std::size_t... P>
+struct Entry<G, std::index_sequence<P...>, false> {
+  static HRESULT STDMETHODCALLTYPE Call(DualFace* face,
+                                        typename ArgOf<contract::kMembers[G].parameters[P].type>::type... args) {
+    std::array<VARIANT, sizeof...(P)> natural{AsArgument(args)...};
+    return CallThroughInvoke(face, contract::kMembers[G], natural, nullptr);
+  }
+};
+
+template <std::size_t G, std::size_t... P>
+struct Entry<G, std::index_sequence<P...>, true> {
+  using Result = typename ResultType<ResultOf(contract::kMembers[G])>::type;
+  static HRESULT STDMETHODCALLTYPE Call(DualFace* face,
+                                        typename ArgOf<contract::kMembers[G].parameters[P].type>::type... args,
+                                        Result* out) {
+    if (!out) return E_POINTER;
+    std::array<VARIANT, sizeof...(P)> natural{AsArgument(args)...};
+    host::ScopedVariant result;
+    const HRESULT hr = CallThroughInvoke(face, contract::kMembers[G], natural, result.Get());
+    return Deliver(hr, *result.Get(), *out);
+  }
+};
+
+HRESULT STDMETHODCALLTYPE FaceQueryInterface(DualFace* face, REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  if (riid != face->iid) return face->inner->QueryInterface(riid, out);
+  ++face->refs;
+  *out = face;
+  return S_OK;
+}
+ULONG STDMETHODCALLTYPE FaceAddRef(DualFace* face) { return ++face->refs; }
+ULONG STDMETHODCALLTYPE FaceRelease(DualFace* face) {
+  const ULONG left = --face->refs;
+  if (left == 0) {
+    g_objects.erase(reinterpret_cast<const IUnknown*>(face));
+    face->inner->Release();
+    delete face;
+  }
+  return left;
+}
+HRESULT STDMETHODCALLTYPE FaceGetTypeInfoCount(DualFace* face, UINT* count) {
+  return face->inner->GetTypeInfoCount(count);
+}
+HRESULT STDMETHODCALLTYPE FaceGetTypeInfo(DualFace* face, UINT index, LCID lcid, ITypeInfo** info) {
+  return face->inner->GetTypeInfo(index, lcid, info);
+}
+HRESULT STDMETHODCALLTYPE FaceGetIDsOfNames(DualFace* face, REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                            DISPID* ids) {
+  return face->inner->GetIDsOfNames(riid, names, count, lcid, ids);
+}
+HRESULT STDMETHODCALLTYPE FaceInvoke(DualFace* face, DISPID member, REFIID riid, LCID lcid, WORD flags,
+                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  return face->inner->Invoke(member, riid, lcid, flags, params, result, exception, argError);
+}
+
+template <std::size_t... G>
+std::array<Slot, sizeof...(G)> MemberEntries(std::index_sequence<G...>) {
+  return {reinterpret_cast<Slot>(&Entry<G>::Call)...};
+}
+
+// Each kind's table: IDispatch's seven entries, then its members in the order of the table of
+// members, which is the type library's order.
+const std::vector<Slot>& MethodTable(ObjectKind kind) {
+  static const std::array<std::vector<Slot>, kObjectKinds> tables = [] {
+    const auto members = MemberEntries(std::make_index_sequence<std::size(contract::kMembers)>());
+    std::array<std::vector<Slot>, kObjectKinds> t;
+    for (std::vector<Slot>& table : t) {
+      table = {reinterpret_cast<Slot>(&FaceQueryInterface),   reinterpret_cast<Slot>(&FaceAddRef),
+               reinterpret_cast<Slot>(&FaceRelease),          reinterpret_cast<Slot>(&FaceGetTypeInfoCount),
+               reinterpret_cast<Slot>(&FaceGetTypeInfo),      reinterpret_cast<Slot>(&FaceGetIDsOfNames),
+               reinterpret_cast<Slot>(&FaceInvoke)};
+    }
+    for (std::size_t g = 0; g < members.size(); ++g)
+      t[static_cast<std::size_t>(contract::kMembers[g].object)].push_back(members[g]);
+    return t;
+  }();
+  return tables[static_cast<std::size_t>(kind)];
+}
+
+// Takes over inner's reference.
+IDispatch* NewDualFace(ObjectKind kind, const std::string& iidText, IDispatch* inner, ObjectId id) {
+  IID iid{};
+  if (FAILED(IIDFromString(Widen(iidText).c_str(), &iid))) return inner;
+  auto* face = new DualFace{MethodTable(kind).data(), iid, inner, 1};
+  g_objects[reinterpret_cast<const IUnknown*>(face)] = id;
+  return reinterpret_cast<IDispatch*>(face);
 }
 
 class ModelDispatch;
@@ -275,7 +513,12 @@ HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces&
     const Reply reply = Checked(ask());
     if (reply.error != host::kOk) return reply.error;
     it = queried.emplace(iid, Microsoft::WRL::ComPtr<IDispatch>()).first;
-    it->second.Attach(new ModelDispatch(model, reply.value.object));
+    const ObjectId id = reply.value.object;
+    IDispatch* object = new ModelDispatch(model, id);
+    // A host interface is the dual interface its type library declares; IDispatch is only that.
+    const std::optional<ObjectKind> kind = model.KindOf(id);
+    if (kind && iid != contract::kIDispatch) object = NewDualFace(*kind, iid, object, id);
+    it->second.Attach(object);
   }
   it->second.CopyTo(reinterpret_cast<IDispatch**>(out));
   return S_OK;
@@ -316,8 +559,9 @@ class BusyFilter final : public host::SingleInterfaceObject<IMessageFilter> {
   explicit BusyFilter(ObjectModel& model) : model_(model) {}
 
   STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) override {
-    constexpr WORD kInvokeMethod = 6;  // IDispatch::Invoke in the interface's method table
-    if (!info || info->wMethod != kInvokeMethod) return SERVERCALL_ISHANDLED;
+    // IDispatch::Invoke in the interface's method table, and a dual interface's members after it.
+    constexpr WORD kInvokeMethod = 6;
+    if (!info || info->wMethod < kInvokeMethod) return SERVERCALL_ISHANDLED;
     const auto it = g_objects.find(info->pUnk);
     if (it == g_objects.end()) return SERVERCALL_ISHANDLED;
     return model_.RejectWhileBusy(it->second, std::nullopt) ? SERVERCALL_REJECTED : SERVERCALL_ISHANDLED;

@@ -39,18 +39,6 @@ VARTYPE TypeOf(contract::ParamType type) {
   return VT_VARIANT;
 }
 
-// What a member hands back (VT_EMPTY: nothing): the contract says what each one answers, the
-// table of members only how it is called.
-VARTYPE ResultOf(const contract::Member& m) {
-  const std::string_view name = m.name;
-  if (m.kind == MemberKind::kPut) return VT_EMPTY;
-  if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
-  if (name == "Count" || name == "Type") return VT_I4;
-  if (name == "Value") return VT_VARIANT;
-  if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" || name == "OccurrenceFileName") return VT_BSTR;
-  return VT_DISPATCH;
-}
-
 bool Fail(const char* step, HRESULT hr, std::string& error) {
   char text[160];
   std::snprintf(text, sizeof text, "%s failed: 0x%08lX", step, static_cast<unsigned long>(hr));

@@ -7,6 +7,7 @@
 #include <oaidl.h>
 
 #include <string>
+#include <string_view>
 
 #include "standin/contract.h"
 
@@ -15,6 +16,20 @@ namespace quendal::standin {
 // {BF69A96F-7004-4A99-9177-3A3EB0CF8AC8}, version 1.0.
 inline constexpr GUID kTypeLibId = {
     0xBF69A96F, 0x7004, 0x4A99, {0x91, 0x77, 0x3A, 0x3E, 0xB0, 0xCF, 0x8A, 0xC8}};
+
+// What a member hands back (VT_EMPTY: nothing), as its interface declares the result: the
+// contract says what each one answers, the table of members only how it is called. The type
+// library and the interfaces' method tables both follow it.
+constexpr VARTYPE ResultOf(const contract::Member& m) {
+  const std::string_view name = m.name;
+  if (m.kind == MemberKind::kPut) return VT_EMPTY;
+  if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
+  if (name == "Count" || name == "Type") return VT_I4;
+  if (name == "Value") return VT_VARIANT;
+  if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" || name == "OccurrenceFileName")
+    return VT_BSTR;
+  return VT_DISPATCH;
+}
 
 // Writes the type library to tlbPath. On failure error says which step failed and its HRESULT.
 bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error);
