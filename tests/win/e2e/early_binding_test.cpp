@@ -249,5 +249,25 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
   EXPECT_EQ(ReadAll(temp.path() / L"Konstruktion" / L"Kopie.stp").substr(0, 13), "ISO-10303-21;");
 }
 
+// A busy host rejects a call through the method table as it rejects one through Invoke.
+TEST(EarlyBinding, ABusyHostRejectsTheCall) {
+  TempFolder temp;
+  const Json scenario = {{"documents", {{{"fullName", temp.Text("Halter.par")}}}},
+                         {"active", 0},
+                         {"faults", Json::parse(R"([{"busy": {"fromCall": 1}}])")}};
+  Standin host(temp, scenario);
+  ASSERT_TRUE(host.ready());
+  const host::ScopedComInitializer com;
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(L"SolidEdge.Application", &clsid), S_OK);
+  ComPtr<IUnknown> running;
+  ASSERT_EQ(GetActiveObject(clsid, nullptr, &running), S_OK);
+  const Bound app = Bind(running.Get());
+  ASSERT_TRUE(app.object);
+  Outcome o;
+  Call(app, L"Documents", INVOKE_PROPERTYGET, {}, o);
+  EXPECT_EQ(o.hr, RPC_E_CALL_REJECTED);
+}
+
 }  // namespace
 }  // namespace quendal::testing
