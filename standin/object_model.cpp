@@ -272,7 +272,8 @@ const contract::Member* ObjectModel::MemberOf(ObjectId object, DispId member) co
 
 // A property both read and written is two members of one number: the one of a kind the flags ask
 // for serves, else the first (which then refuses the call).
-const contract::Member* ObjectModel::MemberFor(const Node& node, DispId member, host::InvokeFlags flags) const {
+const contract::Member* ObjectModel::MemberFor(const Node& node, DispId member,
+                                               host::InvokeFlags flags) const {
   const contract::Member* first = MemberOf(node, member);
   if (!first || first->item || flags.Has(FlagOf(first->kind))) return first;
   for (const contract::Member& m : contract::kMembers) {

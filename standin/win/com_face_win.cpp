@@ -90,80 +90,56 @@ struct DualFace {
   ULONG refs;
 };
 
-template <contract::ParamType>
-struct ArgOf;
-template <>
-struct ArgOf<contract::ParamType::kBool> {
-  using type = VARIANT_BOOL;
-};
-template <>
-struct ArgOf<contract::ParamType::kI4> {
-  using type = LONG;
-};
-template <>
-struct ArgOf<contract::ParamType::kR8> {
-  using type = double;
-};
-template <>
-struct ArgOf<contract::ParamType::kBstr> {
-  using type = BSTR;
-};
-template <>
-struct ArgOf<contract::ParamType::kVariant> {
-  using type = VARIANT;
-};
-
+// The C++ type in which a VARIANT of that type holds its value, and where.
 template <VARTYPE>
-struct ResultType;
+struct Held;
 template <>
-struct ResultType<VT_DISPATCH> {
-  using type = IDispatch*;
+struct Held<VT_BOOL> {
+  using type = VARIANT_BOOL;
+  static type& In(VARIANT& v) { return V_BOOL(&v); }
 };
 template <>
-struct ResultType<VT_BSTR> {
-  using type = BSTR;
-};
-template <>
-struct ResultType<VT_I4> {
+struct Held<VT_I4> {
   using type = LONG;
+  static type& In(VARIANT& v) { return V_I4(&v); }
 };
 template <>
-struct ResultType<VT_VARIANT> {
+struct Held<VT_R8> {
+  using type = double;
+  static type& In(VARIANT& v) { return V_R8(&v); }
+};
+template <>
+struct Held<VT_BSTR> {
+  using type = BSTR;
+  static type& In(VARIANT& v) { return V_BSTR(&v); }
+};
+template <>
+struct Held<VT_DISPATCH> {
+  using type = IDispatch*;
+  static type& In(VARIANT& v) { return V_DISPATCH(&v); }
+};
+template <>
+struct Held<VT_VARIANT> {
   using type = VARIANT;
+  static type& In(VARIANT& v) { return v; }
 };
 
-// The arguments are the caller's, borrowed for the call: nothing of them is freed here.
-VARIANT AsArgument(VARIANT_BOOL b) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BOOL;
-  V_BOOL(&v) = b;
-  return v;
+// The argument is the caller's, borrowed for the call: nothing of it is freed here.
+template <VARTYPE kType>
+VARIANT AsArgument(typename Held<kType>::type value) {
+  if constexpr (kType == VT_VARIANT) {
+    return value;
+  } else {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = kType;
+    Held<kType>::In(v) = value;
+    return v;
+  }
 }
-VARIANT AsArgument(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = n;
-  return v;
-}
-VARIANT AsArgument(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_R8;
-  V_R8(&v) = d;
-  return v;
-}
-VARIANT AsArgument(BSTR text) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = text;
-  return v;
-}
-VARIANT AsArgument(const VARIANT& given) { return given; }
 
-HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<VARIANT> natural, VARIANT* result) {
+HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<VARIANT> natural,
+                          VARIANT* result) {
   std::vector<VARIANT> reversed(natural.rbegin(), natural.rend());
   DISPID putValue = DISPID_PROPERTYPUT;
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
@@ -181,35 +157,20 @@ HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<V
                              flags, &params, result, nullptr, nullptr);
 }
 
-// The result handed over as the declared type; an out parameter is set on failure too.
-HRESULT Deliver(HRESULT hr, VARIANT& result, IDispatch*& out) {
-  out = nullptr;
+// The result handed over as the declared type; the out parameter is set on failure too.
+template <VARTYPE kType>
+HRESULT Deliver(HRESULT hr, VARIANT& result, typename Held<kType>::type& out) {
+  if constexpr (kType == VT_VARIANT) {
+    VariantInit(&out);
+  } else {
+    out = {};
+  }
   if (FAILED(hr)) return hr;
-  if (V_VT(&result) != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
-  out = V_DISPATCH(&result);
-  V_VT(&result) = VT_EMPTY;
-  return S_OK;
-}
-HRESULT Deliver(HRESULT hr, VARIANT& result, BSTR& out) {
-  out = nullptr;
-  if (FAILED(hr)) return hr;
-  if (FAILED(hr = VariantChangeType(&result, &result, 0, VT_BSTR))) return hr;
-  out = V_BSTR(&result);
-  V_VT(&result) = VT_EMPTY;
-  return S_OK;
-}
-HRESULT Deliver(HRESULT hr, VARIANT& result, LONG& out) {
-  out = 0;
-  if (FAILED(hr)) return hr;
-  if (FAILED(hr = VariantChangeType(&result, &result, 0, VT_I4))) return hr;
-  out = V_I4(&result);
-  return S_OK;
-}
-HRESULT Deliver(HRESULT hr, VARIANT& result, VARIANT& out) {
-  VariantInit(&out);
-  if (FAILED(hr)) return hr;
-  out = result;
-  V_VT(&result) = VT_EMPTY;
+  if (kType != VT_VARIANT && V_VT(&result) != kType &&
+      FAILED(hr = VariantChangeType(&result, &result, 0, kType)))
+    return hr;
+  out = Held<kType>::In(result);
+  V_VT(&result) = VT_EMPTY;  // handed over
   return S_OK;
 }
 
@@ -220,24 +181,26 @@ struct Entry;
 
 template <std::size_t G, std::size_t... P>
 struct Entry<G, std::index_sequence<P...>, false> {
-  static HRESULT STDMETHODCALLTYPE Call(DualFace* face,
-                                        typename ArgOf<contract::kMembers[G].parameters[P].type>::type... args) {
-    std::array<VARIANT, sizeof...(P)> natural{AsArgument(args)...};
+  static HRESULT STDMETHODCALLTYPE
+  Call(DualFace* face, typename Held<ParameterType(contract::kMembers[G].parameters[P].type)>::type... args) {
+    std::array<VARIANT, sizeof...(P)> natural{
+        AsArgument<ParameterType(contract::kMembers[G].parameters[P].type)>(args)...};
     return CallThroughInvoke(face, contract::kMembers[G], natural, nullptr);
   }
 };
 
 template <std::size_t G, std::size_t... P>
 struct Entry<G, std::index_sequence<P...>, true> {
-  using Result = typename ResultType<ResultOf(contract::kMembers[G])>::type;
-  static HRESULT STDMETHODCALLTYPE Call(DualFace* face,
-                                        typename ArgOf<contract::kMembers[G].parameters[P].type>::type... args,
-                                        Result* out) {
+  static constexpr VARTYPE kResult = ResultOf(contract::kMembers[G]);
+  static HRESULT STDMETHODCALLTYPE
+  Call(DualFace* face, typename Held<ParameterType(contract::kMembers[G].parameters[P].type)>::type... args,
+       typename Held<kResult>::type* out) {
     if (!out) return E_POINTER;
-    std::array<VARIANT, sizeof...(P)> natural{AsArgument(args)...};
+    std::array<VARIANT, sizeof...(P)> natural{
+        AsArgument<ParameterType(contract::kMembers[G].parameters[P].type)>(args)...};
     host::ScopedVariant result;
     const HRESULT hr = CallThroughInvoke(face, contract::kMembers[G], natural, result.Get());
-    return Deliver(hr, *result.Get(), *out);
+    return Deliver<kResult>(hr, *result.Get(), *out);
   }
 };
 
@@ -264,12 +227,13 @@ HRESULT STDMETHODCALLTYPE FaceGetTypeInfoCount(DualFace* face, UINT* count) {
 HRESULT STDMETHODCALLTYPE FaceGetTypeInfo(DualFace* face, UINT index, LCID lcid, ITypeInfo** info) {
   return face->inner->GetTypeInfo(index, lcid, info);
 }
-HRESULT STDMETHODCALLTYPE FaceGetIDsOfNames(DualFace* face, REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                                            DISPID* ids) {
+HRESULT STDMETHODCALLTYPE FaceGetIDsOfNames(DualFace* face, REFIID riid, LPOLESTR* names, UINT count,
+                                            LCID lcid, DISPID* ids) {
   return face->inner->GetIDsOfNames(riid, names, count, lcid, ids);
 }
 HRESULT STDMETHODCALLTYPE FaceInvoke(DualFace* face, DISPID member, REFIID riid, LCID lcid, WORD flags,
-                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+                                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                     UINT* argError) {
   return face->inner->Invoke(member, riid, lcid, flags, params, result, exception, argError);
 }
 
@@ -285,9 +249,9 @@ const std::vector<Slot>& MethodTable(ObjectKind kind) {
     const auto members = MemberEntries(std::make_index_sequence<std::size(contract::kMembers)>());
     std::array<std::vector<Slot>, kObjectKinds> t;
     for (std::vector<Slot>& table : t) {
-      table = {reinterpret_cast<Slot>(&FaceQueryInterface),   reinterpret_cast<Slot>(&FaceAddRef),
-               reinterpret_cast<Slot>(&FaceRelease),          reinterpret_cast<Slot>(&FaceGetTypeInfoCount),
-               reinterpret_cast<Slot>(&FaceGetTypeInfo),      reinterpret_cast<Slot>(&FaceGetIDsOfNames),
+      table = {reinterpret_cast<Slot>(&FaceQueryInterface), reinterpret_cast<Slot>(&FaceAddRef),
+               reinterpret_cast<Slot>(&FaceRelease),        reinterpret_cast<Slot>(&FaceGetTypeInfoCount),
+               reinterpret_cast<Slot>(&FaceGetTypeInfo),    reinterpret_cast<Slot>(&FaceGetIDsOfNames),
                reinterpret_cast<Slot>(&FaceInvoke)};
     }
     for (std::size_t g = 0; g < members.size(); ++g)

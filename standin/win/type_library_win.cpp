@@ -23,22 +23,6 @@ constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
     L"StandinView",        L"StandinCoordinateSystems", L"StandinOccurrences", L"StandinOccurrence",
 };
 
-VARTYPE TypeOf(contract::ParamType type) {
-  switch (type) {
-    case contract::ParamType::kBool:
-      return VT_BOOL;
-    case contract::ParamType::kI4:
-      return VT_I4;
-    case contract::ParamType::kR8:
-      return VT_R8;
-    case contract::ParamType::kBstr:
-      return VT_BSTR;
-    case contract::ParamType::kVariant:
-      break;
-  }
-  return VT_VARIANT;
-}
-
 bool Fail(const char* step, HRESULT hr, std::string& error) {
   char text[160];
   std::snprintf(text, sizeof text, "%s failed: 0x%08lX", step, static_cast<unsigned long>(hr));
@@ -56,7 +40,7 @@ HRESULT AddMember(ICreateTypeInfo* info, UINT index, const contract::Member& m) 
   TYPEDESC resultType{};
   resultType.vt = result;
   for (std::size_t i = 0; i < m.parameters.size(); ++i) {
-    params[i].tdesc.vt = TypeOf(m.parameters[i].type);
+    params[i].tdesc.vt = ParameterType(m.parameters[i].type);
     params[i].paramdesc.wParamFlags =
         static_cast<USHORT>(PARAMFLAG_FIN | (m.parameters[i].optional ? PARAMFLAG_FOPT : 0));
   }

@@ -17,6 +17,23 @@ namespace quendal::standin {
 inline constexpr GUID kTypeLibId = {
     0xBF69A96F, 0x7004, 0x4A99, {0x91, 0x77, 0x3A, 0x3E, 0xB0, 0xCF, 0x8A, 0xC8}};
 
+// A parameter's declared type as a VARIANT type.
+constexpr VARTYPE ParameterType(contract::ParamType type) {
+  switch (type) {
+    case contract::ParamType::kBool:
+      return VT_BOOL;
+    case contract::ParamType::kI4:
+      return VT_I4;
+    case contract::ParamType::kR8:
+      return VT_R8;
+    case contract::ParamType::kBstr:
+      return VT_BSTR;
+    case contract::ParamType::kVariant:
+      break;
+  }
+  return VT_VARIANT;
+}
+
 // What a member hands back (VT_EMPTY: nothing), as its interface declares the result: the
 // contract says what each one answers, the table of members only how it is called. The type
 // library and the interfaces' method tables both follow it.
@@ -26,7 +43,8 @@ constexpr VARTYPE ResultOf(const contract::Member& m) {
   if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
   if (name == "Count" || name == "Type") return VT_I4;
   if (name == "Value") return VT_VARIANT;
-  if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" || name == "OccurrenceFileName")
+  if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" ||
+      name == "OccurrenceFileName")
     return VT_BSTR;
   return VT_DISPATCH;
 }

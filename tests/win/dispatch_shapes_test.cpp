@@ -16,95 +16,13 @@
 #include "standin/scenario.h"
 #include "standin/trace.h"
 #include "standin/win/com_face_win.h"
+#include "tests/win/variants_win.h"
 #include "tests/win/win_test_support.h"
 
 namespace quendal::testing {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-VARIANT I2(short n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I2;
-  V_I2(&v) = n;
-  return v;
-}
-// A number of a type the stand-in's model has no place for, as a client may send it.
-VARIANT Of(VARTYPE type, double n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_R8;
-  V_R8(&v) = n;
-  VariantChangeType(&v, &v, 0, type);
-  return v;
-}
-
-VARIANT I4(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = n;
-  return v;
-}
-VARIANT R8(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_R8;
-  V_R8(&v) = d;
-  return v;
-}
-// The strings of a case live as long as the test program: each case is run once.
-VARIANT Text(const std::string& s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(Widen(s).c_str());
-  return v;
-}
-VARIANT Empty() {
-  VARIANT v;
-  VariantInit(&v);
-  return v;
-}
-VARIANT Null() {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_NULL;
-  return v;
-}
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ERROR;
-  V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-// A VARIANT by reference, as a script passes its variables.
-VARIANT ByRef(VARIANT value) {
-  auto* held = new VARIANT(value);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_VARIANT | VT_BYREF;
-  V_VARIANTREF(&v) = held;
-  return v;
-}
-VARIANT TextByRef(const std::string& s) {
-  auto* held = new BSTR(SysAllocString(Widen(s).c_str()));
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR | VT_BYREF;
-  V_BSTRREF(&v) = held;
-  return v;
-}
-VARIANT I4ByRef(LONG n) {
-  auto* held = new LONG(n);
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4 | VT_BYREF;
-  V_I4REF(&v) = held;
-  return v;
-}
 
 struct Named {
   DISPID id;

@@ -13,42 +13,13 @@
 
 #include "host/com_scoped.h"
 #include "tests/win/e2e/wine_e2e_support.h"
+#include "tests/win/variants_win.h"
 
 namespace quendal::testing {
 namespace {
 
 using Json = nlohmann::json;
 using Microsoft::WRL::ComPtr;
-
-VARIANT Number(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_I4;
-  V_I4(&v) = n;
-  return v;
-}
-VARIANT Real(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_R8;
-  V_R8(&v) = d;
-  return v;
-}
-// Each text lives as long as the test program: a test makes a handful.
-VARIANT Text(const std::string& s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(Widen(s).c_str());
-  return v;
-}
-VARIANT Omitted() {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_ERROR;
-  V_ERROR(&v) = DISP_E_PARAMNOTFOUND;
-  return v;
-}
 
 // An object through its own interface, with that interface's method table described.
 struct Bound {
@@ -77,6 +48,16 @@ Bound Bind(IUnknown* given) {
     b = {};
   }
   return b;
+}
+
+// The running application, from the Running Object Table as a client finds it.
+Bound RunningApplication() {
+  CLSID clsid;
+  ComPtr<IUnknown> running;
+  if (FAILED(CLSIDFromProgID(L"SolidEdge.Application", &clsid)) ||
+      FAILED(GetActiveObject(clsid, nullptr, &running)))
+    return {};
+  return Bind(running.Get());
 }
 
 // What a member call gave back: its HRESULT and its result, if it has one.
@@ -108,7 +89,8 @@ void Call(const Bound& b, const wchar_t* name, INVOKEKIND kind, std::vector<VARI
       continue;
     }
     const SHORT params = f->cParams;
-    const bool retval = params > 0 && (f->lprgelemdescParam[params - 1].paramdesc.wParamFlags & PARAMFLAG_FRETVAL);
+    const bool retval =
+        params > 0 && (f->lprgelemdescParam[params - 1].paramdesc.wParamFlags & PARAMFLAG_FRETVAL);
     const SHORT in = static_cast<SHORT>(params - (retval ? 1 : 0));
     if (static_cast<SHORT>(args.size()) != in) {
       b.methods->ReleaseFuncDesc(f);
@@ -171,7 +153,8 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
   const Json scenario = {
       {"documents",
        {{{"fullName", fullName},
-         {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
+         {"propertySets",
+          {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}}}},
       {"active", 0}};
   std::vector<Json> trace;
   {
@@ -179,12 +162,8 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
     ASSERT_TRUE(host.ready());
     {
       const host::ScopedComInitializer com;
-      CLSID clsid;
-      ASSERT_EQ(CLSIDFromProgID(L"SolidEdge.Application", &clsid), S_OK);
-      ComPtr<IUnknown> running;
-      ASSERT_EQ(GetActiveObject(clsid, nullptr, &running), S_OK);
-      const Bound app = Bind(running.Get());
-      ASSERT_TRUE(app.object) << "no dual interface on the application";
+      const Bound app = RunningApplication();
+      ASSERT_TRUE(app.object) << "no dual interface on the running application";
 
       Outcome o;
       Call(app, L"Documents", INVOKE_PROPERTYGET, {}, o);
@@ -193,7 +172,7 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
       Call(documents, L"Count", INVOKE_PROPERTYGET, {}, o);
       EXPECT_EQ(o.hr, S_OK);
       EXPECT_EQ(NumberOf(o), 1);
-      Call(documents, L"Item", INVOKE_FUNC, {Number(1)}, o);
+      Call(documents, L"Item", INVOKE_FUNC, {I4(1)}, o);
       ASSERT_EQ(o.hr, S_OK);
       const Bound document = Bind(ObjectOf(o));
       Call(document, L"FullName", INVOKE_PROPERTYGET, {}, o);
@@ -215,12 +194,12 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
 
       Call(document, L"Windows", INVOKE_PROPERTYGET, {}, o);
       const Bound windows = Bind(ObjectOf(o));
-      Call(windows, L"Item", INVOKE_FUNC, {Number(1)}, o);
+      Call(windows, L"Item", INVOKE_FUNC, {I4(1)}, o);
       const Bound window = Bind(ObjectOf(o));
       Call(window, L"View", INVOKE_PROPERTYGET, {}, o);
       const Bound view = Bind(ObjectOf(o));
       Call(view, L"SaveAsImage", INVOKE_FUNC,
-           {Text(folder + "\\Bild.jpg"), Real(8), Real(4.5), Omitted(), Real(100)}, o);
+           {Text(folder + "\\Bild.jpg"), R8(8), R8(4.5), Missing(), R8(100)}, o);
       EXPECT_EQ(o.hr, S_OK);
       Call(document, L"SaveAs", INVOKE_FUNC, {Text(folder + "\\Kopie.stp")}, o);
       EXPECT_EQ(o.hr, S_OK);
@@ -241,9 +220,9 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
     EXPECT_EQ(line["error"], refused ? static_cast<HRESULT>(DISP_E_BADINDEX) : S_OK) << line.dump();
   }
   const std::vector<std::string> expected = {
-      "Documents:get", "Count:get", "Item:call", "FullName:get", "Type:get", "Properties:get", "Item:call",
-      "Item:call", "Value:get", "Item:call", "Windows:get", "Item:call", "View:get", "SaveAsImage:call",
-      "SaveAs:call", "StatusBar:put", "StatusBar:get"};
+      "Documents:get", "Count:get",        "Item:call",   "FullName:get",  "Type:get",     "Properties:get",
+      "Item:call",     "Item:call",        "Value:get",   "Item:call",     "Windows:get",  "Item:call",
+      "View:get",      "SaveAsImage:call", "SaveAs:call", "StatusBar:put", "StatusBar:get"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(ReadAll(temp.path() / L"Konstruktion" / L"Bild.jpg").substr(0, 3), "\xFF\xD8\xFF");
   EXPECT_EQ(ReadAll(temp.path() / L"Konstruktion" / L"Kopie.stp").substr(0, 13), "ISO-10303-21;");
@@ -258,11 +237,7 @@ TEST(EarlyBinding, ABusyHostRejectsTheCall) {
   Standin host(temp, scenario);
   ASSERT_TRUE(host.ready());
   const host::ScopedComInitializer com;
-  CLSID clsid;
-  ASSERT_EQ(CLSIDFromProgID(L"SolidEdge.Application", &clsid), S_OK);
-  ComPtr<IUnknown> running;
-  ASSERT_EQ(GetActiveObject(clsid, nullptr, &running), S_OK);
-  const Bound app = Bind(running.Get());
+  const Bound app = RunningApplication();
   ASSERT_TRUE(app.object);
   Outcome o;
   Call(app, L"Documents", INVOKE_PROPERTYGET, {}, o);
