@@ -495,7 +495,7 @@ void Bounded(Call call) {
 std::string ReplyFrame(const wire::Reply& reply) {
   std::string payload;
   EXPECT_TRUE(wire::EncodeReply(reply, payload));
-  return wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+  return Framed(payload);
 }
 
 TEST(ClientTransportTest, AHostThatDoesNotAttachInTimeIsNotRunning) {

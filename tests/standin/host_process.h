@@ -175,6 +175,21 @@ inline Finished RunToEnd(const std::vector<std::string>& args, const fs::path& r
 }
 
 // Speaks the protocol directly, to check the host's side of it.
+// A payload as it travels: its length first.
+inline std::string Framed(const std::string& payload) {
+  return wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+}
+
+// The payload of a client's first request: the application by its interface.
+inline std::string ConnectPayload(const std::string& iid = "{DED89DB0-45B6-11CE-B307-0800363A1E02}") {
+  wire::Request r;
+  r.type = wire::RequestType::kConnect;
+  r.text = iid;
+  std::string payload;
+  wire::EncodeRequest(r, payload);
+  return payload;
+}
+
 class RawClient {
  public:
   explicit RawClient(const std::string& socketPath) {
@@ -213,7 +228,7 @@ class RawClient {
   std::optional<wire::Reply> Call(const wire::Request& request) {
     std::string payload;
     if (!wire::EncodeRequest(request, payload)) return std::nullopt;
-    if (!Send(wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload)) return std::nullopt;
+    if (!Send(Framed(payload))) return std::nullopt;
     return Receive();
   }
 
@@ -242,10 +257,8 @@ class RawClient {
 
   // Shorthands.
   std::optional<wire::Reply> Connect(const std::string& iid = "{DED89DB0-45B6-11CE-B307-0800363A1E02}") {
-    wire::Request r;
-    r.type = wire::RequestType::kConnect;
-    r.text = iid;
-    return Call(r);
+    if (!Send(Framed(ConnectPayload(iid)))) return std::nullopt;
+    return Receive();
   }
   std::optional<wire::Reply> Invoke(wire::ObjectId object, DispId member, host::InvokeFlags flags,
                                     std::vector<wire::Value> args = {}) {

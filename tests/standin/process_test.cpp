@@ -262,15 +262,7 @@ TEST(ProcessTest, ServesClientsAtOnceAndDropsOneSilentInTheMiddleOfAMessage) {
   auto idleApp = idle.Connect();
   ASSERT_TRUE(idleApp);
   RawClient halfway(files.socketPath());
-  std::string connect;
-  {
-    wire::Request r;
-    r.type = wire::RequestType::kConnect;
-    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
-    ASSERT_TRUE(wire::EncodeRequest(r, connect));
-  }
-  ASSERT_TRUE(
-      halfway.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect.substr(0, 3)));
+  ASSERT_TRUE(halfway.Send(Framed(ConnectPayload()).substr(0, 7)));
   RawClient silentBeforeSending(files.socketPath());
 
   // Neither the idle clients nor the one stuck in a message hold up another.
@@ -377,7 +369,7 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   ASSERT_TRUE(wire::EncodeRequest(read, payload));
   std::string requests;
   for (int i = 0; i < 2000; ++i)
-    requests += wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
+    requests += Framed(payload);
 #if defined(__SANITIZE_ADDRESS__)
   const long baseKib = StatusKib(host.pid(), "VmHWM");
 #endif
@@ -503,14 +495,7 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
 
   RawClient waiting(files.socketPath());  // in the backlog
   ASSERT_TRUE(waiting.connected());
-  std::string connect;
-  {
-    wire::Request r;
-    r.type = wire::RequestType::kConnect;
-    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
-    ASSERT_TRUE(wire::EncodeRequest(r, connect));
-  }
-  ASSERT_TRUE(waiting.Send(wire::FrameHeader(static_cast<std::uint32_t>(connect.size())) + connect));
+  ASSERT_TRUE(waiting.Send(Framed(ConnectPayload())));
   const long before = CpuTicks(host.pid());
   std::this_thread::sleep_for(std::chrono::seconds(2));
   // Spinning would take all of the two seconds; a pause of 0.2 s between tries next to nothing.
@@ -688,16 +673,7 @@ TEST(ProcessTest, SurvivesGarbageFromClients) {
   HostProcess host(files.Args(), files.runtime());
   ASSERT_TRUE(host.WaitReady());
 
-  std::string valid;
-  {
-    wire::Request r;
-    r.type = wire::RequestType::kConnect;
-    r.text = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
-    ASSERT_TRUE(wire::EncodeRequest(r, valid));
-  }
-  auto frame = [](const std::string& payload) {
-    return wire::FrameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
-  };
+  const std::string valid = ConnectPayload();
   std::mt19937 random(42);
   std::string noise(4096, '\0');
   for (char& c : noise) c = static_cast<char>(random());
@@ -705,15 +681,15 @@ TEST(ProcessTest, SurvivesGarbageFromClients) {
       {"noise", noise},
       {"a frame over the limit", wire::FrameHeader(wire::kMaxFrame + 1) + "xxxx"},
       {"the largest length there is", std::string("\xff\xff\xff\xff", 4)},
-      {"an empty frame", frame("")},
-      {"an unknown request", frame(std::string("\x09", 1))},
-      {"a reply sent to the host", frame(std::string("\x80\0\0\0\0\0\0", 7))},
-      {"another protocol version", frame(std::string("\x01\x01\0\0\0\0", 6))},
-      {"trailing bytes", frame(valid + "x")},
+      {"an empty frame", Framed("")},
+      {"an unknown request", Framed(std::string("\x09", 1))},
+      {"a reply sent to the host", Framed(std::string("\x80\0\0\0\0\0\0", 7))},
+      {"another protocol version", Framed(std::string("\x01\x01\0\0\0\0", 6))},
+      {"trailing bytes", Framed(valid + "x")},
       {"an argument count beyond the message",
-       frame(std::string("\x03\x01\0\0\0\x3f\0\0\0\x02\xff\xff", 12))},
-      {"half a frame, then gone", frame(valid).substr(0, 7)},
-      {"a good request, then noise", frame(valid) + noise},
+       Framed(std::string("\x03\x01\0\0\0\x3f\0\0\0\x02\xff\xff", 12))},
+      {"half a frame, then gone", Framed(valid).substr(0, 7)},
+      {"a good request, then noise", Framed(valid) + noise},
   };
   for (const auto& [what, bytes] : garbage) {
     RawClient client(files.socketPath());
