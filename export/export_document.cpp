@@ -58,8 +58,12 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   if (mode.error() != host::kOk) return DocumentOutcome::Failed(Failure::OpenRefused(path));
   const host::HostRef& document = link.processedDocument;
 
+  // The sets read at the attachment are the active document's: in a batch they never stand in
+  // for another document's.
   if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(document))) {
     link.propertySets = std::move(*sets);
+  } else if (close != ClosePolicy::kUnlessActive) {
+    link.propertySets = nullptr;
   }
 
   host::HostRef window;
@@ -77,9 +81,9 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   };
   // A failure that ends a run of the active document alone ends it where it is found; in a batch
   // the document is still closed and let go.
-  auto fail = [&](const Failure& failure) {
-    if (close == ClosePolicy::kUnlessActive) return DocumentOutcome::Failed(failure);
-    return finish(DocumentOutcome::Failed(failure));
+  auto fail = [&](const Failure& failure, const DocumentOutcome::Files& written = {}) {
+    if (close == ClosePolicy::kUnlessActive) return DocumentOutcome::Failed(failure, written);
+    return finish(DocumentOutcome::Failed(failure, written));
   };
 
   Result<OutputBase> base =
@@ -92,8 +96,9 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   const std::string picture = base.value().Path() + kind.pictureExtension;
   const std::string step = base.value().Path() + ".stp";
   const std::optional<std::string> pdf =
-      base.value().pdfName ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
-                           : std::nullopt;
+      base.value().pdfName
+          ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
+          : std::nullopt;
   const bool pictureExists = FileExists(picture);
   const bool pdfExists = pdf && FileExists(*pdf);
 
@@ -150,7 +155,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   if (pdfKind) {
     Result<bool> pdfWritten = RequestReplacing(*pdf, pdfExists && general.existingFilePolicy == kPolicyDelete,
                                                [&] { return mode.Ok(host::SaveDocumentAs(document, *pdf)); });
-    if (!pdfWritten) return fail(pdfWritten.failure());
+    if (!pdfWritten) return fail(pdfWritten.failure(), written);
     if (pdfWritten.value()) {
       written.pdf = *pdf;
     } else {
@@ -160,7 +165,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
 
   if (!pictureKind && !pdfKind) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.
-  if (!notWritten.empty()) return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
+  if (!notWritten.empty())
+    return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
   if (options.postStatus) {
     const LocalTime now = platform.Now();
     std::string shown = written.picture;

@@ -24,11 +24,12 @@ class BatchTest : public ::testing::Test {
   json Doc(const std::string& relative, int type, bool open, bool missing = false, bool saved = true) {
     const std::string full = temp_ / relative;
     if (!missing) WriteFile(full, "model");
-    return {{"fullName", full},
-            {"type", type},
-            {"open", open},
-            {"saved", saved},
-            {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}};
+    return {
+        {"fullName", full},
+        {"type", type},
+        {"open", open},
+        {"saved", saved},
+        {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}};
   }
   std::string Full(const std::string& relative) const { return temp_ / relative; }
   std::string Settings(const std::string& scope, const std::string& extra = "") const {
@@ -96,7 +97,8 @@ class BatchTest : public ::testing::Test {
   // A sample scenario with its files below the temp folder, as the demo lays them out.
   json Sample(const char* name) {
     if (!fs::exists(temp_.path() / "Konstruktion"))
-      fs::copy(fs::path(SAMPLES_DIR) / "Konstruktion", temp_.path() / "Konstruktion", fs::copy_options::recursive);
+      fs::copy(fs::path(SAMPLES_DIR) / "Konstruktion", temp_.path() / "Konstruktion",
+               fs::copy_options::recursive);
     std::string text = ReadFile(fs::path(SAMPLES_DIR) / name);
     for (std::string::size_type at; (at = text.find("@DEMO@")) != std::string::npos;)
       text.replace(at, 6, temp_.path().string());
@@ -119,8 +121,8 @@ TEST_F(BatchTest, OpenDocumentsGoOnPastOneThatWasNeverSaved) {
   const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
 
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  " + Full("K/Neu.par") +
-                              "\n  Fehler - Datei noch NICHT gespeichert!\n");
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  " +
+                              Full("K/Neu.par") + "\n  Fehler - Datei noch NICHT gespeichert!\n");
   for (const char* name : {"Halter_par", "Deckel_psm", "Rahmen_asm"}) {
     EXPECT_TRUE(fs::exists(Full("K/Bilder/") + name + ".jpg")) << name;
     EXPECT_TRUE(fs::exists(Full("K/Bilder/") + name + ".stp")) << name;
@@ -137,22 +139,23 @@ TEST_F(BatchTest, OpenDocumentsGoOnPastOneThatWasNeverSaved) {
   EXPECT_TRUE(texts[4].starts_with("Ausdruck gespeichert: ")) << texts[4];
   EXPECT_TRUE(texts[4].ends_with("\r\n3 von 4 Dokumenten")) << texts[4];
 
-  EXPECT_EQ(RecordLines(Full("K/Protokoll.csv")),
-            (std::vector<std::string>{
-                Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
-                    Full("K/Bilder/Halter_par.stp") + ";;",
-                Full("K/Neu.par") + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!",
-                Full("K/Deckel.psm") + ";ausgegeben;" + Full("K/Bilder/Deckel_psm.jpg") + ";" +
-                    Full("K/Bilder/Deckel_psm.stp") + ";;",
-                Full("K/Rahmen.asm") + ";ausgegeben;" + Full("K/Bilder/Rahmen_asm.jpg") + ";" +
-                    Full("K/Bilder/Rahmen_asm.stp") + ";;"}));
+  EXPECT_EQ(
+      RecordLines(Full("K/Protokoll.csv")),
+      (std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
+                                    ";" + Full("K/Bilder/Halter_par.stp") + ";;",
+                                Full("K/Neu.par") + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!",
+                                Full("K/Deckel.psm") + ";ausgegeben;" + Full("K/Bilder/Deckel_psm.jpg") +
+                                    ";" + Full("K/Bilder/Deckel_psm.stp") + ";;",
+                                Full("K/Rahmen.asm") + ";ausgegeben;" + Full("K/Bilder/Rahmen_asm.jpg") +
+                                    ";" + Full("K/Bilder/Rahmen_asm.stp") + ";;"}));
 }
 
 // An assembly with a sub-assembly, a part placed twice and a part whose file is missing: each
 // file once, depth first; what the run opened it closes, the designer's assembly stays open.
 TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
   json rahmen = Doc("K/Rahmen.asm", 3, true);
-  rahmen["occurrences"] = {Full("K/Halter.par"), Full("K/Lager.asm"), Full("K/Halter.par"), Full("K/Fehlt.par")};
+  rahmen["occurrences"] = {Full("K/Halter.par"), Full("K/Lager.asm"), Full("K/Halter.par"),
+                           Full("K/Fehlt.par")};
   json lager = Doc("K/Lager.asm", 3, false);
   lager["occurrences"] = {Full("K/Welle.par")};
   const json scenario = {
@@ -167,7 +170,8 @@ TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
 
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 5 Dokumenten\n  \n  " +
-                              Full("K/Fehlt.par") + "\n  Datei nicht vorhanden: " + Full("K/Fehlt.par") + "\n");
+                              Full("K/Fehlt.par") + "\n  Datei nicht vorhanden: " + Full("K/Fehlt.par") +
+                              "\n");
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[0], "Quendal: 1 von 5 – Rahmen.asm");
@@ -180,15 +184,17 @@ TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
 
   // The listing opens the sub-assembly for its occurrences and closes it; each pass opens its
   // document (the active one too, which the host hands back as it is) and closes what it opened.
-  EXPECT_EQ(Opened(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Rahmen.asm"), Full("K/Halter.par"),
+  EXPECT_EQ(Opened(),
+            (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Rahmen.asm"), Full("K/Halter.par"),
+                                      Full("K/Lager.asm"), Full("K/Welle.par")}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Halter.par"),
                                                 Full("K/Lager.asm"), Full("K/Welle.par")}));
-  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Halter.par"), Full("K/Lager.asm"),
-                                                Full("K/Welle.par")}));
   EXPECT_EQ(Unreleased(), 0);
 }
 
 TEST_F(BatchTest, APartPlacesNothingAndIsExportedAlone) {
-  const json scenario = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
+  const json scenario = {
+      {"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
   const QuendalRun run = Run(scenario, Settings("baugruppe"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "");
@@ -197,6 +203,24 @@ TEST_F(BatchTest, APartPlacesNothingAndIsExportedAlone) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], "Quendal: 1 von 1 – Halter.par");
   EXPECT_TRUE(texts[1].ends_with("\r\n1 von 1 Dokumenten")) << texts[1];
+}
+
+// A document whose property sets the host will not hand out is not named from the active
+// document's properties, which the run read when it attached.
+TEST_F(BatchTest, ADocumentWithoutReadablePropertiesIsNotNamedFromTheActiveOne) {
+  json active = Doc("K/B.par", 1, true);
+  active["propertySets"][0]["properties"][0]["value"] = "AKTIV";
+  const json scenario = {
+      {"documents", {Doc("K/A.par", 1, true), active}},
+      {"active", 1},
+      {"faults", {{{"object", "document"}, {"member", 52}, {"document", Full("K/A.par")}}}}};
+  std::string settings = Settings("Offen");
+  settings.replace(settings.find("Name=%{Dateiname}"), 17, "Name=%{Projekt}_%{Dateiname}");
+  const QuendalRun run = Run(scenario, settings);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.messages.find(Full("K/A.par") + "\n  Eigenschaft"), std::string::npos) << run.messages;
+  EXPECT_EQ(Tree().count("K/Bilder/AKTIV_A_par.jpg"), 0u);
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/AKTIV_B_par.jpg")));
 }
 
 // A host that dies in the middle of a batch: the lost-host message, nothing after it, and the
@@ -210,7 +234,8 @@ TEST_F(BatchTest, AHostLostMidBatchEndsItWithTheRecordOfWhatWasDone) {
   // The number of the third document's open call in a run that went through.
   int third = 0;
   for (const json& c : calls_) {
-    if (c["object"] == "documents" && c["member"] == 6 && c["args"][0]["value"] == Full("K/C.par")) third = c["n"];
+    if (c["object"] == "documents" && c["member"] == 6 && c["args"][0]["value"] == Full("K/C.par"))
+      third = c["n"];
   }
   ASSERT_GT(third, 0);
   fs::remove_all(temp_.path() / "K/Bilder");
@@ -238,8 +263,8 @@ TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
   EXPECT_EQ(run.messages, "");
   EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));
   EXPECT_EQ(RecordLines(Full("K/P;1.csv")),
-            std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
-                                     Full("K/Bilder/Halter_par.stp") + ";;"});
+            std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
+                                     ";" + Full("K/Bilder/Halter_par.stp") + ";;"});
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].ends_with("\r\n" + Full("K/Bilder/Halter_par.jpg")));
@@ -247,19 +272,21 @@ TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
   fs::remove_all(temp_.path() / "K/Bilder");
   run = Run(scenario, Settings("alle"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.messages,
-            "exclamation: FEHLER in Quendal\n  Ungültiger Wert in Torvane.ini\n  \n  [Allgemein] Umfang = alle\n");
+  EXPECT_EQ(
+      run.messages,
+      "exclamation: FEHLER in Quendal\n  Ungültiger Wert in Torvane.ini\n  \n  [Allgemein] Umfang = alle\n");
   EXPECT_FALSE(fs::exists(temp_.path() / "K/Bilder"));
 }
 
 // A record that cannot be written is told of once at the end; the export stands.
 TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
-  const json scenario = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
+  const json scenario = {
+      {"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
   fs::create_directories(temp_.path() / "K/Protokoll.csv");  // a folder where the file would go
   const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages,
-            "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " + Full("K/Protokoll.csv") + "\n");
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " +
+                              Full("K/Protokoll.csv") + "\n");
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
 }
 
@@ -270,7 +297,8 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
   QuendalRun run = Run(Sample("Anlage.json"), Settings("Baugruppe"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 5 Dokumenten\n  \n  " + k +
-                              "Normteile/Schraube M8.par\n  Datei nicht vorhanden: " + k + "Normteile/Schraube M8.par\n");
+                              "Normteile/Schraube M8.par\n  Datei nicht vorhanden: " + k +
+                              "Normteile/Schraube M8.par\n");
   std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Baugruppe.asm");
@@ -287,7 +315,8 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
   run = Run(Sample("Offen.json"), Settings("Offen"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages,
-            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Datei nicht vorhanden: Teil1.par\n");
+            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Datei nicht "
+            "vorhanden: Teil1.par\n");
   for (const char* name : {"Halter_par", "Abdeckung_psm", "Halter_dft"}) {
     EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
   }
@@ -338,7 +367,8 @@ TEST_F(BatchTest, ACollectionThatCannotBeReadClosesNothingOfTheDesigners) {
     const QuendalRun run = Run(scenario, Settings(scope));
     EXPECT_EQ(run.status, 0) << run.messages;
     const bool assembly = std::string(scope) == "Baugruppe";
-    EXPECT_EQ(Closed(), assembly ? std::vector<std::string>{Full("K/Halter.par")} : std::vector<std::string>{});
+    EXPECT_EQ(Closed(),
+              assembly ? std::vector<std::string>{Full("K/Halter.par")} : std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(Full("K/Bilder/Rahmen_asm.jpg")));
     EXPECT_EQ(fs::exists(Full("K/Bilder/Halter_par.jpg")), assembly);
     EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));

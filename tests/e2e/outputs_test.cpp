@@ -24,7 +24,8 @@ class OutputsTest : public ::testing::Test {
             {"open", open},
             {"propertySets",
              {{{"name", "Custom"},
-               {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Benennung"}, {"value", "Halter"}}}}}}}};
+               {"properties",
+                {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Benennung"}, {"value", "Halter"}}}}}}}};
   }
   std::string Full(const std::string& relative) const { return temp_ / relative; }
   static std::string Settings(const std::string& extra = "", const std::string& general = "Auto=1\r\n") {
@@ -109,7 +110,8 @@ TEST_F(OutputsTest, AnExistingPdfUnderEachPolicy) {
     SCOPED_TRACE(policy);
     fs::remove_all(temp_.path() / "K");
     WriteFile(pdf, "old sheet");
-    const QuendalRun run = Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, std::string("Auto=") + policy + "\r\n"));
+    const QuendalRun run =
+        Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, std::string("Auto=") + policy + "\r\n"));
     EXPECT_EQ(run.status, 0) << run.messages;
     const bool requested = Requests("document", 35).size() == 2;
     EXPECT_EQ(requested, std::string(policy) != "2");
@@ -117,6 +119,24 @@ TEST_F(OutputsTest, AnExistingPdfUnderEachPolicy) {
     EXPECT_TRUE(ReadFile(pdf).starts_with(std::string(policy) == "2" ? "old" : "%PDF"));
     EXPECT_FALSE(fs::exists(Full("K/Bilder/.Halter_dft_Blatt.pdf.quendal-alt")));
   }
+}
+
+// A read-only old PDF refuses its replacement after the picture is written: the designer is
+// told, the old sheet stays, and the record still names the picture the run wrote.
+TEST_F(OutputsTest, ARefusedPdfReplacementKeepsTheWrittenPictureOnRecord) {
+  const std::string pdf = Full("K/Bilder/Halter_dft_Blatt.pdf");
+  WriteFile(pdf, "old sheet");
+  fs::permissions(pdf, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const QuendalRun run = Run(OneDocument(Doc("K/Halter.dft", 2)),
+                             Settings(kPdf, "Auto=1\r\nProtokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+  EXPECT_NE(run.messages.find("Fehler bei Überschreiben Datei"), std::string::npos) << run.messages;
+  EXPECT_EQ(ReadFile(pdf), "old sheet");
+  const std::string picture = Full("K/Bilder/Halter_dft.jpg");
+  EXPECT_TRUE(fs::exists(picture));
+  const std::string record = ReadFile(Full("K/Protokoll.csv"));
+  EXPECT_NE(record.find(";" + Full("K/Halter.dft") + ";Fehler;" + picture + ";;;"), std::string::npos)
+      << record;
 }
 
 // With the policy to replace, the old picture is there byte for byte unless the new one is.
@@ -132,13 +152,23 @@ TEST_F(OutputsTest, AnOldPictureComesBackWhenItsReplacementIsNotWritten) {
     bool written;
   } cases[] = {
       {"written", "K/Halter.par", 1, "K/Bilder/Halter_par.jpg", json::array(), ".jpg", true},
-      {"the host refuses the picture", "K/Halter.par", 1, "K/Bilder/Halter_par.jpg",
-       {{{"object", "view"}, {"member", 37}}}, ".jpg", false},
+      {"the host refuses the picture",
+       "K/Halter.par",
+       1,
+       "K/Bilder/Halter_par.jpg",
+       {{{"object", "view"}, {"member", 37}}},
+       ".jpg",
+       false},
       {"a format the host cannot write", "K/Halter.par", 1, "K/Bilder/Halter_par.xyz", json::array(), ".xyz",
        false},
       {"the PDF written", "K/Halter.dft", 2, "K/Bilder/Halter_dft_Blatt.pdf", json::array(), ".jpg", true},
-      {"the host refuses the PDF", "K/Halter.dft", 2, "K/Bilder/Halter_dft_Blatt.pdf",
-       {{{"object", "document"}, {"member", 35}}}, ".jpg", false},
+      {"the host refuses the PDF",
+       "K/Halter.dft",
+       2,
+       "K/Bilder/Halter_dft_Blatt.pdf",
+       {{{"object", "document"}, {"member", 35}}},
+       ".jpg",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -190,22 +220,48 @@ TEST_F(OutputsTest, APreviewNamesWhatTheRunWritesAndWritesNothing) {
   EXPECT_FALSE(fs::exists(temp_.path() / "Programm/Protokoll.csv"));
   EXPECT_EQ(PreviewViolations(calls_), std::vector<std::string>{});
   const std::string bilder = Full("K/Bilder/");
-  EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n"
-                          "  " + Full("K/Rahmen.asm") + "\n"
-                          "  Ordner: " + bilder + "\n"
-                          "  " + bilder + "Rahmen_asm.jpg\n"
-                          "  " + bilder + "Rahmen_asm.stp\n"
-                          "  \n"
-                          "  " + Full("K/Halter.par") + "\n"
-                          "  Ordner: " + bilder + "\n"
-                          "  " + bilder + "Halter_par.jpg (vorhanden – wird ersetzt)\n"
-                          "  " + bilder + "Halter_par.stp (vorhanden – wird überschrieben)\n"
-                          "  \n"
-                          "  " + Full("K/Plan.dft") + "\n"
-                          "  Ordner: " + bilder + "\n"
-                          "  " + bilder + "Plan_dft.jpg\n"
-                          "  " + bilder + "Plan_dft.stp\n"
-                          "  " + bilder + "Plan_dft_Blatt.pdf\n");
+  EXPECT_EQ(run.messages,
+            "information: Quendal – Probelauf\n"
+            "  " +
+                Full("K/Rahmen.asm") +
+                "\n"
+                "  Ordner: " +
+                bilder +
+                "\n"
+                "  " +
+                bilder +
+                "Rahmen_asm.jpg\n"
+                "  " +
+                bilder +
+                "Rahmen_asm.stp\n"
+                "  \n"
+                "  " +
+                Full("K/Halter.par") +
+                "\n"
+                "  Ordner: " +
+                bilder +
+                "\n"
+                "  " +
+                bilder +
+                "Halter_par.jpg (vorhanden – wird ersetzt)\n"
+                "  " +
+                bilder +
+                "Halter_par.stp (vorhanden – wird überschrieben)\n"
+                "  \n"
+                "  " +
+                Full("K/Plan.dft") +
+                "\n"
+                "  Ordner: " +
+                bilder +
+                "\n"
+                "  " +
+                bilder +
+                "Plan_dft.jpg\n"
+                "  " +
+                bilder +
+                "Plan_dft.stp\n"
+                "  " +
+                bilder + "Plan_dft_Blatt.pdf\n");
 
   // The normal run writes exactly those names (the drawing's STEP copy refused, as ever).
   run = Run(scenario, settings);
