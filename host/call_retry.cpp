@@ -37,10 +37,16 @@ std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed)
   return std::clamp(elapsed / 2, std::chrono::milliseconds(50), std::chrono::milliseconds(500));
 }
 
+std::chrono::milliseconds RejectedCallPause(std::chrono::milliseconds elapsed,
+                                            std::chrono::nanoseconds left) {
+  return std::min(RejectedCallBackOff(elapsed), std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
 std::optional<std::chrono::milliseconds> FilterRetryPause(std::chrono::milliseconds elapsed) {
   if (elapsed >= g_deadline || g_waitedOut) return std::nullopt;
   if (g_callEnd && Clock::now() >= *g_callEnd) return std::nullopt;
-  const std::chrono::milliseconds pause = std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
+  const std::chrono::milliseconds pause =
+      std::max(RejectedCallBackOff(elapsed), std::chrono::milliseconds(100));
   g_filterPaused += pause;
   return pause;
 }
@@ -51,11 +57,12 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
   const Clock::duration left = std::max(Clock::duration::zero(), g_budget - g_waited);
   const Clock::time_point end = start + std::min<Clock::duration>(g_deadline, left);
   g_callEnd = end;
-  g_filterPaused = Clock::duration::zero();
   for (;;) {
     // A rejected call was not executed by the host, so sending it again is safe: nothing happens
     // twice.
     const Clock::time_point attempt = Clock::now();
+    // The filter's pauses of earlier attempts lie within attempt - start already.
+    g_filterPaused = Clock::duration::zero();
     const HResult error = send();
     const Clock::time_point now = Clock::now();
     if (!IsRejected(error)) {
@@ -72,10 +79,7 @@ HResult SendWhileRejected(const std::function<HResult()>& send) {
       return error;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-    // Rounded up: a pause cut short of the deadline would leave a last stretch under a millisecond
-    // in which the call is sent again and again without any pause.
-    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-    std::this_thread::sleep_for(std::min(RejectedCallBackOff(elapsed), rest));
+    std::this_thread::sleep_for(RejectedCallPause(elapsed, end - now));
   }
 }
 

@@ -21,6 +21,9 @@ std::chrono::milliseconds RejectedCallDeadline();
 std::chrono::milliseconds RejectedCallBudget();
 // The pause before sending again, after `elapsed` of rejections: about 50 ms, rising to 500 ms.
 std::chrono::milliseconds RejectedCallBackOff(std::chrono::milliseconds elapsed);
+// The pause actually taken: the back-off, cut to what is left of the call's time (rounded up,
+// so that the last stretch is not sent again and again without a pause).
+std::chrono::milliseconds RejectedCallPause(std::chrono::milliseconds elapsed, std::chrono::nanoseconds left);
 
 // What the program's COM message filter answers when Windows asks whether to send a call again
 // that the host told to retry later, after `elapsed` of its rejections: the pause before sending

@@ -353,7 +353,8 @@ TEST(ClientTransportTest, TheFiltersPausesCountAgainstTheRunsBudget) {
   // (when the filter did not give up) or the call ends rejected.
   auto attempt = [] {
     for (int elapsed = 0;; elapsed += 100) {
-      const std::optional<std::chrono::milliseconds> pause = h::FilterRetryPause(std::chrono::milliseconds(elapsed));
+      const std::optional<std::chrono::milliseconds> pause =
+          h::FilterRetryPause(std::chrono::milliseconds(elapsed));
       if (!pause) return h::kCallRejected;
       if (elapsed >= 300) return h::kOk;
       std::this_thread::sleep_for(*pause);
@@ -366,6 +367,33 @@ TEST(ClientTransportTest, TheFiltersPausesCountAgainstTheRunsBudget) {
   h::SetRejectedCallDeadlineForTesting({});
 }
 
+// An attempt whose filter pauses end in a rejection, then one the host takes: the pauses are
+// counted once. Counted twice, the second call would find 800 ms less of the budget and be
+// waited out before the host takes it.
+TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
+  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(2500));
+  // An attempt as COM makes it, the filter asked for a pause until `pauses` have passed or it
+  // gives up; then the attempt ends with `after`.
+  auto attempt = [](int pauses, h::HResult after) {
+    for (int i = 0; i < pauses; ++i) {
+      const std::optional<std::chrono::milliseconds> pause =
+          h::FilterRetryPause(std::chrono::milliseconds(0));
+      if (!pause) return h::kCallRejected;
+      std::this_thread::sleep_for(*pause);
+    }
+    return after;
+  };
+  int tries = 0;
+  // About 850 ms in all: 800 ms of pauses, then rejected, then taken.
+  EXPECT_EQ(h::SendWhileRejected([&] { return ++tries == 1 ? attempt(8, h::kCallRejected) : h::kOk; }),
+            h::kOk);
+  EXPECT_EQ(tries, 2);
+  // About 1650 ms are left; the host takes this call after 1200 ms of pauses.
+  EXPECT_EQ(h::SendWhileRejected([&] { return attempt(12, h::kOk); }), h::kOk);
+  EXPECT_FALSE(h::RejectedCallsWaitedOut());
+  h::SetRejectedCallDeadlineForTesting({});
+}
+
 // The pause before a rejected call is sent again grows with the time waited, between its bounds.
 TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
   const std::pair<int, int> cases[] = {{0, 50},    {99, 50},    {101, 50},   {240, 120},
@@ -375,12 +403,30 @@ TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
   }
 }
 
-// A call the host rejects for good fails at its deadline, neither before nor well after it: the
-// last pause is cut to the time left. Here the first rejection comes late, when the next pause
-// would be the longest one and only 50 ms are left. The margin is for a loaded machine.
+// The last pause is cut to the time the call has left, rounded up to a whole millisecond.
+TEST(ClientTransportTest, TheLastPauseIsCutToTheTimeLeft) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  const struct {
+    int elapsed;
+    std::chrono::nanoseconds left;
+    int pause;
+  } cases[] = {{1050, milliseconds(50), 50},
+               {1050, milliseconds(800), 500},
+               {0, milliseconds(30), 30},
+               {200, microseconds(1), 1},
+               {200, microseconds(1500), 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(h::RejectedCallPause(milliseconds(c.elapsed), c.left).count(), c.pause)
+        << c.elapsed << " ms waited, " << c.left.count() << " ns left";
+  }
+}
+
+// A call the host rejects for good fails at its deadline, not before it. Here the first
+// rejection comes late, when the next pause would be the longest one and only 50 ms are left.
 TEST(ClientTransportTest, ACallRejectedForGoodFailsAtItsDeadline) {
   using Clock = std::chrono::steady_clock;
-  const std::chrono::milliseconds deadline(1100), margin(300);
+  const std::chrono::milliseconds deadline(1100);
   h::SetRejectedCallDeadlineForTesting(deadline);
   const Clock::time_point start = Clock::now();
   int attempts = 0;
@@ -393,7 +439,6 @@ TEST(ClientTransportTest, ACallRejectedForGoodFailsAtItsDeadline) {
   EXPECT_EQ(error, h::kCallRejected);
   EXPECT_EQ(attempts, 2);
   EXPECT_GE(took, deadline);
-  EXPECT_LE(took, deadline + margin);
 }
 
 // A busy host rejects calls without executing them; the transport sends them again until the
