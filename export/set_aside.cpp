@@ -33,7 +33,8 @@ struct SetAside::Pending {
   EndRunUndo undo;
 };
 
-SetAside::SetAside(std::string path, std::string aside) : path_(std::move(path)), aside_(std::move(aside)) {
+SetAside::SetAside(std::string path, std::string aside, bool wasHidden)
+    : path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
   pending_ = std::make_unique<Pending>(this);
 }
 
@@ -50,8 +51,8 @@ Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
     const std::string aside = AsideName(path, attempt);
     if (platform.FileAttributes(aside)) continue;  // taken, by a file or anything else
     if (!platform.RenameFile(path, aside)) return Failure::DeleteRefused(path);
-    platform.HideFile(aside);
-    return std::unique_ptr<SetAside>(new SetAside(path, aside));
+    platform.SetHidden(aside, true);
+    return std::unique_ptr<SetAside>(new SetAside(path, aside, (*attributes & kAttributeHidden) != 0));
   }
   return Failure::DeleteRefused(path);
 }
@@ -71,7 +72,7 @@ void SetAside::PutBack() {
   Platform& platform = CurrentPlatform();
   // A host that wrote part of a file before failing leaves it in the way of the old one.
   if (platform.FileAttributes(path_)) platform.RemoveFile(path_);
-  platform.RenameFile(aside_, path_);
+  if (platform.RenameFile(aside_, path_)) platform.SetHidden(path_, wasHidden_);
 }
 
 Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request) {

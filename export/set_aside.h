@@ -27,12 +27,11 @@ class SetAside {
   // The replacement was not written: the old file is back under its name.
   void PutBack();
 
-  const std::string& asideName() const { return aside_; }
-
  private:
-  SetAside(std::string path, std::string aside);
+  SetAside(std::string path, std::string aside, bool wasHidden);
   struct Pending;
   std::string path_, aside_;
+  bool wasHidden_;  // the old file's own mark, given back with its name
   bool done_ = false;
   std::unique_ptr<Pending> pending_;  // undone by an end of the run that comes first
 };

@@ -82,6 +82,6 @@ bool RealPlatformServices::RenameFile(const std::string& from, const std::string
   return false;
 }
 
-void RealPlatformServices::HideFile(const std::string&) {}
+void RealPlatformServices::SetHidden(const std::string&, bool) {}
 
 }  // namespace quendal

@@ -60,11 +60,14 @@ bool RealPlatformServices::RenameFile(const std::string& from, const std::string
   return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), 0) != 0;
 }
 
-void RealPlatformServices::HideFile(const std::string& path) {
+void RealPlatformServices::SetHidden(const std::string& path, bool hidden) {
   if (HoldsNul(path)) return;
   const std::wstring wide = Widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const DWORD wanted =
+      hidden ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+  if (wanted != attributes) SetFileAttributesW(wide.c_str(), wanted);
 }
 
 }  // namespace quendal

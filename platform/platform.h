@@ -17,6 +17,7 @@ struct LocalTime {
 
 // Windows file attribute bits that the program looks at.
 inline constexpr std::uint32_t kAttributeReadOnly = 1;
+inline constexpr std::uint32_t kAttributeHidden = 2;
 inline constexpr std::uint32_t kAttributeVolumeLabel = 8;
 inline constexpr std::uint32_t kAttributeDirectory = 16;
 
@@ -52,9 +53,9 @@ class Platform {
   virtual bool AppendToFile(const std::string& path, const std::string& bytes) = 0;
   // Gives the file at from the name to, never replacing a file that has it; false when refused.
   virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
-  // Hides the file from the designer's usual view where the platform has such a mark (a name
-  // with a leading dot is hidden on POSIX already); nothing is reported.
-  virtual void HideFile(const std::string& path) = 0;
+  // Hides the file from the designer's usual view, or shows it again, where the platform has
+  // such a mark (a name with a leading dot is hidden on POSIX already); nothing is reported.
+  virtual void SetHidden(const std::string& path, bool hidden) = 0;
 };
 
 // The real services of this platform.

@@ -25,7 +25,7 @@ class RealPlatformServices final : public Platform {
   bool RemoveFile(const std::string& path) override;
   bool AppendToFile(const std::string& path, const std::string& bytes) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
-  void HideFile(const std::string& path) override;
+  void SetHidden(const std::string& path, bool hidden) override;
 };
 
 }  // namespace quendal

@@ -37,7 +37,7 @@ class SeparatorPlatform final : public Platform {
   bool RemoveFile(const std::string&) override { return false; }
   bool AppendToFile(const std::string&, const std::string&) override { return false; }
   bool RenameFile(const std::string&, const std::string&) override { return false; }
-  void HideFile(const std::string&) override {}
+  void SetHidden(const std::string&, bool) override {}
 };
 
 SeparatorPlatform& ThePlatform() {

@@ -62,7 +62,7 @@ class TestPlatform : public Platform {
   bool RenameFile(const std::string& from, const std::string& to) override {
     return RealPlatform().RenameFile(from, to);
   }
-  void HideFile(const std::string& path) override { RealPlatform().HideFile(path); }
+  void SetHidden(const std::string& path, bool hidden) override { RealPlatform().SetHidden(path, hidden); }
 
   std::vector<ShownMessage> messages;
   std::string executableFolder;

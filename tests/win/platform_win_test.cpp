@@ -1,6 +1,7 @@
 // The Windows bodies of the platform services, on real files and the real locale functions.
 #include <gtest/gtest.h>
 
+#include "export/set_aside.h"
 #include "platform/real_platform.h"
 #include "tests/win/win_test_support.h"
 
@@ -78,11 +79,28 @@ TEST(WinRenameFile, NeverReplacesAndTheMovedFileCanBeHidden) {
   EXPECT_FALSE(Real().RenameFile(from, temp.Text("belegt.jpg")));
   EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(temp.Text("belegt.jpg")))), "anders");
   ASSERT_TRUE(Real().RenameFile(from, aside));
-  Real().HideFile(aside);
-  EXPECT_EQ(GetFileAttributesW(Widen(aside).c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  Real().SetHidden(aside, true);
+  EXPECT_EQ(GetFileAttributesW(Widen(aside).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   EXPECT_FALSE(Real().FileAttributes(from).has_value());
   ASSERT_TRUE(Real().RenameFile(aside, from));  // put back under its name
   EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(from))), "alt");
+}
+
+// An old picture whose replacement is not written comes back as the designer had it: shown,
+// or hidden when it was hidden before.
+TEST(WinSetAside, AnOldFilePutBackKeepsItsOwnHiddenMark) {
+  TempFolder temp;
+  for (const bool hiddenBefore : {false, true}) {
+    const std::string picture = temp.Text(hiddenBefore ? "Versteckt.jpg" : "Halter_par.jpg");
+    temp.Write(hiddenBefore ? "Versteckt.jpg" : "Halter_par.jpg", "alt");
+    if (hiddenBefore) Real().SetHidden(picture, true);
+    const Result<bool> written = RequestReplacing(picture, true, [] { return false; });
+    ASSERT_TRUE(written.ok()) << hiddenBefore;
+    EXPECT_FALSE(written.value());
+    EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(picture))), "alt");
+    EXPECT_EQ((GetFileAttributesW(Widen(picture).c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0, hiddenBefore);
+  }
 }
 
 TEST(WinDeleteFile, MissingFileOrFolderIsRefused) {
