@@ -270,6 +270,11 @@ const contract::Member* ObjectModel::MemberOf(ObjectId object, DispId member) co
   return held ? MemberOf(*held, member) : nullptr;
 }
 
+const contract::Member* ObjectModel::MemberOf(ObjectId object, DispId member, host::InvokeFlags flags) const {
+  const Node* held = Held(object);
+  return held ? MemberFor(*held, member, flags) : nullptr;
+}
+
 // A property both read and written is two members of one number: the one of a kind the flags ask
 // for serves, else the first (which then refuses the call).
 const contract::Member* ObjectModel::MemberFor(const Node& node, DispId member,

@@ -73,6 +73,9 @@ class ObjectModel {
   // The member of the object's kind that number names on this face; null for none (also for
   // "Occurrences" on a document that places nothing) and for an unknown reference.
   const contract::Member* MemberOf(ObjectId object, DispId member) const;
+  // The same for a call with those flags: of a property both read and written, the member of the
+  // kind asked for.
+  const contract::Member* MemberOf(ObjectId object, DispId member, host::InvokeFlags flags) const;
   Reply Release(ObjectId object);
   // The kind of object a reference of the current client names, for a face that describes its
   // objects itself (the COM face's type information); nothing for an unknown or released id.

@@ -206,7 +206,9 @@ struct Entry<G, std::index_sequence<P...>, true> {
 
 HRESULT STDMETHODCALLTYPE FaceQueryInterface(DualFace* face, REFIID riid, void** out) {
   if (!out) return E_POINTER;
-  if (riid != face->iid) return face->inner->QueryInterface(riid, out);
+  // The face is the object's identity as well: its first seven entries are IDispatch's.
+  if (riid != face->iid && riid != IID_IUnknown && riid != IID_IDispatch)
+    return face->inner->QueryInterface(riid, out);
   ++face->refs;
   *out = face;
   return S_OK;
@@ -363,7 +365,8 @@ class ModelDispatch final : public IDispatch {
     const UINT named = params ? params->cNamedArgs : 0;
     if (count > 0 && !params->rgvarg) return E_INVALIDARG;
     if (named > 0 && !params->rgdispidNamedArgs) return E_INVALIDARG;
-    const contract::Member* declared = model_.MemberOf(id_, member);
+    if (named > count) return E_INVALIDARG;  // the named ones are among the arguments
+    const contract::Member* declared = model_.MemberOf(id_, member, asked);
     // The arguments in their natural order, each with its place in rgvarg (which holds the last
     // argument first, the named ones before the positional ones).
     std::vector<const VARIANT*> ordered;

@@ -430,5 +430,32 @@ TEST_F(DispatchShapes, TypeInformationDescribesTheInterface) {
   EXPECT_EQ(view_->GetTypeInfo(1, LOCALE_USER_DEFAULT, &none), DISP_E_BADINDEX);
 }
 
+// More named arguments than arguments is a malformed call, refused before anything is read.
+TEST_F(DispatchShapes, MoreNamedArgumentsThanArgumentsIsRefused) {
+  VARIANT args[] = {R8(8)};
+  DISPID names[] = {0, 1};
+  DISPPARAMS params{args, names, 1, 2};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(view_->Invoke(37, IID_NULL, LOCALE_USER_DEFAULT, kMethod, &params, &result, nullptr, nullptr),
+            E_INVALIDARG);
+}
+
+// The object's own interface is one COM object with its IUnknown and IDispatch: whichever way
+// a client goes round, it comes back to the same pointers.
+TEST_F(DispatchShapes, AnInterfaceAndItsIUnknownAreOneObject) {
+  IID iid;
+  ASSERT_EQ(IIDFromString(L"{DED89DB0-45B6-11CE-B307-0800363A1E02}", &iid), S_OK);
+  ComPtr<IUnknown> own, unknown, again, viaDispatch;
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(app_->QueryInterface(iid, reinterpret_cast<void**>(own.GetAddressOf())), S_OK);
+  ASSERT_EQ(own->QueryInterface(IID_PPV_ARGS(&unknown)), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(iid, reinterpret_cast<void**>(again.GetAddressOf())), S_OK);
+  EXPECT_EQ(again.Get(), own.Get());
+  ASSERT_EQ(own->QueryInterface(IID_PPV_ARGS(&dispatch)), S_OK);
+  ASSERT_EQ(dispatch->QueryInterface(IID_PPV_ARGS(&viaDispatch)), S_OK);
+  EXPECT_EQ(viaDispatch.Get(), unknown.Get());
+}
+
 }  // namespace
 }  // namespace quendal::testing
