@@ -27,7 +27,8 @@ class SocketServer {
 
   // A client silent for this long in the middle of a message (or not reading its reply) is dropped.
   static constexpr std::chrono::milliseconds kSilenceLimit{60000};
-  // A connection that sends nothing for this long between calls (or from its start) is dropped.
+  // A connection that has sent nothing for this long since it opened is dropped; a client that
+  // has attached is never dropped for sitting idle.
   static constexpr std::chrono::milliseconds kIdleLimit{300000};
   // How long accepting pauses when a client cannot be accepted (no descriptor, no memory).
   static constexpr std::chrono::milliseconds kAcceptPause{200};

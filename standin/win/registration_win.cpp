@@ -15,13 +15,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-bool Fail(const char* step, HRESULT hr, std::string& error) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s failed: 0x%08lX", step, static_cast<unsigned long>(hr));
-  error = text;
-  return false;
-}
-
 }  // namespace
 
 bool RegisterStandin(const std::wstring& tlbPath, std::string& error) {
@@ -30,7 +23,7 @@ bool RegisterStandin(const std::wstring& tlbPath, std::string& error) {
   const std::wstring key = std::wstring(L"Software\\Classes\\") + kProgId + L"\\CLSID";
   const DWORD size = static_cast<DWORD>((wcslen(clsid) + 1) * sizeof(wchar_t));
   LSTATUS status = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, REG_SZ, clsid, size);
-  if (status != ERROR_SUCCESS) return Fail("writing the ProgID", HRESULT_FROM_WIN32(status), error);
+  if (status != ERROR_SUCCESS) return StepFailed("writing the ProgID", HRESULT_FROM_WIN32(status), error);
   // Wine's HKEY_CLASSES_ROOT shows only the machine's classes, not the user's: the ProgID goes
   // there as well where we may write (a test prefix); elsewhere the user's entry is enough.
   RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, clsid, size);
@@ -38,10 +31,10 @@ bool RegisterStandin(const std::wstring& tlbPath, std::string& error) {
   if (!WriteTypeLibrary(tlbPath, error)) return false;
   ComPtr<ITypeLib> library;
   HRESULT hr = LoadTypeLibEx(tlbPath.c_str(), REGKIND_NONE, &library);
-  if (FAILED(hr)) return Fail("LoadTypeLibEx", hr, error);
+  if (FAILED(hr)) return StepFailed("LoadTypeLibEx", hr, error);
   // Writes each interface's PSDispatch proxy entry under Interface\{iid}.
   if (FAILED(hr = RegisterTypeLib(library.Get(), const_cast<LPOLESTR>(tlbPath.c_str()), nullptr)))
-    return Fail("RegisterTypeLib", hr, error);
+    return StepFailed("RegisterTypeLib", hr, error);
   return true;
 }
 

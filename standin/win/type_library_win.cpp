@@ -23,13 +23,6 @@ constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
     L"StandinView",        L"StandinCoordinateSystems", L"StandinOccurrences", L"StandinOccurrence",
 };
 
-bool Fail(const char* step, HRESULT hr, std::string& error) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s failed: 0x%08lX", step, static_cast<unsigned long>(hr));
-  error = text;
-  return false;
-}
-
 // Each member as a dual interface declares it: an HRESULT, the parameters in order, and the
 // result as the last, [out, retval] parameter. A collection's Item is declared a method, as
 // scenarios have it unless they say otherwise.
@@ -75,17 +68,24 @@ HRESULT AddMember(ICreateTypeInfo* info, UINT index, const contract::Member& m) 
 
 }  // namespace
 
+bool StepFailed(const char* step, HRESULT hr, std::string& error) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s failed: 0x%08lX", step, static_cast<unsigned long>(hr));
+  error = text;
+  return false;
+}
+
 bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error) {
   ComPtr<ITypeLib> stdole;
   HRESULT hr = LoadTypeLib(L"stdole2.tlb", &stdole);
-  if (FAILED(hr)) return Fail("LoadTypeLib(stdole2.tlb)", hr, error);
+  if (FAILED(hr)) return StepFailed("LoadTypeLib(stdole2.tlb)", hr, error);
   ComPtr<ITypeInfo> dispatchInfo;
   if (FAILED(hr = stdole->GetTypeInfoOfGuid(IID_IDispatch, &dispatchInfo)))
-    return Fail("IDispatch in stdole2.tlb", hr, error);
+    return StepFailed("IDispatch in stdole2.tlb", hr, error);
 
   ComPtr<ICreateTypeLib2> library;
   if (FAILED(hr = CreateTypeLib2(SYS_WIN64, tlbPath.c_str(), &library)))
-    return Fail("CreateTypeLib2", hr, error);
+    return StepFailed("CreateTypeLib2", hr, error);
   library->SetGuid(kTypeLibId);
   library->SetName(const_cast<LPOLESTR>(L"QuendalStandin"));
   library->SetVersion(1, 0);
@@ -94,28 +94,28 @@ bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error) {
   for (std::size_t i = 0; i < kObjectKinds; ++i) {
     IID iid;
     if (FAILED(hr = IIDFromString(Widen(contract::kInterfaces[i]).c_str(), &iid)))
-      return Fail("IIDFromString", hr, error);
+      return StepFailed("IIDFromString", hr, error);
     ComPtr<ICreateTypeInfo> info;
     // A dual interface: Wine's marshaler then asks the server object for this very interface (for
     // a pure dispinterface it would ask for IDispatch only, and the host would never see the
     // query). Clients call it late-bound, through IDispatch.
     if (FAILED(hr =
                    library->CreateTypeInfo(const_cast<LPOLESTR>(kInterfaceNames[i]), TKIND_INTERFACE, &info)))
-      return Fail("CreateTypeInfo", hr, error);
+      return StepFailed("CreateTypeInfo", hr, error);
     info->SetGuid(iid);
     info->SetTypeFlags(TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);
     HREFTYPE base = 0;
     if (FAILED(hr = info->AddRefTypeInfo(dispatchInfo.Get(), &base)))
-      return Fail("AddRefTypeInfo", hr, error);
-    if (FAILED(hr = info->AddImplType(0, base))) return Fail("AddImplType", hr, error);
+      return StepFailed("AddRefTypeInfo", hr, error);
+    if (FAILED(hr = info->AddImplType(0, base))) return StepFailed("AddImplType", hr, error);
     UINT index = 0;
     for (const contract::Member& m : contract::kMembers) {
       if (static_cast<std::size_t>(m.object) != i) continue;
-      if (FAILED(hr = AddMember(info.Get(), index++, m))) return Fail("AddFuncDesc", hr, error);
+      if (FAILED(hr = AddMember(info.Get(), index++, m))) return StepFailed("AddFuncDesc", hr, error);
     }
-    if (FAILED(hr = info->LayOut())) return Fail("LayOut", hr, error);
+    if (FAILED(hr = info->LayOut())) return StepFailed("LayOut", hr, error);
   }
-  if (FAILED(hr = library->SaveAllChanges())) return Fail("SaveAllChanges", hr, error);
+  if (FAILED(hr = library->SaveAllChanges())) return StepFailed("SaveAllChanges", hr, error);
   return true;
 }
 

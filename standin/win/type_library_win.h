@@ -49,6 +49,9 @@ constexpr VARTYPE ResultOf(const contract::Member& m) {
   return VT_DISPATCH;
 }
 
+// Sets error to "STEP failed: 0x..." and returns false, for a step of the registration.
+bool StepFailed(const char* step, HRESULT hr, std::string& error);
+
 // Writes the type library to tlbPath. On failure error says which step failed and its HRESULT.
 bool WriteTypeLibrary(const std::wstring& tlbPath, std::string& error);
 

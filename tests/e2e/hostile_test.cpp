@@ -664,7 +664,9 @@ TEST(HostileSettingsTest, SettingsFileSwappedForANamedPipe) {
     SCOPED_TRACE(i);
     const QuendalRun run =
         RunQuendal(program, nullptr, host.runtimeFolder(), "de_DE.UTF-8", std::chrono::seconds(20));
-    ASSERT_FALSE(run.timedOut);
+    // Not an ASSERT: the swapping thread must be stopped and joined before the test ends.
+    EXPECT_FALSE(run.timedOut);
+    if (run.timedOut) break;
     if (run.status == 0) {
       EXPECT_EQ(run.messages, "");
       ++read;
@@ -677,7 +679,7 @@ TEST(HostileSettingsTest, SettingsFileSwappedForANamedPipe) {
   stop = true;
   swapper.join();
   host.Stop();
-  EXPECT_EQ(read + refused, 100);
+  EXPECT_GT(read, 0);
   EXPECT_GT(refused, 0) << "the pipe was never met: the test proves nothing";
   EXPECT_TRUE(fs::exists(fs::path(temp / "Konstruktion/Halter_par.jpg")));
 }

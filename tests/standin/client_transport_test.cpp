@@ -369,9 +369,9 @@ TEST(ClientTransportTest, TheFiltersPausesCountAgainstTheRunsBudget) {
 
 // An attempt whose filter pauses end in a rejection, then one the host takes: the pauses are
 // counted once. Counted twice, the second call would find 800 ms less of the budget and be
-// waited out before the host takes it.
+// waited out before the host takes it. About 400 ms of margin either way.
 TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
-  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(2500));
+  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(2700));
   // An attempt as COM makes it, the filter asked for a pause until `pauses` have passed or it
   // gives up; then the attempt ends with `after`.
   auto attempt = [](int pauses, h::HResult after) {
@@ -384,11 +384,11 @@ TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
     return after;
   };
   int tries = 0;
-  // About 850 ms in all: 800 ms of pauses, then rejected, then taken.
+  // About 1200 ms in all: 800 ms of the filter's pauses, rejected, 400 ms of back-off, taken.
   EXPECT_EQ(h::SendWhileRejected([&] { return ++tries == 1 ? attempt(8, h::kCallRejected) : h::kOk; }),
             h::kOk);
   EXPECT_EQ(tries, 2);
-  // About 1650 ms are left; the host takes this call after 1200 ms of pauses.
+  // About 1500 ms are left (700 ms when counted twice); the host takes this call after 1200 ms.
   EXPECT_EQ(h::SendWhileRejected([&] { return attempt(12, h::kOk); }), h::kOk);
   EXPECT_FALSE(h::RejectedCallsWaitedOut());
   h::SetRejectedCallDeadlineForTesting({});

@@ -307,20 +307,6 @@ long StatusKib(pid_t pid, const std::string& key) {
   return -1;
 }
 
-// The processor time the process has used, in clock ticks (user and system).
-long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
 // The numbers of the process's open descriptors.
 std::set<int> OpenDescriptors(pid_t pid) {
   std::set<int> numbers;
@@ -368,8 +354,7 @@ TEST(ProcessTest, AClientThatNeverReadsItsRepliesCannotFloodTheHost) {
   std::string payload;
   ASSERT_TRUE(wire::EncodeRequest(read, payload));
   std::string requests;
-  for (int i = 0; i < 2000; ++i)
-    requests += Framed(payload);
+  for (int i = 0; i < 2000; ++i) requests += Framed(payload);
 #if defined(__SANITIZE_ADDRESS__)
   const long baseKib = StatusKib(host.pid(), "VmHWM");
 #endif
@@ -496,21 +481,23 @@ TEST(ProcessTest, AtTheDescriptorLimitAClientIsTakenOnceOneIsFree) {
   RawClient waiting(files.socketPath());  // in the backlog
   ASSERT_TRUE(waiting.connected());
   ASSERT_TRUE(waiting.Send(Framed(ConnectPayload())));
-  const long before = CpuTicks(host.pid());
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  // Spinning would take all of the two seconds; a pause of 0.2 s between tries next to nothing.
-  // A bound on a fault, not a measure: any share below a quarter passes.
-  EXPECT_LT(CpuTicks(host.pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the host spins at the limit";
   first.pop_back();  // a descriptor comes free
   auto reply = waiting.Receive();
   ASSERT_TRUE(reply) << host.Stderr();
   EXPECT_EQ(reply->error, host::kOk);
   EXPECT_EQ(reply->value.type, host::ValueType::kObject);
   EXPECT_EQ(host.Stop(), 0);
-  EXPECT_NE(host.Stderr().find(
-                "cad-standin: cannot accept a client now (Too many open files); trying again in 0.2 s\n"),
-            std::string::npos)
-      << host.Stderr();
+  // One line for each try: a pause of 0.2 s between tries makes about ten in the two seconds, a
+  // host that spins on the waiting client thousands.
+  const std::string line =
+      "cad-standin: cannot accept a client now (Too many open files); trying again in 0.2 s\n";
+  const std::string text = host.Stderr();
+  int tries = 0;
+  for (std::string::size_type at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size())
+    ++tries;
+  EXPECT_GE(tries, 1) << text;
+  EXPECT_LE(tries, 30) << "the host spins at the limit";
 }
 
 TEST(ProcessTest, StateOutlivesAClient) {
@@ -614,13 +601,14 @@ TEST(ProcessTest, FallsBackToTmpWithoutARuntimeFolder) {
   fs::create_directory(tmp);
   // From the test's folder, which the mount may hide, the scenario is named relative to it; the
   // host's own file is opened before the mount, so a build below /tmp stays reachable.
-  const std::vector<std::string> privateTmp = {"unshare",
-                                               "--map-root-user",
-                                               "--mount",
-                                               "sh",
-                                               "-c",
-                                               "cd \"$0\" && exec 3<\"$1\" && mount --bind tmp /tmp && shift && exec /proc/self/fd/3 \"$@\"",
-                                               files.dir().path().string()};
+  const std::vector<std::string> privateTmp = {
+      "unshare",
+      "--map-root-user",
+      "--mount",
+      "sh",
+      "-c",
+      "cd \"$0\" && exec 3<\"$1\" && mount --bind tmp /tmp && shift && exec /proc/self/fd/3 \"$@\"",
+      files.dir().path().string()};
   const fs::path folder = tmp / "running-objects-0";
   const fs::path socketPath = folder / "SolidEdge.Application";
   for (const EnvChanges& env : {EnvChanges{{"XDG_RUNTIME_DIR", std::nullopt}},

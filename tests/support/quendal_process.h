@@ -89,8 +89,9 @@ inline QuendalRun RunQuendal(const fs::path& folder, const std::string* settings
 
 // Starts cad-standin with scenario below folder, runs quendal from folder/Programm with settings
 // as its Torvane.ini, stops the host, and gives its trace.
-inline QuendalRun RunAgainstHost(const fs::path& folder, const nlohmann::json& scenario, const std::string& settings,
-                                 std::vector<nlohmann::json>& trace) {
+inline QuendalRun RunAgainstHost(const fs::path& folder, const nlohmann::json& scenario,
+                                 const std::string& settings, std::vector<nlohmann::json>& trace) {
+  trace.clear();  // a host that does not start leaves no trace, not the last run's
   StandinProcess host(folder, scenario);
   QuendalRun run;
   if (!host.ready()) return run;
