@@ -67,13 +67,11 @@ HResult Checked(HResult hr) {
   if (!g_attached) return hr;
   if (IsHostLost(hr)) {
     g_attached = false;
-    ShowHostLost();
-    EndRun();
+    EndRun(ShowHostLost);
   }
   if (IsRejected(hr) && RejectedCallsWaitedOut()) {
     g_attached = false;
-    ShowHostNotAnswering();
-    EndRun();
+    EndRun(ShowHostNotAnswering);
   }
   return hr;
 }

@@ -13,8 +13,9 @@ void ShowMessage(const std::string& text, Icon icon, const std::string& caption)
   CurrentPlatform().ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
 }
 
-void EndRun() {
+void EndRun(void (*tell)()) {
   UndoPendingWork();
+  if (tell) tell();
   CurrentPlatform().EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
 }
@@ -48,7 +49,9 @@ void ShowHostNotRunning() {
       Icon::kInformation, "Mirolt, Hinweis");
 }
 
-void ShowNoActiveDocument() { ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis"); }
+void ShowNoActiveDocument() {
+  ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
+}
 
 void ShowHostLost() {
   ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
@@ -63,19 +66,23 @@ void ShowHostNotAnswering() {
 void Show(const Message& message) { ShowMessage(message.text, message.icon, message.caption); }
 
 Message InvalidNumberMessage(const std::string& line) {
-  return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line, Icon::kExclamation,
-          kErrorCaption};
+  return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
+          Icon::kExclamation, kErrorCaption};
 }
 
 Message InvalidValueMessage(const std::string& line) {
-  return {std::string("Ungültiger Wert in Torvane.ini") + kCrLf + kCrLf + line, Icon::kExclamation, kErrorCaption};
+  return {std::string("Ungültiger Wert in Torvane.ini") + kCrLf + kCrLf + line, Icon::kExclamation,
+          kErrorCaption};
 }
 
 Message SettingsUnreadableMessage(const std::string& path) {
-  return {std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path, Icon::kExclamation, kErrorCaption};
+  return {std::string("Torvane.ini kann nicht gelesen werden:") + kCrLf + path, Icon::kExclamation,
+          kErrorCaption};
 }
 
-Message DocumentNotSavedMessage() { return {"Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt"}; }
+Message DocumentNotSavedMessage() {
+  return {"Fehler - Datei noch NICHT gespeichert!", Icon::kInformation, "Mirolt"};
+}
 
 Message PropertyMissingMessage(const std::string& name) {
   return {std::string("Eigenschaft") + kCrLf + kCrLf + name + kCrLf + kCrLf + "NICHT in Datei vorhanden!",
@@ -143,7 +150,8 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
       text += kCrLf + d.reason;
       continue;
     }
-    text += std::string(kCrLf) + "Ordner: " + OnOneLine(d.folder) + (d.folderMissing ? " (wird angelegt)" : "");
+    text +=
+        std::string(kCrLf) + "Ordner: " + OnOneLine(d.folder) + (d.folderMissing ? " (wird angelegt)" : "");
     for (const PreviewFile& f : d.files) {
       text += kCrLf + OnOneLine(f.path);
       switch (f.note) {

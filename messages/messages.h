@@ -19,8 +19,10 @@ inline constexpr int kExitPassMessage = 2;  // the pass ended with a message tha
 
 // A modal message box; an empty caption gives the program's title.
 void ShowMessage(const std::string& text, Icon icon, const std::string& caption = {});
-// Ends the whole program at once with kExitEndRun. Nothing after the call runs.
-[[noreturn]] void EndRun();
+// Ends the whole program at once with kExitEndRun. Nothing after the call runs. Pending work is
+// undone first (an old picture moved aside is back), then tell, when given, shows why the run
+// ends: the designer's files are as they were while the message is on the screen.
+[[noreturn]] void EndRun(void (*tell)() = nullptr);
 
 // Attachment.
 void ShowHostNotRunning();

@@ -25,8 +25,7 @@ void OnOutOfMemory() {
   if (g_ending) EndRun();
   g_ending = true;
   Reserve().reset();
-  ShowOutOfMemory();
-  EndRun();
+  EndRun(ShowOutOfMemory);
 }
 
 }  // namespace

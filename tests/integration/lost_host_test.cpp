@@ -4,19 +4,21 @@
 // is that step's own.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "host/error_numbers.h"
 #include "host/host_link.h"
 #include "host/transport_posix.h"
 #include "host/wire.h"
+#include "host_fixture.h"
+#include "messages/end_run_undo.h"
 #include "messages/messages.h"
 #include "run/run.h"
 #include "support/runtime_folder.h"
 #include "support/temp_files.h"
 #include "support/test_platform.h"
 #include "support/unresponsive_host.h"
-#include "host_fixture.h"
 
 namespace quendal::testing {
 namespace {
@@ -98,6 +100,21 @@ TEST_F(LostHostNumberTest, OnlyTheNumbersOfAGoneHostEndTheRunAsLost) {
     platform_.messages.clear();
     TearDown();
   }
+}
+
+// Work left pending when the host goes (an old picture moved aside) is undone before the
+// message is on the screen, not after the designer closes it.
+TEST_F(LostHostNumberTest, PendingWorkIsUndoneBeforeTheMessageIsShown) {
+  nlohmann::json scenario = OneDocumentScenario(Document("Proj/Halter.par"), Props({{"Projekt", "P-17"}}));
+  scenario["faults"] = {{{"object", "document"}, {"member", 23}, {"error", host::kDisconnected}}};
+  Attach(scenario);
+  bool undone = false;
+  std::optional<bool> undoneWhenShown;
+  const EndRunUndo pending([&] { undone = true; });
+  platform_.onShow = [&] { undoneWhenShown = undone; };
+  EXPECT_THROW(Build(), EndRunCalled);
+  EXPECT_EQ(undoneWhenShown, std::optional<bool>(true));
+  platform_.onShow = nullptr;
 }
 
 }  // namespace

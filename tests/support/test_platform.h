@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@ class TestPlatform : public Platform {
   ~TestPlatform() override { SetPlatform(nullptr); }
 
   void ShowMessage(const std::string& text, Icon icon, const std::string& caption) override {
+    if (onShow) onShow();
     messages.push_back({text, icon, caption});
   }
   [[noreturn]] void EndProcess(int status) override { throw EndRunCalled(status); }
@@ -65,6 +67,7 @@ class TestPlatform : public Platform {
   void SetHidden(const std::string& path, bool hidden) override { RealPlatform().SetHidden(path, hidden); }
 
   std::vector<ShownMessage> messages;
+  std::function<void()> onShow;  // called as each message is shown, before it is recorded
   std::string executableFolder;
   std::map<std::string, std::uint32_t> attributes;
   std::string decimalSeparator = ",";
