@@ -102,19 +102,32 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   const bool pictureExists = FileExists(picture);
   const bool pdfExists = pdf && FileExists(*pdf);
 
+  // An unreadable type is taken for a model's.
+  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
+  const bool drawing = type && *type == kDrawingType;
+  // Under the policy to leave out, an existing picture leaves out the picture with its STEP copy,
+  // an existing PDF the PDF; the document is left out when nothing of it is written.
+  const bool pictureKind = !(pictureExists && general.existingFilePolicy == kPolicyLeaveOut);
+  const bool pdfKind = pdf && !(pdfExists && general.existingFilePolicy == kPolicyLeaveOut);
+
   if (options.preview) {
+    const auto note = [&](bool exists, bool kindWritten) {
+      if (!exists) return PreviewNote::kNew;
+      if (!kindWritten) return pictureKind || pdfKind ? PreviewNote::kFileLeftOut : PreviewNote::kLeavesOut;
+      return general.existingFilePolicy == kPolicyDelete ? PreviewNote::kReplaced : PreviewNote::kOverwritten;
+    };
     Plan plan{base.value().folder, base.value().folderMissing, {}};
-    plan.files.push_back({picture, pictureExists, true});
-    if (!(pictureExists && general.existingFilePolicy == kPolicyLeaveOut)) {
-      plan.files.push_back({step, FileExists(step), false});
+    plan.files.push_back({picture, note(pictureExists, pictureKind)});
+    // A drawing's STEP copy is asked for and refused: nothing is written there. Any other is
+    // written over whatever is there.
+    if (pictureKind && !drawing) {
+      plan.files.push_back({step, FileExists(step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
     }
-    if (pdf) plan.files.push_back({*pdf, pdfExists, true});
+    if (pdf) plan.files.push_back({*pdf, note(pdfExists, pdfKind)});
     return finish(DocumentOutcome::Previewed(std::move(plan)));
   }
 
-  // View preparation; a drawing has no model view to prepare. An unreadable type prepares.
-  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
-  const bool drawing = type && *type == kDrawingType;
+  // View preparation; a drawing has no model view to prepare.
   if (!drawing) {
     mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
     mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
@@ -127,7 +140,6 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
 
   // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
   // first and comes back when the new one is not written.
-  const bool pictureKind = !(pictureExists && general.existingFilePolicy == kPolicyLeaveOut);
   if (pictureKind) {
     Result<bool> pictureWritten =
         RequestReplacing(picture, pictureExists && general.existingFilePolicy == kPolicyDelete, [&] {
@@ -151,7 +163,6 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
 
   // A drawing's sheet as PDF, under the same policy; the host writes the format of the name's
   // extension.
-  const bool pdfKind = pdf && !(pdfExists && general.existingFilePolicy == kPolicyLeaveOut);
   if (pdfKind) {
     Result<bool> pdfWritten = RequestReplacing(*pdf, pdfExists && general.existingFilePolicy == kPolicyDelete,
                                                [&] { return mode.Ok(host::SaveDocumentAs(document, *pdf)); });

@@ -9,22 +9,17 @@
 
 #include "host/host_link.h"
 #include "messages/failure.h"
+#include "messages/messages.h"
 #include "settings/settings.h"
 
 namespace quendal {
 
-// The files a document's outputs would be written to, as a preview names them.
-struct PlannedFile {
-  std::string path;
-  bool exists = false;  // a file is there already
-  // The existing-file policy decides over it (the picture, the PDF); a STEP copy is written
-  // over whatever is there.
-  bool underPolicy = true;
-};
+// The files a document's outputs would be written to, each with what the run would do to a
+// file already there, as a preview names them.
 struct Plan {
   std::string folder;          // the output folder, ending in the separator
   bool folderMissing = false;  // it would be created
-  std::vector<PlannedFile> files;
+  std::vector<PreviewFile> files;
 };
 
 // What became of one document. A failure can be read only from a failed outcome, a plan only

@@ -163,6 +163,9 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
         case PreviewNote::kLeavesOut:
           text += " (vorhanden – Dokument wird ausgelassen)";
           break;
+        case PreviewNote::kFileLeftOut:
+          text += " (vorhanden – wird ausgelassen)";
+          break;
         case PreviewNote::kOverwritten:
           text += " (vorhanden – wird überschrieben)";
           break;

@@ -76,7 +76,8 @@ void ShowRecordUnwritable(const std::string& path);
 
 // A preview ("Probelauf"): for each document its output folder and the files it would request,
 // or the reason it could not be named.
-enum class PreviewNote { kNew, kReplaced, kLeavesOut, kOverwritten };
+// kLeavesOut: the document is left out; kFileLeftOut: this file, while the document goes on.
+enum class PreviewNote { kNew, kReplaced, kLeavesOut, kFileLeftOut, kOverwritten };
 struct PreviewFile {
   std::string path;
   PreviewNote note = PreviewNote::kNew;

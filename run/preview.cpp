@@ -6,20 +6,6 @@
 #include "run/batch.h"
 
 namespace quendal {
-namespace {
-
-constexpr std::int16_t kPolicyReplace = 1;
-constexpr std::int16_t kPolicyLeaveOut = 2;
-
-PreviewNote NoteFor(const PlannedFile& file, std::int16_t policy) {
-  if (!file.exists) return PreviewNote::kNew;
-  if (!file.underPolicy) return PreviewNote::kOverwritten;
-  if (policy == kPolicyReplace) return PreviewNote::kReplaced;
-  if (policy == kPolicyLeaveOut) return PreviewNote::kLeavesOut;
-  return PreviewNote::kOverwritten;
-}
-
-}  // namespace
 
 int RunPreview(HostLink& link, const Settings& settings) {
   PassOptions options;
@@ -47,9 +33,7 @@ int RunPreview(HostLink& link, const Settings& settings) {
       const Plan& plan = outcome.plan();
       shown.folder = plan.folder;
       shown.folderMissing = plan.folderMissing;
-      for (const PlannedFile& file : plan.files) {
-        shown.files.push_back({file.path, NoteFor(file, settings.general.existingFilePolicy)});
-      }
+      shown.files = plan.files;
     }
     listed.push_back(std::move(shown));
   }

@@ -2,9 +2,11 @@
 // picture that is never lost when its replacement fails, and the preview that writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
@@ -258,21 +260,26 @@ TEST_F(OutputsTest, APreviewNamesWhatTheRunWritesAndWritesNothing) {
                 bilder +
                 "Plan_dft.jpg\n"
                 "  " +
-                bilder +
-                "Plan_dft.stp\n"
-                "  " +
                 bilder + "Plan_dft_Blatt.pdf\n");
+  // The files the preview names, without their notes.
+  std::vector<std::string> named;
+  std::istringstream lines(run.messages);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  " + bilder, 0) != 0) continue;
+    const std::string full = line.substr(2, line.find(" (") - 2);
+    named.push_back(fs::path(full).lexically_relative(temp_.path()).string());
+  }
+  std::sort(named.begin(), named.end());
 
-  // The normal run writes exactly those names (the drawing's STEP copy refused, as ever).
+  // The normal run writes exactly those names.
   run = Run(scenario, settings);
   EXPECT_EQ(run.status, 0) << run.messages;
   std::vector<std::string> written;
   for (const auto& [file, content] : Files()) {
     if (file.rfind("K/Bilder/", 0) == 0) written.push_back(file);
   }
-  EXPECT_EQ(written, (std::vector<std::string>{"K/Bilder/Halter_par.jpg", "K/Bilder/Halter_par.stp",
-                                               "K/Bilder/Plan_dft.jpg", "K/Bilder/Plan_dft_Blatt.pdf",
-                                               "K/Bilder/Rahmen_asm.jpg", "K/Bilder/Rahmen_asm.stp"}));
+  EXPECT_EQ(written, named);
+  EXPECT_EQ(written.size(), 6u);
 }
 
 TEST_F(OutputsTest, APreviewOfOneDocumentSaysWhatWouldBeMadeOrWhyNot) {
@@ -288,6 +295,23 @@ TEST_F(OutputsTest, APreviewOfOneDocumentSaysWhatWouldBeMadeOrWhyNot) {
   EXPECT_NE(run.messages.find("Halter_par.jpg (vorhanden – Dokument wird ausgelassen)\n"), std::string::npos)
       << run.messages;
   EXPECT_EQ(run.messages.find("Halter_par.stp"), std::string::npos);
+
+  // A drawing with a PDF: an existing file leaves out its own kind, and the document only when
+  // nothing of it would be written, as the run decides.
+  WriteFile(Full("K/Bilder/Plan_dft.jpg"), "old");
+  const std::string drawing = Settings(kPdf, "Auto=2\r\nProbelauf=1\r\n");
+  run = Run(OneDocument(Doc("K/Plan.dft", 2)), drawing);
+  EXPECT_NE(run.messages.find("Plan_dft.jpg (vorhanden – wird ausgelassen)\n  " +
+                              Full("K/Bilder/Plan_dft_Blatt.pdf") + "\n"),
+            std::string::npos)
+      << run.messages;
+  WriteFile(Full("K/Bilder/Plan_dft_Blatt.pdf"), "old");
+  run = Run(OneDocument(Doc("K/Plan.dft", 2)), drawing);
+  EXPECT_NE(
+      run.messages.find("Plan_dft.jpg (vorhanden – Dokument wird ausgelassen)\n  " +
+                        Full("K/Bilder/Plan_dft_Blatt.pdf") + " (vorhanden – Dokument wird ausgelassen)\n"),
+      std::string::npos)
+      << run.messages;
 
   std::string missing = Settings("", "Probelauf=1\r\n");
   missing.replace(missing.find("Name=%{Dateiname}"), 17, "Name=%{Fehlt}");
