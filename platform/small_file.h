@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quendal {
@@ -16,5 +17,13 @@ enum class SmallFileRead { kRead, kMissing, kUnreadable };
 // never waits (a named pipe without a writer, a terminal) and never makes a terminal the
 // program's own.
 SmallFileRead ReadSmallFile(const std::string& path, std::size_t limit, std::string& bytes);
+
+// The reading part of ReadSmallFile, for each platform's body: read(into, most) reads at most
+// `most` bytes and gives how many (0 at the end, below 0 on failure). The buffer starts at the
+// size the opened file has and grows only for a file that grows while it is read, to one byte
+// beyond limit (which tells it from a file of exactly the limit).
+SmallFileRead ReadOpenedFile(std::size_t size, std::size_t limit,
+                             const std::function<long long(char* into, std::size_t most)>& read,
+                             std::string& bytes);
 
 }  // namespace quendal

@@ -40,20 +40,15 @@ SmallFileRead ReadSmallFile(const std::string& path, std::size_t limit, std::str
       static_cast<unsigned long long>(st.st_size) > limit) {
     return SmallFileRead::kUnreadable;
   }
-  // One byte beyond the limit tells a file that grew past it from one of exactly the limit.
-  std::string buffer(limit + 1, '\0');
-  std::size_t got = 0;
-  while (got < buffer.size()) {
-    const ssize_t n = read(fd.get(), buffer.data() + got, buffer.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SmallFileRead::kUnreadable;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got > limit) return SmallFileRead::kUnreadable;
-  buffer.resize(got);
-  bytes = std::move(buffer);
-  return SmallFileRead::kRead;
+  return ReadOpenedFile(
+      static_cast<std::size_t>(st.st_size), limit,
+      [&](char* into, std::size_t most) -> long long {
+        for (;;) {
+          const ssize_t n = read(fd.get(), into, most);
+          if (n >= 0 || errno != EINTR) return n;
+        }
+      },
+      bytes);
 }
 
 }  // namespace quendal

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/real_platform.h"
 #include "platform/small_file.h"
 #include "platform/wide_text_win.h"
@@ -42,20 +44,15 @@ SmallFileRead ReadSmallFile(const std::string& path, std::size_t limit, std::str
       static_cast<unsigned long long>(size.QuadPart) > limit) {
     return SmallFileRead::kUnreadable;
   }
-  // One byte beyond the limit tells a file that grew past it from one of exactly the limit.
-  std::string buffer(limit + 1, '\0');
-  std::size_t got = 0;
-  while (got < buffer.size()) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(buffer.size() - got);
-    if (!ReadFile(file.get(), buffer.data() + got, want, &n, nullptr)) return SmallFileRead::kUnreadable;
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > limit) return SmallFileRead::kUnreadable;
-  buffer.resize(got);
-  bytes = std::move(buffer);
-  return SmallFileRead::kRead;
+  return ReadOpenedFile(
+      static_cast<std::size_t>(size.QuadPart), limit,
+      [&](char* into, std::size_t most) -> long long {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(most, 1u << 30));
+        if (!ReadFile(file.get(), into, want, &n, nullptr)) return -1;
+        return n;
+      },
+      bytes);
 }
 
 }  // namespace quendal

@@ -1,11 +1,14 @@
+#include "platform/file_checks.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "export/delete_output_file.h"
 #include "messages/messages.h"
-#include "platform/file_checks.h"
+#include "platform/small_file.h"
 #include "support/test_platform.h"
 
 namespace quendal::testing {
@@ -116,6 +119,43 @@ TEST_F(FileChecksTest, NoFolderIsMadeForAPathHoldingANul) {
   EXPECT_FALSE(fs::exists(root_ / "Neu"));
   EXPECT_TRUE(platform_.CreateFolders(P("Neu/Bilder/")));
   EXPECT_TRUE(fs::is_directory(root_ / "Neu/Bilder"));
+}
+
+// The read of an opened file: sized by the size the file had when it was opened, and still whole
+// when it has grown since, up to the limit; beyond it, or on a failed read, it is unreadable.
+TEST(ReadOpenedFileTest, TakesWhatTheFileHoldsUpToTheLimit) {
+  constexpr std::size_t kLimit = 10;
+  const struct {
+    const char* what;
+    std::size_t sizeWhenOpened;
+    std::size_t holds;  // what the reads deliver
+    bool failing;
+    SmallFileRead result;
+  } cases[] = {
+      {"as large as it was", 5, 5, false, SmallFileRead::kRead},
+      {"empty", 0, 0, false, SmallFileRead::kRead},
+      {"exactly the limit", 10, 10, false, SmallFileRead::kRead},
+      {"grown since, within the limit", 1, 9, false, SmallFileRead::kRead},
+      {"grown past the limit", 5, 11, false, SmallFileRead::kUnreadable},
+      {"shrunk since", 8, 3, false, SmallFileRead::kRead},
+      {"a read that fails", 5, 5, true, SmallFileRead::kUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t delivered = 0;
+    const auto read = [&](char* into, std::size_t most) -> long long {
+      if (c.failing) return -1;
+      const std::size_t n = std::min<std::size_t>({most, c.holds - delivered, 3});  // a few at a time
+      for (std::size_t i = 0; i < n; ++i) into[i] = static_cast<char>('a' + (delivered + i) % 26);
+      delivered += n;
+      return static_cast<long long>(n);
+    };
+    std::string bytes = "left from before";
+    EXPECT_EQ(ReadOpenedFile(c.sizeWhenOpened, kLimit, read, bytes), c.result);
+    if (c.result == SmallFileRead::kRead) {
+      EXPECT_EQ(bytes, std::string("abcdefghijklmnopqrstuvwxyz").substr(0, c.holds));
+    }
+  }
 }
 
 }  // namespace
