@@ -1,6 +1,6 @@
 #include "run/out_of_memory.h"
 
-#include <memory>
+#include <cstdlib>
 #include <new>
 
 #include "messages/messages.h"
@@ -11,8 +11,10 @@ namespace {
 // Enough for the message box to be built and shown once every other allocation fails.
 constexpr std::size_t kReserveBytes = 1u << 20;
 
-std::unique_ptr<char[]>& Reserve() {
-  static std::unique_ptr<char[]> reserve;
+// Taken with malloc, not new: where not even this much is free, a failing new would need memory
+// for the exception that reports the failure, find none and end the program with an abort.
+char*& Reserve() {
+  static char* reserve = nullptr;
   return reserve;
 }
 
@@ -24,17 +26,23 @@ void OnOutOfMemory() {
   // The message itself found no memory: the run still ends with its status, only without the box.
   if (g_ending) EndRun();
   g_ending = true;
-  Reserve().reset();
+  std::free(Reserve());
+  Reserve() = nullptr;
   EndRun(ShowOutOfMemory);
 }
 
 }  // namespace
 
 void EndRunWhenOutOfMemory() {
-  // Set aside before the handler is in place: without a reserve the message is still tried.
-  if (!Reserve()) Reserve().reset(new (std::nothrow) char[kReserveBytes]);
+  if (!Reserve()) Reserve() = static_cast<char*>(std::malloc(kReserveBytes));
   g_ending = false;
   std::set_new_handler(OnOutOfMemory);
+  // Without the reserve a later shortage could not even be told: the run ends now, while the
+  // little the message needs may still be there.
+  if (!Reserve()) {
+    g_ending = true;
+    EndRun(ShowOutOfMemory);
+  }
 }
 
 }  // namespace quendal

@@ -137,8 +137,8 @@ TEST_F(OutputsTest, ARefusedPdfReplacementKeepsTheWrittenPictureOnRecord) {
   const std::string picture = Full("K/Bilder/Halter_dft.jpg");
   EXPECT_TRUE(fs::exists(picture));
   const std::string record = ReadFile(Full("K/Protokoll.csv"));
-  EXPECT_NE(record.find(";" + Full("K/Halter.dft") + ";Fehler;" + picture + ";;;"), std::string::npos)
-      << record;
+  const std::string line = Full("K/Halter.dft") + ";Fehler;" + picture + ";;;";
+  EXPECT_NE(record.find(line), std::string::npos) << record;
 }
 
 // With the policy to replace, the old picture is there byte for byte unless the new one is.

@@ -426,7 +426,9 @@ TEST_F(RunTest, MissingNumbersAreTheBuiltInOnesUnderEveryLocale) {
 }
 
 // Under a limit too small for the run, the program ends with the one message, whatever allocation
-// found no memory; never with an abort. Below a few MiB not even the loader gets it started.
+// found no memory (or, with too little for the message, with its status alone); never with an
+// abort. Below a few MiB not even the loader gets it started; the steps are fine, as the window
+// in which the program starts but cannot finish is narrow.
 TEST_F(RunTest, RunningOutOfMemoryEndsWithTheMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer needs more address space than any of these limits";
@@ -435,26 +437,29 @@ TEST_F(RunTest, RunningOutOfMemoryEndsWithTheMessage) {
   ASSERT_TRUE(host.ready());
   const std::string settings = kTypicalSettings;
   const std::string box = Box("critical", "FEHLER in Quendal", {"Nicht genug Arbeitsspeicher für Quendal."});
-  int outOfMemory = 0, completed = 0;
-  for (rlim_t kib = 4096; kib <= 16384; kib += 256) {
+  int told = 0, completed = 0;
+  for (rlim_t kib = 2048; kib <= 16384; kib += 64) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     const QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, temp_.path() / "runtime",
                                       "de_DE.UTF-8", std::chrono::seconds(30), kib * 1024);
     ASSERT_FALSE(run.timedOut);
     // The loader itself found no room: nothing of the program ran.
-    if (run.status == 127 && (run.messages.find("error while loading shared libraries") != std::string::npos ||
-                              run.messages.find("cannot allocate TLS data structures") != std::string::npos))
+    if (run.status == 127 &&
+        (run.messages.find("error while loading shared libraries") != std::string::npos ||
+         run.messages.find("cannot allocate TLS data structures") != std::string::npos))
       continue;
     if (run.status == 1) {
+      // Where not even the message finds memory the run ends with its status alone.
+      if (run.messages == "") continue;
       EXPECT_EQ(run.messages, box);
-      ++outOfMemory;
+      ++told;
     } else {
       EXPECT_EQ(run.status, 0) << run.messages;
       EXPECT_EQ(run.messages, "");
       ++completed;
     }
   }
-  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(told, 0);
   EXPECT_GT(completed, 0);
 #endif
 }
