@@ -12,5 +12,9 @@ cmake --build "$build" -j "$jobs"
 # One user locale for every Wine process of the run (the tests that need another run alone).
 export LC_ALL=de_DE.UTF-8
 scripts/wine-run.sh   # the prefix, before tests run in parallel
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 | tee -a "${QUENDAL_TEST_LOG:-/dev/null}"
+# A Wine process that does not start at all (seen once in many runs: no output at all, after
+# 10 ms, under a full parallel load) is tried once more; a test that fails twice fails, and the
+# first failure stays in the log.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 |
+  tee -a "${QUENDAL_TEST_LOG:-/dev/null}"
 cpack --config "$build/CPackConfig.cmake" -B "$build/package"
