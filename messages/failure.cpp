@@ -9,6 +9,10 @@ bool Failure::EndsRun() const {
     case Kind::kFileMissing:
     case Kind::kOpenRefused:
     case Kind::kFilesNotWritten:
+    case Kind::kOutputTaken:
+    case Kind::kPartsUnreadable:
+    case Kind::kAssemblyTooDeep:
+    case Kind::kDocumentUnreadable:
       return false;
     default:
       return true;
@@ -33,6 +37,14 @@ Message Failure::ItsMessage() const {
       return FileMissingMessage(detail_);
     case Kind::kOpenRefused:
       return OpenRefusedMessage(detail_);
+    case Kind::kOutputTaken:
+      return OutputTakenMessage(detail_, other_);
+    case Kind::kPartsUnreadable:
+      return PartsUnreadableMessage(detail_);
+    case Kind::kAssemblyTooDeep:
+      return AssemblyTooDeepMessage(detail_);
+    case Kind::kDocumentUnreadable:
+      return DocumentUnreadableMessage(index_, count_);
     case Kind::kFilesNotWritten:
       break;
   }

@@ -19,6 +19,9 @@ void AttachHost(HostLink& link) {
 
   link.application = mode.Take(host::ConnectApplication()).value_or(nullptr);
   mode.Ok(host::ProbeApplication(link.application));
+  // A host that turns the attachment away until it is waited out runs, busy (a dialog open):
+  // telling the designer to start it again would cost a running program's unsaved work.
+  if (host::IsNotAnswering(mode.error())) EndRun(ShowHostNotAnswering);
   if (mode.error() != host::kOk) {
     ShowHostNotRunning();
     mode.Clear();
