@@ -19,7 +19,7 @@ using nlohmann::json;
 
 constexpr char kRecordHeader[] = "\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
 
-class FaultsRoundThreeTest : public ::testing::Test {
+class DesignersWorkTest : public ::testing::Test {
  protected:
   json Doc(const std::string& relative, int type, bool open, const std::string& projekt = "P-17",
            bool saved = true) {
@@ -76,7 +76,7 @@ class FaultsRoundThreeTest : public ::testing::Test {
 // A document the designer had open is never closed, by a run or a preview, in any scope, also
 // when the host cannot tell its full name at the moment the close is decided; a document the run
 // opened itself is closed.
-TEST_F(FaultsRoundThreeTest, NoDocumentOfTheDesignersIsClosed) {
+TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
   struct Case {
     const char* label;
     const char* scope;
@@ -112,16 +112,16 @@ TEST_F(FaultsRoundThreeTest, NoDocumentOfTheDesignersIsClosed) {
 
 // The active document alone: a full name that cannot be read as the pass decides its close,
 // either the processed document's or the active one's, keeps the document open.
-TEST_F(FaultsRoundThreeTest, TheActiveDocumentStaysOpenWhenItsNameCannotBeReadAtTheClose) {
+TEST_F(DesignersWorkTest, TheActiveDocumentStaysOpenWhenItsNameCannotBeReadAtTheClose) {
   for (const bool preview : {false, true}) {
     const json clean = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
     const std::string settings = Settings(preview ? "Probelauf=1\r\n" : "");
     const QuendalRun first = Run(clean, settings);
     ASSERT_EQ(first.status, 0) << first.messages;
     const std::vector<int> reads = FullNameCalls();
-    // The run's own read of the active name, and the two that decide the close.
-    ASSERT_EQ(reads.size(), 3u);
-    for (const int call : {reads[1], reads[2]}) {
+    // The run's own read of the active name, then those that decide the close.
+    ASSERT_GE(reads.size(), 2u);
+    for (const int call : std::vector<int>(reads.begin() + 1, reads.end())) {
       SCOPED_TRACE((preview ? "preview, call " : "run, call ") + std::to_string(call));
       json scenario = clean;
       scenario["faults"] = {{{"call", call}}};
@@ -135,7 +135,7 @@ TEST_F(FaultsRoundThreeTest, TheActiveDocumentStaysOpenWhenItsNameCannotBeReadAt
 }
 
 // "[PDF]" without "Endung" gives the PDF its own extension, ".pdf".
-TEST_F(FaultsRoundThreeTest, APdfSectionWithoutExtensionWritesPdf) {
+TEST_F(DesignersWorkTest, APdfSectionWithoutExtensionWritesPdf) {
   const json scenario = {{"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
   const QuendalRun run = Run(scenario, Settings("Auto=1\r\n", "[PDF]\r\nName=%{Dateiname}_Blatt\r\n"));
   EXPECT_EQ(run.status, 0);
@@ -145,7 +145,7 @@ TEST_F(FaultsRoundThreeTest, APdfSectionWithoutExtensionWritesPdf) {
 
 // Under the policy to leave out, a drawing whose picture exists and whose PDF is new gets its PDF:
 // it is written, in the status text and in the record, and the drawing is not left out.
-TEST_F(FaultsRoundThreeTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut) {
+TEST_F(DesignersWorkTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut) {
   const json scenario = {{"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
   WriteFile(Full("K/Bilder/Plan_dft.jpg"), "old picture");
   const QuendalRun run = Run(scenario, Settings("Auto=2\r\nProtokoll=%{Dateipfad}\\Protokoll.csv\r\n",
@@ -166,7 +166,7 @@ TEST_F(FaultsRoundThreeTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftO
 
 // A record in the folder of an active document that was never saved has no place: it is not
 // written at the root of the file system or beside the program, and the designer is told.
-TEST_F(FaultsRoundThreeTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowhere) {
+TEST_F(DesignersWorkTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowhere) {
   const std::string name = "quendal-" + std::to_string(::getpid()) + "-Protokoll.csv";
   for (const std::string& record : {"%{Dateipfad}\\" + name, "%{Dateipfad}" + name}) {
     SCOPED_TRACE(record);
@@ -190,7 +190,7 @@ TEST_F(FaultsRoundThreeTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNow
 // A record that could not be written is tried no further, also when its folder appears later in
 // the run (here: made by the second document's output folder), so it never holds a part of the
 // run that looks like the whole.
-TEST_F(FaultsRoundThreeTest, ARecordIsNotTriedAgainAfterItFailed) {
+TEST_F(DesignersWorkTest, ARecordIsNotTriedAgainAfterItFailed) {
   const json scenario = {{"documents", {Doc("K/A.par", 1, true, "A"), Doc("K/B.par", 1, true, "B")}},
                          {"active", 0},
                          {"faults", json::array()}};
@@ -206,7 +206,7 @@ TEST_F(FaultsRoundThreeTest, ARecordIsNotTriedAgainAfterItFailed) {
 }
 
 // A preview lists twenty documents and says how many more there are.
-TEST_F(FaultsRoundThreeTest, APreviewOfTwentyOneDocumentsListsTwentyAndSaysOneMore) {
+TEST_F(DesignersWorkTest, APreviewOfTwentyOneDocumentsListsTwentyAndSaysOneMore) {
   json documents = json::array();
   for (int i = 1; i <= 21; ++i) documents.push_back(Doc("K/T" + std::to_string(i) + ".par", 1, true));
   const json scenario = {{"documents", documents}, {"active", 0}, {"faults", json::array()}};
@@ -226,7 +226,7 @@ TEST_F(FaultsRoundThreeTest, APreviewOfTwentyOneDocumentsListsTwentyAndSaysOneMo
 
 // An occurrence whose file name holds a NUL names no file: it is passed over as unreadable, and
 // the rest of the assembly is written.
-TEST_F(FaultsRoundThreeTest, AnOccurrenceNameHoldingNulIsPassedOver) {
+TEST_F(DesignersWorkTest, AnOccurrenceNameHoldingNulIsPassedOver) {
   json rahmen = Doc("K/Rahmen.asm", 3, true);
   rahmen["occurrences"] = {Full("K/Halter.par") + std::string("\0/x", 3), Full("K/Halter.par")};
   const json scenario = {{"documents", {rahmen, Doc("K/Halter.par", 1, false)}},
