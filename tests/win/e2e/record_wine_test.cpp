@@ -32,11 +32,13 @@ TEST(WineRecord, ARecordHeldAgainstWritingGetsAFileBesideIt) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::string settings = testing::kTypicalSettings;
   settings.insert(settings.find("[JPG]"), "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n");
-  const testing::QuendalRun run = RunQuendal(testing::InstallQuendal(temp, settings), 60000);
+  const testing::QuendalRun run = testing::RunQuendal(testing::InstallQuendal(temp, settings), 60000);
   CloseHandle(held);
   host.Stop();
 
-  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  std::string shown;
+  for (const testing::ShownBox& box : run.boxes) shown += box.caption + ": " + box.text + "\n";
+  EXPECT_EQ(run.status, std::optional<DWORD>(2)) << shown;
   std::string beside;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Widen(temp.Text("Konstruktion"))))) {
     const std::wstring name = e.path().filename().wstring();
