@@ -17,6 +17,14 @@ bool AppendLines(const std::string& path, const std::string& head, const std::st
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = GetFileType(file) == FILE_TYPE_DISK;
+  // Windows refuses to open a read-only file for writing; checked on the handle as well, so that
+  // no account that the file system lets past it (an administrator's, root's under Wine) writes
+  // into it.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (ok && (!GetFileInformationByHandle(file, &information) ||
+             (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    ok = false;
+  }
   LARGE_INTEGER size{};
   if (ok && !GetFileSizeEx(file, &size)) ok = false;
   char tail[2];
