@@ -122,7 +122,9 @@ std::string InterruptedRecordLine(const std::string& date, const std::string& ti
 }
 
 std::string RecordFileBeside(const std::string& path, const LocalTime& now) {
-  const std::string::size_type slash = path.find_last_of(CurrentPlatform().FolderSeparator());
+  // On Windows "/" parts folders too.
+  const bool windows = CurrentPlatform().FolderSeparator() == '\\';
+  const std::string::size_type slash = path.find_last_of(windows ? "\\/" : "/");
   const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string::size_type dot = path.rfind('.');
   // A dot that begins the name (".csv") or lies in a folder's name is no extension's.
