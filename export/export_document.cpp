@@ -117,8 +117,13 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     if (pdf) planned.push_back(*pdf);
     if (std::optional<Failure> taken = options.claims->Claim(planned, path)) return fail(*taken);
   }
-  const bool pictureExists = FileExists(picture);
-  const bool pdfExists = pdf && FileExists(*pdf);
+  // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
+  if (!options.preview) {
+    SettleLeftCopies(picture);
+    if (pdf) SettleLeftCopies(*pdf);
+  }
+  const bool pictureExists = FileExists(picture) || (options.preview && WouldPutBackLeftCopy(picture));
+  const bool pdfExists = pdf && (FileExists(*pdf) || (options.preview && WouldPutBackLeftCopy(*pdf)));
 
   // An unreadable type is taken for a model's.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));

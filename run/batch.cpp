@@ -1,6 +1,7 @@
 #include "run/batch.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "export/export_document.h"
 #include "export/output_claims.h"
@@ -189,8 +190,10 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
     if (entry.unreadable) {
       outcome = DocumentOutcome::Failed(*entry.unreadable);
     } else {
+      std::unique_ptr<EndRunUndo> inProgress = record.Begin(entry.name);
       mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(entry.name))));
       outcome = ExportDocument(link, settings, entry.name, options);
+      inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
         outcome = DocumentOutcome::Failed(*entry.listing, {outcome.picture(), outcome.step(), outcome.pdf()});
@@ -222,7 +225,7 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
                                                        count, leftOut)
                                     : NoneExportedStatusText(count, leftOut)));
   if (failed > 0) ShowNotExported(failed, count, listed);
-  if (record.failed()) ShowRecordUnwritable(record.shownPath());
+  if (record.failed()) record.TellFailure();
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;
 }
 

@@ -52,7 +52,8 @@ int RunPreview(HostLink& link, const Settings& settings) {
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.entries.size()), listed);
+  ShowPreview(static_cast<int>(list.entries.size()), listed,
+              PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }
 
