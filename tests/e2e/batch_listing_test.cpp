@@ -240,5 +240,24 @@ TEST_F(BatchListingTest, OneFileIsWrittenForOneDocument) {
   }
 }
 
+// A document never saved has a full name without a folder: it is told as never saved, before
+// its file is looked for or anything is opened, alone as in a batch.
+TEST_F(BatchListingTest, ADocumentNeverSavedIsToldSoBeforeItsFileIsLookedFor) {
+  const json neu = {{"fullName", "Teil1.par"}, {"type", 1}, {"saved", false}, {"propertySets", json::array()}};
+  const std::string box = "information: Mirolt\n  Fehler - Datei noch NICHT gespeichert!\n";
+  const QuendalRun alone = Run({{"documents", {neu}}, {"active", 0}, {"faults", json::array()}}, Settings("Dokument"));
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.messages, box);
+  EXPECT_EQ(Arguments("documents", 6), std::vector<std::string>{});
+
+  const QuendalRun batch = Run({{"documents", {Doc("K/Halter.par", 1, true), neu}}, {"active", 0}, {"faults", json::array()}},
+                               Settings("Offen"));
+  EXPECT_EQ(batch.status, 2);
+  EXPECT_EQ(batch.messages,
+            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 2 Dokumenten\n  \n  Teil1.par\n  Fehler - Datei noch NICHT "
+            "gespeichert!\n");
+  EXPECT_EQ(Arguments("documents", 6), std::vector<std::string>{Full("K/Halter.par")});
+}
+
 }  // namespace
 }  // namespace quendal::testing
