@@ -12,6 +12,7 @@
 #include "platform/small_file.h"
 #include "platform/utf8.h"
 #include "settings/number_text.h"
+#include "settings/output_settings.h"
 #include "settings/profile_reader.h"
 
 namespace quendal {
@@ -52,6 +53,7 @@ Result<Scope> ReadScope(const Profile& profile) {
   if (text.empty() || EqualsIgnoringCase(text, "Dokument")) return Scope::kDocument;
   if (EqualsIgnoringCase(text, "Offen")) return Scope::kOpen;
   if (EqualsIgnoringCase(text, "Baugruppe")) return Scope::kAssembly;
+  if (EqualsIgnoringCase(text, "Ordner")) return Scope::kFolder;
   return Failure::InvalidValue("[Allgemein] Umfang = " + text);
 }
 
@@ -104,7 +106,12 @@ Result<Settings> LoadSettings() {
     pdf->nameTemplate = ReadProfileString(profile, "PDF", "Name", "");
     pdf->extension = ReadProfileString(profile, "PDF", "Endung", ".pdf");
   }
-  return Settings{general, kind, pdf};
+  Settings settings;
+  settings.general = std::move(general);
+  settings.kind = std::move(kind);
+  settings.pdf = std::move(pdf);
+  if (Status read = ReadOutputSettings(profile, settings); !read) return read.failure();
+  return settings;
 }
 
 }  // namespace quendal
