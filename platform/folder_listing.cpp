@@ -49,9 +49,26 @@ std::u32string SortKey(std::string_view path, char separator) {
 
 bool EndsWithIgnoringCase(std::string_view name, std::string_view end) {
   if (end.size() >= name.size()) return false;
-  const std::u32string a = SortKey(name.substr(name.size() - end.size()), '\0');
-  const std::u32string b = SortKey(end, '\0');
-  return a == b;
+  const std::string_view tail = name.substr(name.size() - end.size());
+  const auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(end) && ascii(tail)) {
+    return std::equal(tail.begin(), tail.end(), end.begin(), [](char a, char b) {
+      return FoldCase(static_cast<unsigned char>(a)) == FoldCase(static_cast<unsigned char>(b));
+    });
+  }
+  return SortKey(tail, '\0') == SortKey(end, '\0');
+}
+
+// paths sorted as PathSortsBefore sorts them, each key made once.
+void SortPaths(std::vector<std::string>& paths, char separator) {
+  std::vector<std::pair<std::u32string, std::string>> keyed;
+  keyed.reserve(paths.size());
+  for (std::string& path : paths) keyed.emplace_back(SortKey(path, separator), std::move(path));
+  std::sort(keyed.begin(), keyed.end());
+  paths.clear();
+  for (auto& [key, path] : keyed) paths.push_back(std::move(path));
 }
 
 bool Taken(const FolderEntry& entry, const std::vector<std::string>& extensions) {
@@ -100,11 +117,8 @@ FolderListing ListFolderWith(const std::string& folder, const std::vector<std::s
     }
   }
   listing.listed = true;
-  const auto before = [separator](const std::string& a, const std::string& b) {
-    return PathSortsBefore(a, b, separator);
-  };
-  std::sort(listing.files.begin(), listing.files.end(), before);
-  std::sort(listing.unreadableFolders.begin(), listing.unreadableFolders.end(), before);
+  SortPaths(listing.files, separator);
+  SortPaths(listing.unreadableFolders, separator);
   return listing;
 }
 
