@@ -1,7 +1,6 @@
 #include "naming/output_base.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "host/error_mode.h"
 #include "host/host_automation.h"
@@ -9,7 +8,6 @@
 #include "naming/document_naming.h"
 #include "naming/property_placeholders.h"
 #include "naming/template_text.h"
-#include "naming/text.h"
 #include "platform/file_checks.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
