@@ -1,5 +1,6 @@
-// Listing a project tree of 2 000 documents in 50 folders (and as many pictures beside them) as a
-// folder scope with sub-folders does: the time of one listing. Run: build/bin/quendal_listing_bench
+// Listing a project tree of 2 000 documents in 50 folders as a folder scope with sub-folders does,
+// alone (/0) and with as many pictures in a tree of 50 folders of their own beside it (/1): the
+// time of one listing. Run: build/bin/quendal_listing_bench
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -20,7 +21,7 @@ void ListProjectTree(benchmark::State& state) {
     for (int file = 0; file < 40; ++file) {
       const std::string base = name + "/Teil" + std::to_string(file);
       temp.Write(base + kinds[file % 4], "x");
-      temp.Write("Bilder/" + base + ".jpg", "x");
+      if (state.range(0) == 1) temp.Write("Bilder/" + base + ".jpg", "x");
     }
   }
   const std::vector<std::string> extensions = {".par", ".psm", ".asm", ".dft"};
@@ -32,7 +33,7 @@ void ListProjectTree(benchmark::State& state) {
   }
   state.counters["files"] = static_cast<double>(files);
 }
-BENCHMARK(ListProjectTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListProjectTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quendal::testing

@@ -24,11 +24,15 @@ FolderRead ReadFolderEntries(const std::string& folder) {
     const std::u8string name = it->path().filename().u8string();
     entry.name.assign(name.begin(), name.end());
     entry.hidden = entry.name.starts_with('.');
-    std::error_code statusError;
-    const fs::file_status status = it->symlink_status(statusError);
-    if (!statusError) {
-      if (fs::is_regular_file(status)) entry.type = FolderEntry::Type::kFile;
-      if (fs::is_directory(status)) entry.type = FolderEntry::Type::kFolder;
+    // Asked of the entry, which knows its type from the folder read on most file systems; only
+    // what is no link is asked whether it is a folder or a file, so no link is followed.
+    std::error_code typeError;
+    if (!it->is_symlink(typeError) && !typeError) {
+      if (it->is_directory(typeError) && !typeError) {
+        entry.type = FolderEntry::Type::kFolder;
+      } else if (it->is_regular_file(typeError) && !typeError) {
+        entry.type = FolderEntry::Type::kFile;
+      }
     }
     out.entries.push_back(std::move(entry));
   }
