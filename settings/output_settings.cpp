@@ -99,13 +99,13 @@ Status ReadOutputSettings(const Profile& profile, Settings& settings) {
 
   // A kind without its section, or without a name template, is named as the picture is.
   settings.step = StepSettings();
-  settings.step.nameTemplate = ReadGiven(profile, "STEP", "Name").value_or(settings.kind.nameTemplate);
+  settings.step.nameTemplate = ReadProfileString(profile, "STEP", "Name", "");
   Result<std::string> stepExtension = ReadExtension(profile, "STEP", ".stp", kStepExtensions);
   if (!stepExtension) return stepExtension.failure();
   settings.step.extension = std::move(stepExtension).value();
 
   settings.dxf = DxfSettings();
-  settings.dxf.nameTemplate = ReadGiven(profile, "DXF", "Name").value_or(settings.kind.nameTemplate);
+  settings.dxf.nameTemplate = ReadProfileString(profile, "DXF", "Name", "");
   Result<std::string> dxfExtension = ReadExtension(profile, "DXF", ".dxf", std::array<std::string_view, 1>{".dxf"});
   if (!dxfExtension) return dxfExtension.failure();
   settings.dxf.extension = std::move(dxfExtension).value();

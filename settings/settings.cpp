@@ -59,6 +59,23 @@ Result<Scope> ReadScope(const Profile& profile) {
 
 }  // namespace
 
+const std::string& NameTemplateOf(const Settings& settings, OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kPicture:
+      break;
+    case OutputKind::kStep:
+      if (!settings.step.nameTemplate.empty()) return settings.step.nameTemplate;
+      break;
+    case OutputKind::kDxf:
+      if (!settings.dxf.nameTemplate.empty()) return settings.dxf.nameTemplate;
+      break;
+    case OutputKind::kPdf:
+      if (settings.pdf) return settings.pdf->nameTemplate;
+      break;
+  }
+  return settings.kind.nameTemplate;
+}
+
 Result<Settings> LoadSettings() {
   Platform& platform = CurrentPlatform();
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;

@@ -56,8 +56,8 @@ struct KindSettings {
   double resolution = 100.0;              // "DPI"
 };
 
-// Section "PDF": a drawing's sheet as PDF, the second kind of output. Only a file that has the
-// section asks for it.
+// Section "PDF": a drawing's sheet as PDF, the second kind of output. Without "Dateien" only a
+// file that has the section asks for it; "Dateien" asks for it with or without the section.
 struct PdfSettings {
   std::string nameTemplate;           // "Name"
   std::string extension = ".pdf";     // "Endung"
@@ -65,13 +65,13 @@ struct PdfSettings {
 
 // Section "STEP": the 3D copy, whose format the CAD application takes from its extension.
 struct StepSettings {
-  std::string nameTemplate;        // "Name"; missing or empty: the picture's
+  std::string nameTemplate;        // "Name"; empty: the picture's (see NameTemplateOf)
   std::string extension = ".stp";  // "Endung": .stp, .step, .igs, .iges, .stl, .x_t or .jt, any case
 };
 
 // Section "DXF": the flat pattern of sheet metal.
 struct DxfSettings {
-  std::string nameTemplate;        // "Name"; missing or empty: the picture's
+  std::string nameTemplate;        // "Name"; empty: the picture's (see NameTemplateOf)
   std::string extension = ".dxf";  // "Endung": .dxf in any case
 };
 
@@ -84,6 +84,11 @@ struct Settings {
   StepSettings step;
   DxfSettings dxf;
 };
+
+// The name template a kind's files are named by: the 3D copy's and the flat pattern's own, or the
+// picture's where theirs is empty; the PDF's own (empty there is the document's file name, as
+// for the picture) and the picture's.
+const std::string& NameTemplateOf(const Settings& settings, OutputKind kind);
 
 // Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A
 // value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, is a

@@ -98,9 +98,9 @@ TEST_F(OutputSettingsTest, StepAndDxfNamesAndExtensions) {
     SCOPED_TRACE(c.file);
     const std::optional<Settings> settings = Load(c.file);
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->step.nameTemplate, c.stepName);
+    EXPECT_EQ(NameTemplateOf(*settings, OutputKind::kStep), c.stepName);
     EXPECT_EQ(settings->step.extension, c.stepExtension);
-    EXPECT_EQ(settings->dxf.nameTemplate, c.dxfName);
+    EXPECT_EQ(NameTemplateOf(*settings, OutputKind::kDxf), c.dxfName);
     EXPECT_EQ(settings->dxf.extension, c.dxfExtension);
   }
 }
@@ -172,6 +172,23 @@ TEST_F(OutputSettingsTest, RefusedValuesEndTheRunNamingTheValue) {
     EXPECT_EQ(platform_.messages[0].icon, Icon::kExclamation);
     EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
   }
+}
+
+// Settings made without the file (as a test makes them) name the 3D copy and the flat pattern as
+// the picture too; the PDF keeps its own template.
+TEST(OutputKinds, NameTemplateOfEachKind) {
+  Settings settings;
+  settings.kind.nameTemplate = "%{Dateiname}_%{Projekt}";
+  for (OutputKind kind : kOutputKinds) {
+    EXPECT_EQ(NameTemplateOf(settings, kind), "%{Dateiname}_%{Projekt}") << OutputKindName(kind);
+  }
+  settings.step.nameTemplate = "%{Basisname}";
+  settings.dxf.nameTemplate = "%{Basisname}_abgewickelt";
+  settings.pdf.emplace();
+  EXPECT_EQ(NameTemplateOf(settings, OutputKind::kStep), "%{Basisname}");
+  EXPECT_EQ(NameTemplateOf(settings, OutputKind::kDxf), "%{Basisname}_abgewickelt");
+  EXPECT_EQ(NameTemplateOf(settings, OutputKind::kPdf), "");
+  EXPECT_EQ(NameTemplateOf(settings, OutputKind::kPicture), "%{Dateiname}_%{Projekt}");
 }
 
 TEST(OutputKinds, WhichKindsEachDocumentTypeHas) {
