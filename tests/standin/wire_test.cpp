@@ -171,7 +171,7 @@ TEST(WireTest, MalformedMessagesSayWhatIsWrong) {
       {std::string("\x03\x01\0\0\0\0\0\0\0\x08\0\0", 12), "invoke flags: unknown"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\0\0\0", 12), "invoke flags: unknown"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\xff\xff", 12), "argument: truncated"},
-      {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x09\0", 14), "argument: unknown value type"},
+      {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x0a\0", 14), "argument: unknown value type"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x00\x02", 14), "argument: unknown value flags"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x02\0\x02", 15), "argument: boolean neither 0 nor 1"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x07\0\0\0\0\0", 18), "argument: object id 0"},
