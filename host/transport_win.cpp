@@ -52,7 +52,7 @@ class ComObject final : public HostObject {
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
-    HRESULT hr = Call(member, kReadOrCall, {}, value.Get());
+    HRESULT hr = Call(member, kReadOrCall, {}, {}, value.Get());
     if (FAILED(hr)) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
