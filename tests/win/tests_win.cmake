@@ -10,9 +10,13 @@ gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/camera_transport_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main)
+find_package(nlohmann_json REQUIRED)
+target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main nlohmann_json::nlohmann_json)
+# The camera's test starts cad-standin.exe beside it.
+add_dependencies(quendal_win_tests cad-standin)
 gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win FIXTURES_REQUIRED standin_registered)
 # Wine takes the user locale from LC_ALL.
