@@ -271,5 +271,59 @@ TEST(FlatPatternTest, RefusedRequestsWriteNothing) {
   EXPECT_EQ(f.model().LookUp(drawing, "Models").error, host::kUnknownName);
 }
 
+// The sample cover's blank, from its dimensions: sheet 2 thick, inner bend radius 2, K-factor
+// 0.33, four 90 degree bends; lips 12, sides 35 - 2 (2 + 2) = 27, web 70 - 2 (2 + 2) = 62.
+TEST(FlatPatternTest, TheSampleCoversBlankIsTheHandCalculations) {
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(LoadScenario(std::string(SAMPLES_DIR) + "/Abdeckung.json", scenario, error)) << error;
+  ASSERT_TRUE(scenario.documents[0].flatPattern);
+  const FlatPattern& blank = *scenario.documents[0].flatPattern;
+  const double allowance = 4.1783182; // pi / 2 * (2 + 0.33 * 2) = pi / 2 * 2.66
+  const double width = 12 + 27 + 62 + 27 + 12 + 4 * allowance;  // 156.7133
+  ASSERT_EQ(blank.outline.size(), 4u);
+  EXPECT_NEAR(blank.outline[2][0], 120, 1e-6);
+  EXPECT_NEAR(blank.outline[2][1], width, 1e-5);
+  ASSERT_EQ(blank.bends.size(), 4u);
+  const double bends[] = {12 + allowance / 2, 12 + allowance + 27 + allowance / 2,
+                          12 + 2 * allowance + 27 + 62 + allowance / 2, width - 12 - allowance / 2};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(blank.bends[i][0][1], bends[i], 1e-5) << i;
+    EXPECT_NEAR(blank.bends[i][1][1], bends[i], 1e-5) << i;
+    EXPECT_NEAR(blank.bends[i][1][0] - blank.bends[i][0][0], 120, 1e-6) << i;
+  }
+  // Four holes of radius 3 in the web, 10 from its edges (14 from the outside of the sides), and
+  // three of 2.5 in the middle of each lip.
+  ASSERT_EQ(blank.holes.size(), 10u);
+  int web = 0, lips = 0;
+  const double webStart = 12 + 2 * allowance + 27;
+  for (const FlatPattern::Hole& h : blank.holes) {
+    if (h.radius == 3) {
+      ++web;
+      EXPECT_TRUE(std::abs(h.center[1] - (webStart + 10)) < 1e-5 || std::abs(h.center[1] - (webStart + 52)) < 1e-5)
+          << h.center[1];
+    } else {
+      ++lips;
+      EXPECT_EQ(h.radius, 2.5);
+      EXPECT_TRUE(std::abs(h.center[1] - 6) < 1e-5 || std::abs(h.center[1] - (width - 6)) < 1e-5) << h.center[1];
+    }
+  }
+  EXPECT_EQ(web, 4);
+  EXPECT_EQ(lips, 6);
+
+  // Written by the host and read by ezdxf: the outline's extents are the blank's.
+  TempDir dir;
+  ModelFixture f(std::move(scenario));
+  const std::string file = dir / "Abdeckung.dxf";
+  ASSERT_EQ(SaveFlat(f, f.ActiveDocument(), file).error, host::kOk) << f.Diagnostics();
+  const json dxf = ReadDxf(file);
+  ASSERT_TRUE(dxf.is_object());
+  const json& outline = dxf["entities"][0];
+  EXPECT_EQ(outline["type"], "LWPOLYLINE");
+  EXPECT_NEAR(outline["points"][2][0].get<double>(), 120, 0.01);
+  EXPECT_NEAR(outline["points"][2][1].get<double>(), 156.71, 0.01);
+  EXPECT_EQ(dxf["entities"].size(), 1u + 10u + 4u);
+}
+
 }  // namespace
 }  // namespace quendal::standin::testing
