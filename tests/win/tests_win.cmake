@@ -11,6 +11,7 @@ add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/com_face_arguments_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/camera_transport_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
 find_package(nlohmann_json REQUIRED)
