@@ -55,6 +55,10 @@ Message OpenRefusedMessage(const std::string& path);
 Message FilesNotWrittenMessage(const std::string& files);
 // The run itself.
 void ShowOutOfMemory();
+// The messages of the three ends above, as their Show functions show them.
+Message HostLostMessage();
+Message HostNotAnsweringMessage();
+Message OutOfMemoryMessage();
 
 // A message's text on one line: its lines joined by one space, blank lines and the blanks at
 // the ends of each line dropped.
@@ -73,6 +77,8 @@ struct NotExported {
 void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed);
 inline constexpr int kNotExportedListed = 10;
 void ShowRecordUnwritable(const std::string& path);
+// The record could not be opened, and the run's lines went into the file beside it.
+void ShowRecordWrittenBeside(const std::string& path, const std::string& beside);
 
 // A preview ("Probelauf"): for each document its output folder and the files it would request,
 // or the reason it could not be named.
@@ -89,8 +95,13 @@ struct PreviewDocument {
   bool folderMissing = false;
   std::vector<PreviewFile> files;
 };
+// What a preview says of the settings file itself, before the documents.
+struct PreviewSettingsNotes {
+  bool fileMissing = false;         // there is none: the defaults hold
+  std::vector<std::string> unread;  // what it holds that is never read, as "[Allgemien]"
+};
 // count: every document of the run; listed: the first of them (at most twenty).
-void ShowPreview(int count, const std::vector<PreviewDocument>& listed);
+void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const PreviewSettingsNotes& notes = {});
 inline constexpr int kPreviewListed = 20;
 
 // The status text posted in the CAD application after both files were written.

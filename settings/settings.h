@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "messages/result.h"
 
@@ -42,16 +43,23 @@ struct PdfSettings {
   std::string extension = ".pdf";     // "Endung"
 };
 
+// The file itself, as a preview tells of it.
+struct SettingsFile {
+  bool found = true;                // false: there is none, and the defaults hold
+  std::vector<std::string> unread;  // what it holds that the program never reads (a typo, as a rule)
+};
+
 // What Torvane.ini says for one run; read once, never written back.
 struct Settings {
   GeneralSettings general;
   KindSettings kind;
   std::optional<PdfSettings> pdf;
+  SettingsFile file;
 };
 
 // Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A
-// value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, is a
-// failure: the run cannot go on with such settings.
+// value that is no number, one that names no choice, or a file that exists but cannot be read or
+// is longer than 1 MiB, is a failure: the run cannot go on with such settings.
 Result<Settings> LoadSettings();
 
 }  // namespace quendal
