@@ -13,6 +13,8 @@ bool Failure::EndsRun() const {
     case Kind::kPartsUnreadable:
     case Kind::kAssemblyTooDeep:
     case Kind::kDocumentUnreadable:
+    case Kind::kNoFlatPattern:
+    case Kind::kFolderMissing:
       return false;
     default:
       return true;
@@ -45,6 +47,10 @@ Message Failure::ItsMessage() const {
       return AssemblyTooDeepMessage(detail_);
     case Kind::kDocumentUnreadable:
       return DocumentUnreadableMessage(index_, count_);
+    case Kind::kNoFlatPattern:
+      return NoFlatPatternMessage(detail_);
+    case Kind::kFolderMissing:
+      return FolderMissingMessage(detail_);
     case Kind::kFilesNotWritten:
       break;
   }

@@ -25,6 +25,8 @@ class Failure {
     kPartsUnreadable,  // detail: the assembly's full name
     kAssemblyTooDeep,  // detail: the first document left out
     kDocumentUnreadable,  // index and count: its place in the documents collection
+    kNoFlatPattern,    // detail: the sheet-metal document's path
+    kFolderMissing,    // detail: the folder a folder scope names
   };
 
   static Failure SettingsUnreadable(std::string path) { return {Kind::kSettingsUnreadable, std::move(path)}; }
@@ -51,6 +53,8 @@ class Failure {
     failure.count_ = count;
     return failure;
   }
+  static Failure NoFlatPattern(std::string path) { return {Kind::kNoFlatPattern, std::move(path)}; }
+  static Failure FolderMissing(std::string folder) { return {Kind::kFolderMissing, std::move(folder)}; }
 
   Kind kind() const { return kind_; }
   const std::string& detail() const { return detail_; }

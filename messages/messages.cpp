@@ -121,6 +121,23 @@ Message FilesNotWrittenMessage(const std::string& files) {
   return {std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical, {}};
 }
 
+Message NoFlatPatternMessage(const std::string& path) {
+  return {std::string("Keine Abwicklung vorhanden: ") + kCrLf + path, Icon::kExclamation, "Quendal"};
+}
+
+Message FolderMissingMessage(const std::string& folder) {
+  return {"Ordner nicht vorhanden: " + folder, Icon::kExclamation, "Quendal"};
+}
+
+void ShowNoDocumentsIn(const std::string& folder) {
+  ShowMessage("Keine Dokumente in: " + folder, Icon::kInformation, "Quendal");
+}
+
+std::string NoFileForDocumentTypeNote() { return "keine Datei für diesen Dokumenttyp"; }
+
+std::string ViewNotRestoredNote() { return "Ansicht nicht wiederhergestellt"; }
+
+
 Message OutOfMemoryMessage() { return {"Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption}; }
 
 void ShowOutOfMemory() { Show(OutOfMemoryMessage()); }

@@ -53,6 +53,16 @@ Message FileMissingMessage(const std::string& path);
 Message OpenRefusedMessage(const std::string& path);
 // files: each file the host did not write, in the order they were requested.
 Message FilesNotWrittenMessage(const std::string& files);
+// A sheet-metal document without a flat pattern, whose DXF is asked for.
+Message NoFlatPatternMessage(const std::string& path);
+// The folder of a folder scope does not exist or cannot be read.
+Message FolderMissingMessage(const std::string& folder);
+// A folder scope's folder holds no document (the run ends normally).
+void ShowNoDocumentsIn(const std::string& folder);
+// Notes of a document's line in the record: the kinds asked for leave nothing for its type; the
+// designer's view could not be read or put back.
+std::string NoFileForDocumentTypeNote();
+std::string ViewNotRestoredNote();
 // The run itself.
 void ShowOutOfMemory();
 // The messages of the three ends above, as their Show functions show them.

@@ -12,6 +12,7 @@
 #include "platform/small_file.h"
 #include "platform/utf8.h"
 #include "settings/number_text.h"
+#include "settings/output_settings.h"
 #include "settings/profile_reader.h"
 
 namespace quendal {
@@ -52,6 +53,7 @@ Result<Scope> ReadScope(const Profile& profile) {
   if (text.empty() || EqualsIgnoringCase(text, "Dokument")) return Scope::kDocument;
   if (EqualsIgnoringCase(text, "Offen")) return Scope::kOpen;
   if (EqualsIgnoringCase(text, "Baugruppe")) return Scope::kAssembly;
+  if (EqualsIgnoringCase(text, "Ordner")) return Scope::kFolder;
   return Failure::InvalidValue("[Allgemein] Umfang = " + text);
 }
 
@@ -87,12 +89,33 @@ Result<std::string> ReadRecordTemplate(const Profile& profile) {
 // What the program reads of the file; anything else in it is named by a preview. Made when asked
 // for, not before the program starts: a start short of memory must meet the run's own handler.
 std::vector<ReadSection> ReadSections() {
-  return {{"Allgemein", {"Ausgabe", "Auto", "Umfang", "Protokoll", "Probelauf"}},
+  return {{"Allgemein",
+           {"Ausgabe", "Auto", "Umfang", "Protokoll", "Probelauf", "Dateien", "Ansicht", "Ordner", "Unterordner",
+            "Dateitypen"}},
           {"JPG", {"Name", "Endung", "Breite", "Höhe", "DPI"}},
-          {"PDF", {"Name", "Endung"}}};
+          {"PDF", {"Name", "Endung"}},
+          {"STEP", {"Name", "Endung"}},
+          {"DXF", {"Name", "Endung"}}};
 }
 
 }  // namespace
+
+const std::string& NameTemplateOf(const Settings& settings, OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kPicture:
+      break;
+    case OutputKind::kStep:
+      if (!settings.step.nameTemplate.empty()) return settings.step.nameTemplate;
+      break;
+    case OutputKind::kDxf:
+      if (!settings.dxf.nameTemplate.empty()) return settings.dxf.nameTemplate;
+      break;
+    case OutputKind::kPdf:
+      if (settings.pdf) return settings.pdf->nameTemplate;
+      break;
+  }
+  return settings.kind.nameTemplate;
+}
 
 Result<Settings> LoadSettings() {
   Platform& platform = CurrentPlatform();
@@ -149,7 +172,13 @@ Result<Settings> LoadSettings() {
     // requested at the picture's own name.
     if (!EqualsIgnoringCase(pdf->extension, ".pdf")) return Failure::InvalidValue("[PDF] Endung = " + pdf->extension);
   }
-  return Settings{general, kind, pdf, file};
+  Settings settings;
+  settings.general = std::move(general);
+  settings.kind = std::move(kind);
+  settings.pdf = std::move(pdf);
+  settings.file = std::move(file);
+  if (Status read = ReadOutputSettings(profile, settings); !read) return read.failure();
+  return settings;
 }
 
 }  // namespace quendal

@@ -439,6 +439,9 @@ TEST_F(SettingsTest, WhatNothingReadsIsNamed) {
       {"Ausgabe=vorne\r\n[JPG]\r\nEndung=.jpg\r\nendung=.png\r\n[JPG]\r\nDPI=300\r\n[]\r\nx=1\r\n",
        {"Ausgabe", "[JPG] endung", "[JPG]", "[]"}},
       {"[Allgemein]\r\nAuto\r\nAuto=1\r\n[PDF]\r\nBreite=3\r\n", {"[Allgemein] Auto", "[Allgemein] Auto", "[PDF] Breite"}},
+      {"[Allgemein]\r\nDateien=Bild\r\nAnsicht=lassen\r\nOrdner=x\r\nUnterordner=1\r\nDateitypen=.par\r\n"
+       "[STEP]\r\nName=a\r\nEndung=.igs\r\n[DXF]\r\nName=b\r\nEndung=.dxf\r\nBreite=1\r\n",
+       {"[DXF] Breite"}},
   };
   for (const auto& [file, unread] : cases) {
     SCOPED_TRACE(file);
