@@ -13,7 +13,6 @@
 #include "settings/settings.h"
 
 namespace quendal {
-namespace {
 
 // Whether a completed output folder names its place itself. On Windows (separator backslash) that
 // is a drive letter and colon, or a network name starting with two separators (Windows reads "/"
@@ -28,8 +27,6 @@ bool IsAbsoluteFolder(const std::string& folder, char separator) {
   const bool network = folder.size() >= 2 && isSeparator(folder[0]) && isSeparator(folder[1]);
   return drive || network;
 }
-
-}  // namespace
 
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
                                    const Settings& settings, const LocalTime& now, bool& propertiesByName,

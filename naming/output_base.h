@@ -37,6 +37,10 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
 Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& settings,
                                    FolderCreation folders = FolderCreation::kCreate);
 
+// Whether a completed folder names its place itself (on Windows a drive or a network name, on
+// POSIX a leading "/"), rather than lying in the document's folder.
+bool IsAbsoluteFolder(const std::string& folder, char separator);
+
 // The folder whose documents a folder scope takes: folderTemplate ("Ordner") with "%{Dateipfad}"
 // the active document's folder (literal text), the template's backslashes made the platform's
 // separator; a folder still relative then lies in activeFolder; an empty template is activeFolder.

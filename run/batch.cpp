@@ -1,6 +1,7 @@
 #include "run/batch.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "export/export_document.h"
@@ -8,6 +9,7 @@
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
+#include "naming/output_base.h"
 #include "platform/file_checks.h"
 #include "platform/path_key.h"
 #include "platform/platform.h"
@@ -105,9 +107,46 @@ class AssemblyWalk {
   std::set<std::string> seen_;
 };
 
+// The files of the folder general names, listed before anything is written, so that no output
+// of this run is taken for a document. An open document is taken under the host's name for it.
+void ListFolderDocuments(HostLink& link, const GeneralSettings& general,
+                         const std::vector<std::optional<std::string>>& open, BatchDocuments& list) {
+  Platform& platform = CurrentPlatform();
+  const char separator = platform.FolderSeparator();
+  // A folder never saved has no folder for a relative "Ordner" to lie in.
+  const std::string activeFolder = host::GetFolder(link.activeDocument).value_or(std::string());
+  list.folder = DocumentsFolder(general.folderTemplate, activeFolder, separator);
+  if (activeFolder.empty() && (general.folderTemplate.find("%{Dateipfad}") != std::string::npos ||
+                               !IsAbsoluteFolder(list.folder, separator))) {
+    list.folderFailure = Failure::DocumentNotSaved();
+    return;
+  }
+  FolderListing listing = platform.ListFolder(list.folder, general.documentExtensions, general.subfolders);
+  if (!listing.listed) {
+    list.folderFailure = Failure::FolderMissing(list.folder);
+    return;
+  }
+  std::map<std::string, std::string> openNames;
+  for (const std::optional<std::string>& name : open) {
+    if (name) openNames.emplace(PathKey(*name), *name);
+  }
+  std::set<std::string> seen;
+  for (std::string& file : listing.files) {
+    std::string key = PathKey(file);
+    if (!seen.insert(key).second) continue;
+    const auto opened = openNames.find(key);
+    list.entries.push_back({opened != openNames.end() ? opened->second : std::move(file), std::nullopt, std::nullopt});
+  }
+  // A folder below that could not be read: its documents are not all there, and the run says so.
+  for (const std::string& folder : listing.unreadableFolders) {
+    list.entries.push_back({std::string(), Failure::FolderMissing(folder), std::nullopt});
+  }
+}
+
 }  // namespace
 
-BatchDocuments ListDocuments(HostLink& link, Scope scope) {
+BatchDocuments ListDocuments(HostLink& link, const GeneralSettings& general) {
+  const Scope scope = general.scope;
   BatchDocuments list;
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
@@ -139,6 +178,10 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   // never closed.
   const bool activeListed = list.openBefore.count(PathKey(active)) > 0;
   list.openBefore.insert(PathKey(active));
+  if (scope == Scope::kFolder) {
+    ListFolderDocuments(link, general, open, list);
+    return list;
+  }
   if (scope == Scope::kOpen) {
     if (list.collectionUnreadable) return list;
     std::set<std::string> seen;
@@ -168,10 +211,19 @@ ClosePolicy BatchClosePolicy(const BatchDocuments& list) {
 int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   Platform& platform = CurrentPlatform();
   ErrorMode mode;
-  const BatchDocuments list = ListDocuments(link, settings.general.scope);
+  const BatchDocuments list = ListDocuments(link, settings.general);
   if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
     ShowOpenDocumentsUnreadable();
     return kExitPassMessage;
+  }
+  if (list.folderFailure) {
+    list.folderFailure->Show();
+    if (list.folderFailure->EndsRun()) EndRun();
+    return kExitPassMessage;
+  }
+  if (settings.general.scope == Scope::kFolder && list.entries.empty()) {
+    ShowNoDocumentsIn(list.folder);
+    return kExitNormal;
   }
   const int count = static_cast<int>(list.entries.size());
 

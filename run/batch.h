@@ -1,4 +1,4 @@
-// A run over several documents ("Umfang" Offen or Baugruppe): each document's pass has its own
+// A run over several documents ("Umfang" Offen, Baugruppe or Ordner): each document's pass has its own
 // outcome, progress shows in the status bar, and the end sums them up.
 #pragma once
 
@@ -33,13 +33,20 @@ struct BatchDocuments {
   bool openComplete = true;
   // Whether the documents collection, or its count, could not be read at all.
   bool collectionUnreadable = false;
+  // A folder scope: the folder whose documents are listed.
+  std::string folder;
+  // A folder scope that lists nothing: why (the folder missing or unreadable, or the active
+  // document's folder unknown where the folder is relative to it). Then no document is exported.
+  std::optional<Failure> folderFailure;
 };
 
-// The documents scope names, read from the host: the open documents in the order of the
-// documents collection, or the active document followed by every document placed in it, depth
-// first (a sub-assembly is opened to read its own occurrences, and closed again when the run
-// opened it). Files are told apart as the platform compares paths.
-BatchDocuments ListDocuments(HostLink& link, Scope scope);
+// The documents general's scope names, read from the host: the open documents in the order of
+// the documents collection, or the active document followed by every document placed in it,
+// depth first (a sub-assembly is opened to read its own occurrences, and closed again when the
+// run opened it), or the files of a folder as the platform lists them (an open document under
+// the name the host gives it, each folder below that cannot be read as a failed entry). Files
+// are told apart as the platform compares paths.
+BatchDocuments ListDocuments(HostLink& link, const GeneralSettings& general);
 
 // How the passes of list close their documents: those this run opened, or none when the open
 // documents could not all be read.

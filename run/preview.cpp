@@ -18,10 +18,19 @@ int RunPreview(HostLink& link, const Settings& settings) {
     // An unreadable name goes on as the empty text, which the pass reports as a missing file.
     list.entries = {{host::GetFullName(link.activeDocument).value_or(std::string()), std::nullopt, std::nullopt}};
   } else {
-    list = ListDocuments(link, settings.general.scope);
+    list = ListDocuments(link, settings.general);
     if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
       ShowOpenDocumentsUnreadable();
       return kExitPassMessage;
+    }
+    if (list.folderFailure) {
+      list.folderFailure->Show();
+      if (list.folderFailure->EndsRun()) EndRun();
+      return kExitPassMessage;
+    }
+    if (settings.general.scope == Scope::kFolder && list.entries.empty()) {
+      ShowNoDocumentsIn(list.folder);
+      return kExitNormal;
     }
     options.close = BatchClosePolicy(list);
     options.openBefore = &list.openBefore;
