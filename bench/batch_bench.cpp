@@ -1,6 +1,8 @@
-// A batch over a generated assembly of many distinct parts against the real cad-standin: host
-// calls per document, quendal's own processor time per document, and its peak memory, beside the
-// run of one document alone. Pictures are 64 x 64 so the host's drawing does not dominate.
+// Batches against the real cad-standin: a generated assembly of many distinct parts, a chain of
+// sub-assemblies ten levels deep, and a folder of part files the host opens from disk. Host calls
+// and round trips per document, the documents opened, quendal's own processor time per document,
+// and its peak memory, beside the run of one document alone. Pictures are 64 x 64 so the host's
+// drawing does not dominate.
 //   Run: build/bin/quendal_batch_bench [PARTS]   (default 500; use a Release build)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,8 +24,50 @@ struct Measured {
   long peakKib = 0;     // quendal's peak resident memory
   int calls = 0;        // numbered dispatch calls
   int lookUps = 0;      // look-ups by name
-  int documents = 0;    // documents the run exported or tried
+  int roundTrips = 0;   // dispatch calls, look-ups, interface queries and releases
+  int opens = 0;        // calls of the documents collection's Open
+  int documents = 0;    // documents the run exported or tried (progress texts, or 1)
 };
+
+nlohmann::json Sets() {
+  return {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
+}
+
+// Ten assemblies, each placing ten parts and the next; 110 documents in all.
+nlohmann::json DeepScenario(const fs::path& folder) {
+  nlohmann::json documents = nlohmann::json::array();
+  constexpr int kLevels = 10, kParts = 10;
+  for (int level = 0; level < kLevels; ++level) {
+    const std::string name = (folder / ("Stufe" + std::to_string(level) + ".asm")).string();
+    WriteFile(name, "model");
+    nlohmann::json occurrences = nlohmann::json::array();
+    for (int i = 1; i <= kParts; ++i) {
+      const std::string part = (folder / ("Teil" + std::to_string(level) + "_" + std::to_string(i) + ".par")).string();
+      WriteFile(part, "model");
+      documents.push_back({{"fullName", part}, {"type", 1}, {"open", false}, {"propertySets", Sets()}});
+      occurrences.push_back(part);
+    }
+    if (level + 1 < kLevels) occurrences.push_back((folder / ("Stufe" + std::to_string(level + 1) + ".asm")).string());
+    documents.push_back(
+        {{"fullName", name}, {"type", 3}, {"open", level == 0}, {"propertySets", Sets()}, {"occurrences", occurrences}});
+  }
+  return {{"documents", documents}, {"active", kParts},
+          {"faults", nlohmann::json::array()}};
+}
+
+// A folder of parts files whose JSON gives their properties, in 10 folders, the active part among
+// them as the scenario's only document.
+nlohmann::json FolderScenario(const fs::path& folder, int parts) {
+  for (int i = 1; i <= parts; ++i) {
+    const fs::path sub = folder / ("Gruppe" + std::to_string(i % 10));
+    fs::create_directories(sub);
+    WriteFile(sub / ("Teil" + std::to_string(i) + ".par"), nlohmann::json{{"propertySets", Sets()}}.dump());
+  }
+  const std::string top = (folder / "Teil.par").string();
+  WriteFile(top, "model");
+  nlohmann::json documents = {{{"fullName", top}, {"type", 1}, {"propertySets", Sets()}}};
+  return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
+}
 
 // The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
 // parts is 0.
@@ -49,13 +93,17 @@ Measured RunOnce(int parts, const std::string& scope) {
   TempFolder temp;
   const fs::path models = temp.path() / "Konstruktion";
   fs::create_directories(models);
-  StandinProcess host(temp.path(), Scenario(models, parts));
+  const nlohmann::json scenario = scope == "Ordner"  ? FolderScenario(models, parts)
+                                  : parts < 0        ? DeepScenario(models)
+                                                     : Scenario(models, parts);
+  StandinProcess host(temp.path(), scenario);
   Measured m;
   if (!host.ready()) return m;
   const fs::path program = temp.path() / "Programm";
   fs::create_directories(program);
   fs::copy_file(QUENDAL_BIN, program / "quendal");
   WriteFile(program / "Torvane.ini", "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=" + scope +
+                                         (scope == "Ordner" ? "\r\nUnterordner=1" : "") +
                                          "\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
                                          "Breite=1\r\nHöhe=1\r\nDPI=64\r\n");
   const pid_t pid = ::fork();
@@ -80,16 +128,22 @@ Measured RunOnce(int parts, const std::string& scope) {
   for (const nlohmann::json& e : host.Trace()) {
     if (e.contains("n")) ++m.calls;
     if (e.contains("lookup")) ++m.lookUps;
-    if (e.contains("n") && e.value("object", "") == "documents" && e["member"] == 6) ++m.documents;
+    if (e.contains("n") || e.contains("lookup") || e.contains("qi") || e.contains("release")) ++m.roundTrips;
+    if (e.contains("n") && e.value("object", "") == "documents" && e["member"] == 6) ++m.opens;
+    if (e.contains("n") && e.value("object", "") == "application" && e["member"] == 46 &&
+        e["args"][0].value("value", "").starts_with("Quendal: "))
+      ++m.documents;
   }
+  if (m.documents == 0) m.documents = 1;
   return m;
 }
 
 void Print(const char* label, const Measured& m) {
   const double n = m.documents > 0 ? m.documents : 1;
-  std::printf("%-28s status %d  documents %4d  host calls/doc %6.1f  look-ups/doc %5.1f  cpu/doc %6.3f ms  "
-              "peak %6ld KiB\n",
-              label, m.status, m.documents, m.calls / n, m.lookUps / n, m.cpuMs / n, m.peakKib);
+  std::printf("%-30s status %d  documents %4d  opens %4d  host calls/doc %5.1f  round trips/doc %5.1f  "
+              "look-ups/doc %4.1f  cpu/doc %6.3f ms  peak %6ld KiB\n",
+              label, m.status, m.documents, m.opens, m.calls / n, m.roundTrips / n, m.lookUps / n, m.cpuMs / n,
+              m.peakKib);
 }
 
 }  // namespace
@@ -101,11 +155,16 @@ int main(int argc, char** argv) {
   const Measured single = RunOnce(0, "Dokument");
   const Measured alone = RunOnce(0, "Baugruppe");
   const Measured batch = RunOnce(parts, "Baugruppe");
+  const Measured deep = RunOnce(-1, "Baugruppe");
+  const Measured folder = RunOnce(parts, "Ordner");
   Print("one document (Dokument)", single);
   Print("one part (Baugruppe)", alone);
   Print((std::to_string(parts) + " parts (Baugruppe)").c_str(), batch);
+  Print("10 levels, 110 docs (Baugruppe)", deep);
+  Print((std::to_string(parts) + "+1 files (Ordner)").c_str(), folder);
   std::printf("per document over the single run: %+.1f host calls; peak memory %+ld KiB over one part\n",
               batch.calls / static_cast<double>(batch.documents > 0 ? batch.documents : 1) - single.calls,
               batch.peakKib - alone.peakKib);
-  return single.status == 0 && alone.status == 0 && batch.status == 0 ? 0 : 1;
+  return single.status == 0 && alone.status == 0 && batch.status == 0 && deep.status == 0 && folder.status == 0 ? 0
+                                                                                                            : 1;
 }

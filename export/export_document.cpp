@@ -8,6 +8,7 @@
 #include "host/host_automation.h"
 #include "messages/messages.h"
 #include "naming/document_extension_table.h"
+#include "naming/document_naming.h"
 #include "naming/output_base.h"
 #include "platform/file_checks.h"
 #include "platform/path_key.h"
@@ -57,7 +58,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   if (!FileExists(path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
 
   mode.Clear();
-  link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
+  if (!link.documents) link.documents = mode.Take(host::GetDocumentsObject(link.application)).value_or(nullptr);
+  link.processedDocument = mode.Take(host::OpenDocumentIn(link.documents, path)).value_or(nullptr);
   if (mode.error() != host::kOk) return DocumentOutcome::Failed(Failure::OpenRefused(path));
   const host::HostRef& document = link.processedDocument;
 
@@ -97,9 +99,16 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
     return finish(DocumentOutcome::Failed(failure, written));
   };
 
-  Result<OutputBase> base =
-      BuildOutputBase(document, link.propertySets, settings, platform.Now(), link.propertiesByName,
-                      options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
+  // The naming reads the document's type, which the pass needs too; what it holds of the
+  // property sets is let go before the files are requested.
+  std::optional<std::int32_t> type;
+  Result<OutputBase> base = [&] {
+    DocumentNaming naming(document, link.propertySets, platform.Now(), link.propertiesByName);
+    Result<OutputBase> built =
+        BuildOutputBase(naming, settings, options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
+    if (built) type = naming.Type();
+    return built;
+  }();
   if (!base) return fail(base.failure());
 
   const GeneralSettings& general = settings.general;
@@ -126,7 +135,6 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   const bool pdfExists = pdf && (FileExists(*pdf) || (options.preview && WouldPutBackLeftCopy(*pdf)));
 
   // An unreadable type is taken for a model's.
-  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
   const bool drawing = type && *type == kDrawingType;
   // Under the policy to leave out, an existing picture leaves out the picture with its STEP copy,
   // an existing PDF the PDF; the document is left out when nothing of it is written.
@@ -154,7 +162,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   if (!drawing) {
     mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
     mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
-    mode.Ok(host::HideCoordinateSystems(document));
+    mode.Ok(host::HideCoordinateSystems(document, type, link.members));
   }
 
   DocumentOutcome::Files written;

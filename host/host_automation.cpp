@@ -205,9 +205,17 @@ HostResult<HostRef> GetActiveDocument(const HostRef& application) {
 }
 
 HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName) {
-  HostResult<HostRef> documents = GetObject(application, member::kDocuments, iid::kDocuments);
+  HostResult<HostRef> documents = GetDocumentsObject(application);
   if (!documents.ok()) return documents;
-  return GetObject(documents.value(), member::kDocumentsOpen, iid::kDocument, {Value::TextByRef(fullName)});
+  return OpenDocumentIn(documents.value(), fullName);
+}
+
+HostResult<HostRef> GetDocumentsObject(const HostRef& application) {
+  return GetObject(application, member::kDocuments, iid::kDocuments);
+}
+
+HostResult<HostRef> OpenDocumentIn(const HostRef& documents, const std::string& fullName) {
+  return GetObject(documents, member::kDocumentsOpen, iid::kDocument, {Value::TextByRef(fullName)});
 }
 
 HResult RunHostCommand(const HostRef& application, std::int32_t command) {
@@ -254,9 +262,23 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document) {
 }
 
 HResult HideCoordinateSystems(const HostRef& document) {
-  HostResult<DispId> id = LookUp(document, "CoordinateSystems");
-  if (!id.ok()) return id.error();
-  HostResult<HostRef> systems = GetObject(document, id.value(), iid::kCoordinateSystems);
+  LookedUpMembers members;
+  return HideCoordinateSystems(document, std::nullopt, members);
+}
+
+HResult HideCoordinateSystems(const HostRef& document, std::optional<std::int32_t> type,
+                              LookedUpMembers& members) {
+  DispId id = 0;
+  if (const auto known = type ? members.coordinateSystems.find(*type) : members.coordinateSystems.end();
+      known != members.coordinateSystems.end()) {
+    id = known->second;
+  } else {
+    HostResult<DispId> found = LookUp(document, "CoordinateSystems");
+    if (!found.ok()) return found.error();
+    id = found.value();
+    if (type) members.coordinateSystems.emplace(*type, id);
+  }
+  HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
   if (!systems.ok()) return systems.error();
   return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
 }
@@ -395,9 +417,17 @@ HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_
 }
 
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence) {
-  HostResult<DispId> name = LookUp(occurrence, "OccurrenceFileName");
-  if (!name.ok()) return {name.error(), {}};
-  return GetPathText(occurrence, name.value(), kNul);
+  LookedUpMembers members;
+  return GetOccurrenceFileName(occurrence, members);
+}
+
+HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members) {
+  if (!members.occurrenceFileName) {
+    HostResult<DispId> name = LookUp(occurrence, "OccurrenceFileName");
+    if (!name.ok()) return {name.error(), {}};
+    members.occurrenceFileName = name.value();
+  }
+  return GetPathText(occurrence, *members.occurrenceFileName, kNul);
 }
 
 HostResult<std::int16_t> GetPropertySetCount(const HostRef& propertySets) { return GetCount16(propertySets); }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "host/host_ref.h"
@@ -21,6 +23,10 @@ HostResult<HostRef> ConnectApplication();
 [[nodiscard]] HResult SetApplicationFlag(const HostRef& application, bool value);
 HostResult<HostRef> GetActiveDocument(const HostRef& application);
 HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName);
+// The same through the application's documents collection (GetDocumentsObject, or a
+// HostCollection's object from GetDocuments), so that a run fetches the collection once.
+HostResult<HostRef> GetDocumentsObject(const HostRef& application);
+HostResult<HostRef> OpenDocumentIn(const HostRef& documents, const std::string& fullName);
 [[nodiscard]] HResult RunHostCommand(const HostRef& application, std::int32_t command);
 [[nodiscard]] HResult SetStatusText(const HostRef& application, const std::string& text);
 // The status text as the run's last call: a host that turns it away until it is waited out
@@ -40,6 +46,16 @@ HostResult<std::int32_t> GetDocumentType(const HostRef& document);
 HostResult<HostRef> GetPropertySets(const HostRef& document);
 HostResult<HostRef> GetFirstWindow(const HostRef& document);
 [[nodiscard]] HResult HideCoordinateSystems(const HostRef& document);
+
+// The numbers of members reached by name, kept for a run: objects of one kind share them, so
+// each name is looked up once. Documents of different types are objects of different kinds.
+struct LookedUpMembers {
+  std::map<std::int32_t, std::int32_t> coordinateSystems;  // by document type
+  std::optional<std::int32_t> occurrenceFileName;
+};
+// HideCoordinateSystems for a document of type (none: unknown, looked up on the document).
+[[nodiscard]] HResult HideCoordinateSystems(const HostRef& document, std::optional<std::int32_t> type,
+                                            LookedUpMembers& members);
 [[nodiscard]] HResult SaveDocumentAs(const HostRef& document, const std::string& fileName);
 [[nodiscard]] HResult CloseDocument(const HostRef& document);
 [[nodiscard]] HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width,
@@ -83,6 +99,7 @@ HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences);
 HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index);
 // The full name of the file the occurrence places; one holding a NUL fails with kBadPathName.
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence);
+HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members);
 
 // Property traversal. Counts and indices are 16-bit signed; a count beyond that range fails
 // with kOverflow.

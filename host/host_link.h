@@ -2,6 +2,7 @@
 // to the routines that fill and read it.
 #pragma once
 
+#include "host/host_automation.h"
 #include "host/host_ref.h"
 
 namespace quendal {
@@ -11,6 +12,8 @@ struct HostLink {
   host::HostRef activeDocument;     // set by AttachHost, kept to the end
   host::HostRef processedDocument;  // set by the export pass for its length
   host::HostRef propertySets;       // the active document's, then the processed document's
+  host::HostRef documents;          // the documents collection, fetched once for the run's opens
+  host::LookedUpMembers members;    // the numbers of members reached by name
   // Whether a property set is asked for a property by its name; cleared for the rest of the run
   // once the host's collections turn out to take only numbers.
   bool propertiesByName = true;

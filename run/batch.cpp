@@ -67,7 +67,7 @@ class AssemblyWalk {
           PartsUnreadable(entry);
           continue;
         }
-        host::HostResult<std::string> file = host::GetOccurrenceFileName(occurrence.value());
+        host::HostResult<std::string> file = host::GetOccurrenceFileName(occurrence.value(), link_.members);
         if (!file.ok()) {
           PartsUnreadable(entry);
           continue;
@@ -84,7 +84,8 @@ class AssemblyWalk {
       Add(name);
       const std::size_t added = list_.entries.size() - 1;
       if (IsAssemblyFile(name) && FileExists(name)) {
-        host::HostResult<host::HostRef> sub = host::OpenDocument(link_.application, name);
+        host::HostResult<host::HostRef> sub = link_.documents ? host::OpenDocumentIn(link_.documents, name)
+                                                              : host::OpenDocument(link_.application, name);
         if (!sub.ok()) continue;  // its own pass tells the refused open
         Walk(sub.value(), added, depth + 1);
         if (list_.openComplete && !WasOpenBefore(sub.value(), list_.openBefore)) {
@@ -155,6 +156,8 @@ BatchDocuments ListDocuments(HostLink& link, const GeneralSettings& general) {
   std::vector<std::optional<std::string>> open;
   std::int32_t count = 0;
   host::HostResult<host::HostCollection> documents = host::GetDocuments(link.application);
+  // The run's opens go through the collection read here.
+  if (documents.ok()) link.documents = documents.value().object;
   if (!documents.ok()) {
     list.collectionUnreadable = true;
   } else if (const host::HostResult<std::int32_t> n = host::GetDocumentCount(documents.value()); !n.ok()) {

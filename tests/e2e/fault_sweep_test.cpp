@@ -110,7 +110,7 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
       notOpened,        // documents, open
       normal,           // the processed document's property sets: the active one's serve
       notSaved,         // folder
-      normal,           // type: no extension mangling
+      normal,           // type: no extension mangling, and the view is prepared
       missingProperty,  // file name: "%{Dateiname}" is left to the properties, which lack it
       missingProperty,
       missingProperty,
@@ -120,7 +120,6 @@ TEST_F(FaultSweep, EveryCallFailingInTurn) {
       normal,
       normal,
       normal,
-      normal,  // type before the view preparation: it runs
       normal,
       normal,
       normal,
@@ -156,7 +155,7 @@ TEST_F(FaultSweep, HostDyingAtEachCall) {
   std::vector<std::string> calls;
   for (const json& e : baseline.trace)
     if (e.contains("n")) calls.push_back(CallSignature(e));
-  ASSERT_EQ(calls.size(), 30u) << "the typical run's calls have changed";
+  ASSERT_EQ(calls.size(), 29u) << "the typical run's calls have changed";
   const std::size_t picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
   ASSERT_GT(picture, 0u);
   ASSERT_LT(picture, step);

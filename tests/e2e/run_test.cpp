@@ -127,14 +127,14 @@ TEST_P(TypicalRunTest, WritesBothFilesAndPostsTheStatus) {
   EXPECT_EQ(calls, TypicalRunCalls(GetParam()));
 
   // After the last call: the pass lets go of window, property sets and document, in this order,
-  // then the run of the application and the active document.
+  // then the run of the application, the active document and the documents collection.
   std::vector<std::string> tail;
   const std::vector<json> trace = host_->Trace();
   for (auto it = trace.rbegin(); it != trace.rend() && !it->contains("n"); ++it) {
     tail.insert(tail.begin(), it->contains("release") ? it->value("object", "?") : it->value("event", "?"));
   }
   EXPECT_EQ(tail, (std::vector<std::string>{"window", "propertySets", "document", "application", "document",
-                                            "disconnect"}));
+                                            "documents", "disconnect"}));
 
   const std::vector<json> commands = CallsTo("application", 79);
   ASSERT_EQ(commands.size(), 2u);
@@ -303,10 +303,12 @@ TEST_F(RunTest, UnreadableTypeStillGetsTheViewPreparation) {
   scenario_["faults"] = {{{"object", "document"}, {"member", 70}}};
   const QuendalRun run = RunProgram();
   EXPECT_EQ(run.status, 0);
-  // After the failed type read for the view preparation, the preparation follows it.
-  const auto read = std::find(calls_.rbegin(), calls_.rend(), "document 70 get()");
-  ASSERT_NE(read, calls_.rend());
-  const std::vector<std::string> next(read.base(), std::min(read.base() + 4, calls_.end()));
+  // The type is read once, with the names; after it failed, the view is prepared all the same.
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "document 70 get()"), 1);
+  const auto read = std::find(calls_.begin(), calls_.end(), "document 70 get()");
+  const auto preparation = std::find(read, calls_.end(), "application 79 call(i4)");
+  ASSERT_NE(preparation, calls_.end());
+  const std::vector<std::string> next(preparation, std::min(preparation + 4, calls_.end()));
   EXPECT_EQ(next,
             (std::vector<std::string>{"application 79 call(i4)", "application 79 call(i4)",
                                       "document CoordinateSystems get()", "coordinateSystems 7 put(bool)"}));

@@ -56,7 +56,7 @@ inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
       "documents 6 call[call,get](bstr&)",   // open
       "document 52 get[call,get]()",         // the processed document's property sets
       "document 23 get[call,get]()",         // folder
-      "document 70 get[call,get]()",         // type, for the extension
+      "document 70 get[call,get]()",         // type, for the extension and the view preparation
       "document 18 get[call,get]()",         // file name
       "propertySets 1 get[call,get]()",      // %{Projekt}: the first property read
       "propertySets 0 " + item,
@@ -64,7 +64,6 @@ inline std::vector<std::string> TypicalRunCalls(const std::string& itemKind) {
       "propertySet 0 " + itemByName,  // Projekt asked for by its name
       "property 1 get[call,get]()",   // its name, compared
       "property 2 get[call,get]()",   // its value
-      "document 70 get[call,get]()",  // type, for the view preparation
       "application 79 call[call,get](i4)",
       "application 79 call[call,get](i4)",
       "document CoordinateSystems get[call,get]()",
@@ -147,7 +146,7 @@ inline std::vector<std::string> BatchRunCalls() {
       at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
       at("occurrences 0 call[call,get](i4)", "Rahmen.asm"),
       at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
-      "application 21 get[call,get]()", "documents 6 call[call,get](bstr&)",
+      "documents 6 call[call,get](bstr&)",
       at("document Occurrences get[call,get]()", "Lager.asm"),
       at("occurrences Count get[call,get]()", "Lager.asm"),
       at("occurrences 0 call[call,get](i4)", "Lager.asm"),
@@ -155,17 +154,17 @@ inline std::vector<std::string> BatchRunCalls() {
       at("document 9 get[call,get]()", "Lager.asm"),       // not open before the run:
       at("document 6 call[call,get](bool)", "Lager.asm"),  // closed again
   };
-  // Each document's pass after its progress text; it closes what the run opened.
+  // Each document's pass after its progress text, its opening through the collection read at the
+  // start; it closes what the run opened.
   for (const auto& [document, closed] : {std::pair{"Rahmen.asm", false}, std::pair{"Halter.par", true},
                                          std::pair{"Lager.asm", true}}) {
     calls.push_back("application 46 put[put](bstr)");
-    calls.push_back("application 21 get[call,get]()");
     calls.push_back("documents 6 call[call,get](bstr&)");
     for (const char* call :
          {"document 52 get[call,get]()", "document 23 get[call,get]()", "document 70 get[call,get]()",
           "document 18 get[call,get]()", "propertySets 1 get[call,get]()", "propertySets 0 call[call,get](i2)",
           "propertySet 1 get[call,get]()", "propertySet 0 call[call,get](bstr)", "property 1 get[call,get]()",
-          "property 2 get[call,get]()", "document 70 get[call,get]()"}) {
+          "property 2 get[call,get]()"}) {
       calls.push_back(at(call, document));
     }
     calls.push_back("application 79 call[call,get](i4)");
