@@ -4,6 +4,7 @@
 // and its peak memory, beside the run of one document alone. Pictures are 64 x 64 so the host's
 // drawing does not dominate.
 //   Run: build/bin/quendal_batch_bench [PARTS]   (default 500; use a Release build)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,9 @@ Measured RunOnce(int parts, const std::string& scope) {
                                          (scope == "Ordner" ? "\r\nUnterordner=1" : "") +
                                          "\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
                                          "Breite=1\r\nHöhe=1\r\nDPI=64\r\n");
+  // The child's peak memory counts what it shares of this process at the fork: the heap the
+  // earlier runs' traces left goes back first.
+  ::malloc_trim(0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const std::string runtime = "XDG_RUNTIME_DIR=" + host.runtimeFolder().string();
