@@ -108,7 +108,6 @@ TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
       "propertySet 0 " + item + R"( [{"type":"bstr","value":"Projekt"}] 0)",
       R"(property 1 get [] 0)",
       R"(property 2 get [] 0)",
-      R"(document 70 get [] 0)",
       R"(application 79 call [{"type":"i4","value":40229}] 0)",
       R"(application 79 call [{"type":"i4","value":40270}] 0)",
       R"(document "CoordinateSystems" get [] 0)",

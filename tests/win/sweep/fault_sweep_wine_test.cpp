@@ -126,7 +126,7 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"documents 6 call", notOpened},          // open
       {"document 52 get", normal},              // the active one's sets serve
       {"document 23 get", notSaved},            // folder
-      {"document 70 get", normal},              // type
+      {"document 70 get", normal},              // type, also for the view
       {"document 18 get", missingProperty},     // file name: "%{Dateiname}" left
       {"propertySets 1 get", missingProperty},  // property reads
       {"propertySets 0 call", missingProperty},
@@ -136,7 +136,6 @@ TEST(WineFaultSweep, EveryCallFailingInTurnAndTheHostDyingAtIt) {
       {"propertySet 0 call", normal},
       {"property 1 get", normal},
       {"property 2 get", normal},
-      {"document 70 get", normal},      // type before the view
       {"application 79 call", normal},  // view commands
       {"application 79 call", normal},
       {"document \"CoordinateSystems\" get", normal},  // coordinate systems
