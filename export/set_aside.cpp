@@ -33,15 +33,15 @@ struct SetAside::Pending {
   EndRunUndo undo;
 };
 
-SetAside::SetAside(std::string path, std::string aside, bool wasHidden)
-    : path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
+SetAside::SetAside(Platform& platform, std::string path, std::string aside, bool wasHidden)
+    : platform_(platform),
+      path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
   pending_ = std::make_unique<Pending>(this);
 }
 
 SetAside::~SetAside() { PutBack(); }
 
-Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
-  Platform& platform = CurrentPlatform();
+Result<std::unique_ptr<SetAside>> SetAside::Move(Platform& platform, const std::string& path) {
   // A read-only file is the designer's "do not replace": a move would slip past it.
   const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
   if (!attributes || (*attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
@@ -52,7 +52,7 @@ Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
     if (platform.FileAttributes(aside)) continue;  // taken, by a file or anything else
     if (!platform.RenameFile(path, aside)) return Failure::DeleteRefused(path);
     platform.SetHidden(aside, true);
-    return std::unique_ptr<SetAside>(new SetAside(path, aside, (*attributes & kAttributeHidden) != 0));
+    return std::unique_ptr<SetAside>(new SetAside(platform, path, aside, (*attributes & kAttributeHidden) != 0));
   }
   return Failure::DeleteRefused(path);
 }
@@ -62,23 +62,24 @@ void SetAside::Keep() {
   done_ = true;
   pending_.reset();
   // A copy that cannot be deleted stays hidden beside the new file; the new file is what counts.
-  (void)DeleteOutputFile(aside_);
+  IgnoreFailure(DeleteOutputFile(platform_, aside_), "the copy stays hidden; the new file counts");
 }
 
 void SetAside::PutBack() {
   if (done_) return;
   done_ = true;
   pending_.reset();
-  Platform& platform = CurrentPlatform();
+  Platform& platform = platform_;
   // A host that wrote part of a file before failing leaves it in the way of the old one.
   if (platform.FileAttributes(path_)) platform.RemoveFile(path_);
   if (platform.RenameFile(aside_, path_)) platform.SetHidden(path_, wasHidden_);
 }
 
-Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request) {
+Result<bool> RequestReplacing(Platform& platform, const std::string& path, bool replace,
+                              const std::function<bool()>& request) {
   std::unique_ptr<SetAside> old;
   if (replace) {
-    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(path);
+    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(platform, path);
     if (!moved) return moved.failure();
     old = std::move(moved).value();
   }

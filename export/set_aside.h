@@ -8,6 +8,7 @@
 #include <string>
 
 #include "messages/result.h"
+#include "platform/platform.h"
 
 namespace quendal {
 
@@ -16,7 +17,7 @@ class SetAside {
   // Moves the file at path aside under a hidden name of its own beside it. Refused (and nothing
   // moved) for a read-only file, one another program holds, or a folder that allows no change:
   // the failure names path.
-  static Result<std::unique_ptr<SetAside>> Move(const std::string& path);
+  static Result<std::unique_ptr<SetAside>> Move(Platform& platform, const std::string& path);
 
   ~SetAside();  // puts the old file back unless Keep or PutBack came first
   SetAside(const SetAside&) = delete;
@@ -28,8 +29,9 @@ class SetAside {
   void PutBack();
 
  private:
-  SetAside(std::string path, std::string aside, bool wasHidden);
+  SetAside(Platform& platform, std::string path, std::string aside, bool wasHidden);
   struct Pending;
+  Platform& platform_;
   std::string path_, aside_;
   bool wasHidden_;  // the old file's own mark, given back with its name
   bool done_ = false;
@@ -39,6 +41,7 @@ class SetAside {
 // Writes the file at path through request, which says whether it was written. With replace (an
 // old file there and the policy to replace it) the old file is moved aside first, then deleted
 // or put back as the request went. Fails, requesting nothing, when the old file cannot be moved.
-Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request);
+Result<bool> RequestReplacing(Platform& platform, const std::string& path, bool replace,
+                              const std::function<bool()>& request);
 
 }  // namespace quendal

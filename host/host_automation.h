@@ -3,8 +3,8 @@
 // Member numbers, interface identifiers and argument types live only in host_automation.cpp.
 // The exceptions to "returns its error number": once ProbeApplication has succeeded, an
 // operation that finds the host gone (IsHostLost) shows ShowHostLost and ends the run there, and
-// one whose call the host turned away until it was waited out (RejectedCallsWaitedOut) shows
-// ShowHostNotAnswering and ends the run there.
+// one whose call the host turned away until it was waited out (CallRetry::WaitedOut) shows
+// ShowHostNotAnswering and ends the run there, both on the platform of the object's session.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,12 @@
 
 #include "host/host_ref.h"
 #include "host/host_result.h"
+#include "host/host_session.h"
 
 namespace quendal::host {
 
-HostResult<HostRef> ConnectApplication();
+// The running application, as an object of session; a new attachment of session.
+HostResult<HostRef> ConnectApplication(HostSession& session);
 [[nodiscard]] HResult ProbeApplication(const HostRef& application);
 [[nodiscard]] HResult SetApplicationFlag(const HostRef& application, bool value);
 HostResult<HostRef> GetActiveDocument(const HostRef& application);

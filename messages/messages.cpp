@@ -9,14 +9,14 @@ namespace {
 constexpr char kErrorCaption[] = "FEHLER in Quendal";
 }  // namespace
 
-void ShowMessage(const std::string& text, Icon icon, const std::string& caption) {
-  CurrentPlatform().ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
+void ShowMessage(Platform& platform, const std::string& text, Icon icon, const std::string& caption) {
+  platform.ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
 }
 
-void EndRun(void (*tell)()) {
+void EndRun(Platform& platform, void (*tell)(Platform&)) {
   UndoPendingWork();
-  if (tell) tell();
-  CurrentPlatform().EndProcess(kExitEndRun);
+  if (tell) tell(platform);
+  platform.EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
 }
 
@@ -42,28 +42,29 @@ std::string OnOneLine(const std::string& text) {
   return line;
 }
 
-void ShowHostNotRunning() {
+void ShowHostNotRunning(Platform& platform) {
   ShowMessage(
+      platform,
       "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
       "Makro nochmals!",
       Icon::kInformation, "Mirolt, Hinweis");
 }
 
-void ShowNoActiveDocument() {
-  ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
+void ShowNoActiveDocument(Platform& platform) {
+  ShowMessage(platform, "Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
 }
 
-void ShowHostLost() {
-  ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
+void ShowHostLost(Platform& platform) {
+  ShowMessage(platform, "Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
 }
 
-void ShowHostNotAnswering() {
-  ShowMessage(std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
+void ShowHostNotAnswering(Platform& platform) {
+  ShowMessage(platform, std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
                   "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
               Icon::kExclamation, kErrorCaption);
 }
 
-void Show(const Message& message) { ShowMessage(message.text, message.icon, message.caption); }
+void Show(Platform& platform, const Message& message) { ShowMessage(platform, message.text, message.icon, message.caption); }
 
 Message InvalidNumberMessage(const std::string& line) {
   return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
@@ -107,8 +108,8 @@ Message FilesNotWrittenMessage(const std::string& files) {
   return {std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical, {}};
 }
 
-void ShowOutOfMemory() {
-  ShowMessage("Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
+void ShowOutOfMemory(Platform& platform) {
+  ShowMessage(platform, "Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
 }
 
 std::string ProgressText(int index, int count, const std::string& fileName) {
@@ -123,7 +124,7 @@ std::string BatchStatusText(const std::string& date, const std::string& time, in
   return text;
 }
 
-void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed) {
+void ShowNotExported(Platform& platform, int failed, int count, const std::vector<NotExported>& listed) {
   std::string text = "Nicht ausgegeben: " + std::to_string(failed) + " von " + std::to_string(count) +
                      " Dokumenten" + kCrLf + kCrLf;
   std::string separator;
@@ -133,15 +134,15 @@ void ShowNotExported(int failed, int count, const std::vector<NotExported>& list
   }
   const int more = failed - static_cast<int>(listed.size());
   if (more > 0) text += separator + "… und " + std::to_string(more) + " weitere";
-  ShowMessage(text, Icon::kExclamation, "Quendal");
+  ShowMessage(platform, text, Icon::kExclamation, "Quendal");
 }
 
-void ShowRecordUnwritable(const std::string& path) {
-  ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
+void ShowRecordUnwritable(Platform& platform, const std::string& path) {
+  ShowMessage(platform, std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
               "Quendal");
 }
 
-void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
+void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed) {
   std::string text;
   for (const PreviewDocument& d : listed) {
     if (!text.empty()) text += std::string(kCrLf) + kCrLf;
@@ -174,7 +175,7 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
   }
   const int more = count - static_cast<int>(listed.size());
   if (more > 0) text += std::string(kCrLf) + kCrLf + "… und " + std::to_string(more) + " weitere";
-  ShowMessage(text, Icon::kInformation, "Quendal – Probelauf");
+  ShowMessage(platform, text, Icon::kInformation, "Quendal – Probelauf");
 }
 
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {

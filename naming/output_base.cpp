@@ -38,11 +38,10 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now, bool& propertiesByName,
-                                   FolderCreation folders) {
+Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& document,
+                                   const host::HostRef& propertySets, const Settings& settings,
+                                   const LocalTime& now, bool& propertiesByName, FolderCreation folders) {
   ErrorMode mode;
-  Platform& platform = CurrentPlatform();
   // The property names read for the folder template serve the name template too.
   PropertyWalk walk(propertySets, propertiesByName);
 

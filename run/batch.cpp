@@ -61,8 +61,7 @@ class AssemblyWalk {
         if (!sub.ok()) continue;
         Walk(sub.value(), depth + 1);
         if (!WasOpenBefore(sub.value(), list_.openBefore)) {
-          ErrorMode mode;
-          mode.Ok(host::CloseDocument(sub.value()));
+          host::IgnoreHostError(host::CloseDocument(sub.value()), "a sub-assembly left open costs memory, no work");
         }
       }
     }
@@ -110,9 +109,8 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   return list;
 }
 
-int RunBatch(HostLink& link, const Settings& settings, Record& record) {
-  Platform& platform = CurrentPlatform();
-  ErrorMode mode;
+int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record) {
+  Platform& platform = session.platform();
   const BatchDocuments list = ListDocuments(link, settings.general.scope);
   const int count = static_cast<int>(list.names.size());
 
@@ -125,9 +123,12 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   std::vector<NotExported> listed;
   for (int i = 0; i < count; ++i) {
     const std::string& name = list.names[static_cast<std::size_t>(i)];
-    mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))));
-    const DocumentOutcome outcome = ExportDocument(link, settings, name, options);
-    record.Add(name, outcome);
+    session.NewWaitBudget();
+    const LocalTime now = platform.Now();
+    host::IgnoreHostError(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))),
+                    "the progress shown is a courtesy");
+    const DocumentOutcome outcome = ExportDocument(platform, link, settings, name, now, options);
+    record.Add(name, outcome, now);
     switch (outcome.state()) {
       case DocumentOutcome::State::kWritten:
         ++written;
@@ -146,12 +147,14 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
     }
   }
 
+  session.NewWaitBudget();
   const LocalTime now = platform.Now();
-  mode.Ok(host::SetStatusText(
-      link.application,
-      BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written, count, leftOut)));
-  if (failed > 0) ShowNotExported(failed, count, listed);
-  if (record.failed()) ShowRecordUnwritable(record.shownPath());
+  host::IgnoreHostError(
+      host::SetStatusText(link.application,
+                          BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written, count, leftOut)),
+      "the summary box tells the same");
+  if (failed > 0) ShowNotExported(platform, failed, count, listed);
+  if (record.failed()) ShowRecordUnwritable(platform, record.shownPath());
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;
 }
 

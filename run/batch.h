@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host_link.h"
+#include "host/host_session.h"
 #include "run/record.h"
 #include "settings/settings.h"
 
@@ -23,7 +24,8 @@ struct BatchDocuments {
 BatchDocuments ListDocuments(HostLink& link, Scope scope);
 
 // Exports every document of the list and returns the run's exit status: 0 when each was written
-// or left out, 2 when one failed or the record could not be written.
-int RunBatch(HostLink& link, const Settings& settings, Record& record);
+// or left out, 2 when one failed or the record could not be written. Each document's pass, and
+// the end, waits for a busy host within a budget of its own.
+int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record);
 
 }  // namespace quendal

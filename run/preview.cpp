@@ -7,7 +7,8 @@
 
 namespace quendal {
 
-int RunPreview(HostLink& link, const Settings& settings) {
+int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings) {
+  Platform& platform = session.platform();
   PassOptions options;
   options.preview = true;
   options.postStatus = false;
@@ -24,7 +25,8 @@ int RunPreview(HostLink& link, const Settings& settings) {
   std::vector<PreviewDocument> listed;
   for (const std::string& name : list.names) {
     if (listed.size() >= static_cast<std::size_t>(kPreviewListed)) break;
-    const DocumentOutcome outcome = ExportDocument(link, settings, name, options);
+    session.NewWaitBudget();
+    const DocumentOutcome outcome = ExportDocument(platform, link, settings, name, platform.Now(), options);
     PreviewDocument shown;
     shown.document = name;
     if (outcome.failed()) {
@@ -37,7 +39,7 @@ int RunPreview(HostLink& link, const Settings& settings) {
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.names.size()), listed);
+  ShowPreview(platform, static_cast<int>(list.names.size()), listed);
   return kExitNormal;
 }
 

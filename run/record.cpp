@@ -37,9 +37,8 @@ std::string ResultWord(const DocumentOutcome& outcome) {
 
 }  // namespace
 
-std::optional<std::string> RecordPath(const std::string& recordTemplate,
+std::optional<std::string> RecordPath(Platform& platform, const std::string& recordTemplate,
                                       const host::HostRef& activeDocument) {
-  Platform& platform = CurrentPlatform();
   const char separator = platform.FolderSeparator();
   std::string path = recordTemplate;
   if (separator != '\\') std::replace(path.begin(), path.end(), '\\', separator);
@@ -72,15 +71,15 @@ std::string RecordLine(const std::string& date, const std::string& time, const s
          CsvField(message) + "\r\n";
 }
 
-Record::Record(std::optional<std::string> path, std::string shown)
-    : enabled_(true), failed_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
+Record::Record(Platform& platform, std::optional<std::string> path, std::string shown)
+    : platform_(&platform),
+      enabled_(true), failed_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
   if (path) shown_ = *path;
 }
 
-void Record::Add(const std::string& document, const DocumentOutcome& outcome) {
+void Record::Add(const std::string& document, const DocumentOutcome& outcome, const LocalTime& now) {
   if (!enabled_ || failed_) return;
-  Platform& platform = CurrentPlatform();
-  const LocalTime now = platform.Now();
+  Platform& platform = *platform_;
   std::string bytes;
   // A new record starts with the mark that tells a spreadsheet it is UTF-8, and the header.
   if (!FileExists(path_)) bytes = std::string(kUtf8Bom) + kRecordHeader;

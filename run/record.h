@@ -8,13 +8,15 @@
 
 #include "export/export_document.h"
 #include "host/host_ref.h"
+#include "platform/platform.h"
 
 namespace quendal {
 
 // The record's path from its template: "%{Dateipfad}" is the active document's folder; a path
 // that is still relative is relative to the executable's folder. Nothing when the template needs
 // the folder of an active document that was never saved, or one the host cannot report.
-std::optional<std::string> RecordPath(const std::string& recordTemplate, const host::HostRef& activeDocument);
+std::optional<std::string> RecordPath(Platform& platform, const std::string& recordTemplate,
+                                      const host::HostRef& activeDocument);
 
 // One field: quoted, with its quotes doubled, when it holds a ";", a quote, a line break or a blank
 // at either end.
@@ -30,16 +32,19 @@ class Record {
  public:
   // No record: nothing is written.
   Record() = default;
-  // A record at path; shown is the path the designer is told of when it cannot be written.
-  Record(std::optional<std::string> path, std::string shown);
+  // A record at path, written on platform; shown is the path the designer is told of when it
+  // cannot be written.
+  Record(Platform& platform, std::optional<std::string> path, std::string shown);
 
-  // Appends the line of one document. After the first failure nothing more is tried.
-  void Add(const std::string& document, const DocumentOutcome& outcome);
+  // Appends the line of one document, dated now (the pass's clock reading). After the first
+  // failure nothing more is tried.
+  void Add(const std::string& document, const DocumentOutcome& outcome, const LocalTime& now);
   // Whether the record was asked for and could not be written in full.
   bool failed() const { return failed_; }
   const std::string& shownPath() const { return shown_; }
 
  private:
+  Platform* platform_ = nullptr;
   bool enabled_ = false;
   bool failed_ = false;
   std::string path_, shown_;

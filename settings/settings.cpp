@@ -47,6 +47,19 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Out of the 16-bit range means neither policy. Unwrapped: both the service's wrap to 32 bits and
+// a narrowing wrap could turn a large value into 1 or 2.
+ExistingFilePolicy ReadExistingFilePolicy(const Profile& profile) {
+  switch (ReadProfileIntUnwrapped(profile, "Allgemein", "Auto", 0)) {
+    case 1:
+      return ExistingFilePolicy::kReplace;
+    case 2:
+      return ExistingFilePolicy::kLeaveOut;
+    default:
+      return ExistingFilePolicy::kOverwrite;
+  }
+}
+
 Result<Scope> ReadScope(const Profile& profile) {
   const std::string text = ReadProfileString(profile, "Allgemein", "Umfang", "");
   if (text.empty() || EqualsIgnoringCase(text, "Dokument")) return Scope::kDocument;
@@ -57,8 +70,7 @@ Result<Scope> ReadScope(const Profile& profile) {
 
 }  // namespace
 
-Result<Settings> LoadSettings() {
-  Platform& platform = CurrentPlatform();
+Result<Settings> LoadSettings(Platform& platform) {
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
   // Opened once and checked as opened: a name swapped for a named pipe after a check by name
@@ -70,13 +82,7 @@ Result<Settings> LoadSettings() {
 
   GeneralSettings general;
   general.outputFolderTemplate = ReadProfileString(profile, "Allgemein", "Ausgabe", "");
-  // Out of the 16-bit range means neither policy. Unwrapped: both the service's wrap to 32 bits
-  // and a narrowing wrap could turn a large value into 1 or 2.
-  const std::int64_t policy = ReadProfileIntUnwrapped(profile, "Allgemein", "Auto", 0);
-  general.existingFilePolicy =
-      policy >= std::numeric_limits<std::int16_t>::min() && policy <= std::numeric_limits<std::int16_t>::max()
-          ? static_cast<std::int16_t>(policy)
-          : 0;
+  general.existingFilePolicy = ReadExistingFilePolicy(profile);
 
   Result<Scope> scope = ReadScope(profile);
   if (!scope) return scope.failure();

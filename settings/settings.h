@@ -6,6 +6,7 @@
 #include <string>
 
 #include "messages/result.h"
+#include "platform/platform.h"
 
 namespace quendal {
 
@@ -16,11 +17,17 @@ enum class Scope {
   kAssembly,  // "Baugruppe": the active document and every document placed in it, at every level
 };
 
+// What the run does to an output file that is already there ("Auto").
+enum class ExistingFilePolicy {
+  kOverwrite,  // any value but 1 and 2, also one out of the 16-bit range: the host writes over it
+  kReplace,    // 1: the old file is moved aside and deleted once the new one is written
+  kLeaveOut,   // 2: the file is left as it is and not requested
+};
+
 // Section "Allgemein".
 struct GeneralSettings {
   std::string outputFolderTemplate;  // "Ausgabe"
-  std::int16_t existingFilePolicy =
-      0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
+  ExistingFilePolicy existingFilePolicy = ExistingFilePolicy::kOverwrite;  // "Auto"
   Scope scope = Scope::kDocument;  // "Umfang"
   std::string recordTemplate;      // "Protokoll": the record's file name; empty: no record
   bool preview = false;            // "Probelauf" = 1: name everything, write nothing
@@ -51,7 +58,8 @@ struct Settings {
 
 // Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A
 // value that is no number, or a file that exists but cannot be read or is longer than 1 MiB, is a
-// failure: the run cannot go on with such settings.
-Result<Settings> LoadSettings();
+// failure: the run cannot go on with such settings. The executable's folder and the number format
+// are platform's.
+Result<Settings> LoadSettings(Platform& platform);
 
 }  // namespace quendal

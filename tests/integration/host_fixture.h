@@ -37,10 +37,10 @@ class HostFixture : public ::testing::Test {
   // Builds the processed document's output base into base_ as the run does: a failure shows its
   // message and, ending the run, throws EndRunCalled.
   void Build() {
-    Result<OutputBase> built = BuildOutputBase(link_.processedDocument, link_.propertySets, settings_,
-                                               platform_.Now(), link_.propertiesByName);
+    Result<OutputBase> built = BuildOutputBase(platform_, link_.processedDocument, link_.propertySets,
+                                               settings_, platform_.Now(), link_.propertiesByName);
     if (!built) {
-      built.failure().Show();
+      built.failure().Show(platform_);
       throw EndRunCalled(kExitEndRun);
     }
     base_ = built.value().Path();

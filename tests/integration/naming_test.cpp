@@ -300,7 +300,7 @@ class PlaceholderTest : public NamingHostTest {
       EXPECT_TRUE(platform_.messages.empty());
       return text;
     } else {
-      filled.failure().Show();
+      filled.failure().Show(platform_);
       EXPECT_EQ(platform_.messages.size(), 1u);
       const std::string m = platform_.messages.at(0).text;
       const std::string head = "Eigenschaft\r\n\r\n", tail = "\r\n\r\nNICHT in Datei vorhanden!";

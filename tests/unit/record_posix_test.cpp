@@ -39,10 +39,10 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   TempFolder temp;
   TestPlatform platform;
   const std::string path = temp / "Protokoll.csv";
-  Record record(path, "Protokoll.csv");
-  record.Add("/P/a.par", DocumentOutcome::LeftOut());
-  Record again(path, "Protokoll.csv");  // a later run
-  again.Add("/P/b.par", DocumentOutcome::Failed(Failure::DocumentNotSaved()));
+  Record record(platform, path, "Protokoll.csv");
+  record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
+  Record again(platform, path, "Protokoll.csv");  // a later run
+  again.Add("/P/b.par", DocumentOutcome::Failed(Failure::DocumentNotSaved()), platform.now);
   EXPECT_FALSE(record.failed() || again.failed());
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
@@ -56,28 +56,28 @@ TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {
   TestPlatform platform;
   fs::create_directories(temp.path() / "Ordner.csv");
   for (const std::string& path : {temp / "Ordner.csv", temp / "fehlt/Protokoll.csv"}) {
-    Record record(path, path);
-    record.Add("/P/a.par", DocumentOutcome::LeftOut());
+    Record record(platform, path, path);
+    record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
     EXPECT_TRUE(record.failed()) << path;
     EXPECT_EQ(record.shownPath(), path);
   }
   EXPECT_FALSE(fs::exists(temp.path() / "fehlt"));
-  Record none(std::nullopt, "%{Dateipfad}/Protokoll.csv");
+  Record none(platform, std::nullopt, "%{Dateipfad}/Protokoll.csv");
   EXPECT_TRUE(none.failed());
   EXPECT_EQ(none.shownPath(), "%{Dateipfad}/Protokoll.csv");
   Record off;
-  off.Add("/P/a.par", DocumentOutcome::LeftOut());
+  off.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
   EXPECT_FALSE(off.failed());
 }
 
 TEST(RecordTest, ARelativeRecordLivesBesideTheProgram) {
   TestPlatform platform;
   platform.executableFolder = "/opt/Quendal";
-  EXPECT_EQ(RecordPath("Protokoll.csv", nullptr), "/opt/Quendal/Protokoll.csv");
-  EXPECT_EQ(RecordPath("Logs\\Protokoll.csv", nullptr), "/opt/Quendal/Logs/Protokoll.csv");
-  EXPECT_EQ(RecordPath("/var/Protokoll.csv", nullptr), "/var/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "Protokoll.csv", nullptr), "/opt/Quendal/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "Logs\\Protokoll.csv", nullptr), "/opt/Quendal/Logs/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "/var/Protokoll.csv", nullptr), "/var/Protokoll.csv");
   // The active document's folder cannot be had without one.
-  EXPECT_EQ(RecordPath("%{Dateipfad}\\Protokoll.csv", nullptr), std::nullopt);
+  EXPECT_EQ(RecordPath(platform, "%{Dateipfad}\\Protokoll.csv", nullptr), std::nullopt);
 }
 
 TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {
@@ -86,7 +86,7 @@ TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {
   for (int i = 1; i <= kNotExportedListed; ++i) {
     listed.push_back({"/P/t" + std::to_string(i) + ".par", OnOneLine(FileMissingMessage("/P/t.par").text)});
   }
-  ShowNotExported(12, 40, listed);
+  ShowNotExported(platform, 12, 40, listed);
   ASSERT_EQ(platform.messages.size(), 1u);
   const ShownMessage& m = platform.messages[0];
   EXPECT_EQ(m.caption, "Quendal");
