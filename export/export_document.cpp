@@ -48,7 +48,7 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
   ErrorMode mode;
 
   link.processedDocument = nullptr;
-  if (!FileExists(path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
+  if (!FileExists(platform, path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
@@ -96,8 +96,8 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
       base.value().pdfName
           ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
           : std::nullopt;
-  const bool pictureExists = FileExists(picture);
-  const bool pdfExists = pdf && FileExists(*pdf);
+  const bool pictureExists = FileExists(platform, picture);
+  const bool pdfExists = pdf && FileExists(platform, *pdf);
 
   // An unreadable type is taken for a model's.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
@@ -120,7 +120,7 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
     // A drawing's STEP copy is asked for and refused: nothing is written there. Any other is
     // written over whatever is there.
     if (pictureKind && !drawing) {
-      plan.files.push_back({step, FileExists(step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
+      plan.files.push_back({step, FileExists(platform, step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
     }
     if (pdf) plan.files.push_back({*pdf, note(pdfExists, pdfKind)});
     return finish(DocumentOutcome::Previewed(std::move(plan)));

@@ -78,7 +78,7 @@ Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& docu
   if (folder.back() != separator) folder += separator;
 
   // A missing folder is created with its parents; a failure shows when the files are written.
-  const bool folderMissing = !FolderExists(folder);
+  const bool folderMissing = !FolderExists(platform, folder);
   if (folderMissing && folders == FolderCreation::kCreate) platform.CreateFolders(folder);
 
   // The document's file name with the extension of its document type mangled (".par" -> "_par").

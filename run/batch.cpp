@@ -33,7 +33,8 @@ bool IsAssemblyFile(const std::string& fullName) {
 
 class AssemblyWalk {
  public:
-  AssemblyWalk(HostLink& link, BatchDocuments& list) : link_(link), list_(list) {}
+  AssemblyWalk(Platform& platform, HostLink& link, BatchDocuments& list)
+      : platform_(platform), link_(link), list_(list) {}
 
   void Add(const std::string& name) {
     if (seen_.insert(name).second) list_.names.push_back(name);
@@ -56,7 +57,7 @@ class AssemblyWalk {
       }
       if (seen_.count(name)) continue;
       Add(name);
-      if (depth < kMaxAssemblyDepth && IsAssemblyFile(name) && FileExists(name)) {
+      if (depth < kMaxAssemblyDepth && IsAssemblyFile(name) && FileExists(platform_, name)) {
         host::HostResult<host::HostRef> sub = host::OpenDocument(link_.application, name);
         if (!sub.ok()) continue;
         Walk(sub.value(), depth + 1);
@@ -68,6 +69,7 @@ class AssemblyWalk {
   }
 
  private:
+  Platform& platform_;
   HostLink& link_;
   BatchDocuments& list_;
   std::set<std::string> seen_;
@@ -75,7 +77,7 @@ class AssemblyWalk {
 
 }  // namespace
 
-BatchDocuments ListDocuments(HostLink& link, Scope scope) {
+BatchDocuments ListDocuments(Platform& platform, HostLink& link, Scope scope) {
   BatchDocuments list;
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
@@ -103,7 +105,7 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
     }
     return list;
   }
-  AssemblyWalk walk(link, list);
+  AssemblyWalk walk(platform, link, list);
   walk.Add(active);
   walk.Walk(link.activeDocument, 0);
   return list;
@@ -111,7 +113,7 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
 
 int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record) {
   Platform& platform = session.platform();
-  const BatchDocuments list = ListDocuments(link, settings.general.scope);
+  const BatchDocuments list = ListDocuments(platform, link, settings.general.scope);
   const int count = static_cast<int>(list.names.size());
 
   PassOptions options;

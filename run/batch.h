@@ -20,8 +20,9 @@ struct BatchDocuments {
 // The documents scope names, read from the host: the open documents in the order of the
 // documents collection, or the active document followed by every document placed in it, depth
 // first (a sub-assembly is opened to read its own occurrences, and closed again when the run
-// opened it). A collection that cannot be read leaves the active document alone.
-BatchDocuments ListDocuments(HostLink& link, Scope scope);
+// opened it). A collection that cannot be read leaves the active document alone. platform tells
+// which placed files exist.
+BatchDocuments ListDocuments(Platform& platform, HostLink& link, Scope scope);
 
 // Exports every document of the list and returns the run's exit status: 0 when each was written
 // or left out, 2 when one failed or the record could not be written. Each document's pass, and

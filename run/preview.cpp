@@ -17,7 +17,7 @@ int RunPreview(host::HostSession& session, HostLink& link, const Settings& setti
     // An unreadable name goes on as the empty text, which the pass reports as a missing file.
     list.names = {host::GetFullName(link.activeDocument).value_or(std::string())};
   } else {
-    list = ListDocuments(link, settings.general.scope);
+    list = ListDocuments(platform, link, settings.general.scope);
     options.close = ClosePolicy::kUnlessOpenBefore;
     options.openBefore = &list.openBefore;
   }

@@ -82,7 +82,7 @@ void Record::Add(const std::string& document, const DocumentOutcome& outcome, co
   Platform& platform = *platform_;
   std::string bytes;
   // A new record starts with the mark that tells a spreadsheet it is UTF-8, and the header.
-  if (!FileExists(path_)) bytes = std::string(kUtf8Bom) + kRecordHeader;
+  if (!FileExists(platform, path_)) bytes = std::string(kUtf8Bom) + kRecordHeader;
   bytes += RecordLine(platform.ShortDate(now), platform.TimeText(now), document, outcome);
   if (!platform.AppendToFile(path_, bytes)) failed_ = true;
 }

@@ -109,7 +109,7 @@ TEST_P(OutputBaseTest, BuildsFolderAndBaseName) {
     Build();
 
     EXPECT_EQ(base_, temp_ / c.expected);
-    EXPECT_TRUE(FolderExists(fs::path(base_).parent_path().string()));
+    EXPECT_TRUE(FolderExists(platform_, fs::path(base_).parent_path().string()));
     EXPECT_TRUE(platform_.messages.empty());
     // Nothing made in the working folder, and no tree made of a folder name's backslash.
     EXPECT_FALSE(fs::exists("Bilder"));

@@ -61,8 +61,8 @@ TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
       {std::string(5000, 'x'), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FolderExists(c.path), c.folder) << c.path;
-    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(FolderExists(platform_, c.path), c.folder) << c.path;
+    EXPECT_EQ(FileExists(platform_, c.path), c.file) << c.path;
   }
   EXPECT_TRUE(platform_.messages.empty());
 }
@@ -83,8 +83,8 @@ TEST_F(FileChecksTest, AVolumeLabelIsNeitherFileNorFolder) {
   };
   for (const Case& c : cases) {
     platform_.attributes[P("Eintrag")] = c.attributes;
-    EXPECT_EQ(FolderExists(P("Eintrag")), c.folder) << c.attributes;
-    EXPECT_EQ(FileExists(P("Eintrag")), c.file) << c.attributes;
+    EXPECT_EQ(FolderExists(platform_, P("Eintrag")), c.folder) << c.attributes;
+    EXPECT_EQ(FileExists(platform_, P("Eintrag")), c.file) << c.attributes;
   }
 }
 
