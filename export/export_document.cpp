@@ -70,7 +70,8 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
     const bool closeIt = close == ClosePolicy::kUnlessActive
                              ? IsOtherThanActive(document, link.activeDocument)
                              : !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
-    if (closeIt) host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
+    if (closeIt)
+      host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
     window = nullptr;
     link.propertySets = nullptr;
     link.processedDocument = nullptr;
@@ -120,7 +121,8 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
     // A drawing's STEP copy is asked for and refused: nothing is written there. Any other is
     // written over whatever is there.
     if (pictureKind && !drawing) {
-      plan.files.push_back({step, FileExists(platform, step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
+      plan.files.push_back(
+          {step, FileExists(platform, step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
     }
     if (pdf) plan.files.push_back({*pdf, note(pdfExists, pdfKind)});
     return finish(DocumentOutcome::Previewed(std::move(plan)));
@@ -141,11 +143,10 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
   // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
   // first and comes back when the new one is not written.
   if (pictureKind) {
-    Result<bool> pictureWritten =
-        RequestReplacing(platform, picture, pictureExists && replace, [&] {
-          window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-          return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-        });
+    Result<bool> pictureWritten = RequestReplacing(platform, picture, pictureExists && replace, [&] {
+      window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
+      return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+    });
     if (!pictureWritten) return fail(pictureWritten.failure());
     if (pictureWritten.value()) {
       written.picture = picture;
@@ -181,9 +182,10 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
   if (options.postStatus) {
     std::string shown = written.picture;
     if (!written.pdf.empty()) shown += (shown.empty() ? "" : kCrLf) + written.pdf;
-    host::IgnoreHostError(host::SetStatusText(link.application,
-                                        SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)),
-                    "the files are written; the status text only tells of them");
+    host::IgnoreHostError(
+        host::SetStatusText(link.application,
+                            SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)),
+        "the files are written; the status text only tells of them");
   }
   return finish(DocumentOutcome::Written(written));
 }

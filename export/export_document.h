@@ -99,6 +99,7 @@ bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>
 // the pass sets its processed document and property sets for its length and clears both at its
 // end. now is the pass's clock reading, for the names and the status text alike.
 DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
-                               const std::string& path, const LocalTime& now, const PassOptions& options = {});
+                               const std::string& path, const LocalTime& now,
+                               const PassOptions& options = {});
 
 }  // namespace quendal

@@ -34,8 +34,7 @@ struct SetAside::Pending {
 };
 
 SetAside::SetAside(Platform& platform, std::string path, std::string aside, bool wasHidden)
-    : platform_(platform),
-      path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
+    : platform_(platform), path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
   pending_ = std::make_unique<Pending>(this);
 }
 
@@ -52,7 +51,8 @@ Result<std::unique_ptr<SetAside>> SetAside::Move(Platform& platform, const std::
     if (platform.FileAttributes(aside)) continue;  // taken, by a file or anything else
     if (!platform.RenameFile(path, aside)) return Failure::DeleteRefused(path);
     platform.SetHidden(aside, true);
-    return std::unique_ptr<SetAside>(new SetAside(platform, path, aside, (*attributes & kAttributeHidden) != 0));
+    return std::unique_ptr<SetAside>(
+        new SetAside(platform, path, aside, (*attributes & kAttributeHidden) != 0));
   }
   return Failure::DeleteRefused(path);
 }

@@ -31,7 +31,8 @@ std::optional<std::chrono::milliseconds> CallRetry::FilterRetryPause(std::chrono
 HResult CallRetry::SendWhileRejected(const std::function<HResult()>& send) {
   const Clock::time_point start = Clock::now();
   // The call's own deadline, or what is left of the budget when that is less.
-  const Clock::duration left = std::max(Clock::duration::zero(), Clock::duration(times_.waitBudget) - waited_);
+  const Clock::duration left =
+      std::max(Clock::duration::zero(), Clock::duration(times_.waitBudget) - waited_);
   const Clock::time_point end = start + std::min<Clock::duration>(times_.callDeadline, left);
   callEnd_ = end;
   for (;;) {

@@ -37,7 +37,8 @@ std::string RunningObjectsFolder() {
 
 class Connection {
  public:
-  Connection(HostSession& session, int fd) : session_(session), fd_(fd), replyLimit_(session.posixDeadlines().reply) {}
+  Connection(HostSession& session, int fd)
+      : session_(session), fd_(fd), replyLimit_(session.posixDeadlines().reply) {}
   ~Connection() { Lose(); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -39,7 +39,8 @@ HResult FromVariant(HostSession& session, const VARIANT& v, Value& out) {
 
 class ComObject final : public HostObject {
  public:
-  ComObject(HostSession& session, ComPtr<IDispatch> dispatch) : session_(session), dispatch_(std::move(dispatch)) {}
+  ComObject(HostSession& session, ComPtr<IDispatch> dispatch)
+      : session_(session), dispatch_(std::move(dispatch)) {}
 
   IDispatch* dispatch() const { return dispatch_.Get(); }
   HostSession* session() const override { return &session_; }
@@ -69,7 +70,8 @@ class ComObject final : public HostObject {
     LPOLESTR names[] = {wide.data()};
     DISPID dispid = DISPID_UNKNOWN;
     // Rejected by a busy host means not executed: safe to send again.
-    HRESULT hr = session_.retry().SendWhileRejected([&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid); });
+    HRESULT hr = session_.retry().SendWhileRejected(
+        [&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid); });
     if (FAILED(hr)) return hr;
     id = dispid;
     return kOk;
@@ -83,7 +85,9 @@ class ComObject final : public HostObject {
     if (FAILED(hr)) return hr;
     // Every listed interface derives from IDispatch, so what the query hands out is called as one.
     ComPtr<IDispatch> dispatch;
-    hr = session_.retry().SendWhileRejected([&] { return dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())); });
+    hr = session_.retry().SendWhileRejected([&] {
+      return dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf()));
+    });
     if (FAILED(hr)) return hr;
     if (!dispatch) return kNoInterface;
     out = WrapDispatch(session_, std::move(dispatch));

@@ -59,12 +59,15 @@ void ShowHostLost(Platform& platform) {
 }
 
 void ShowHostNotAnswering(Platform& platform) {
-  ShowMessage(platform, std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
+  ShowMessage(platform,
+              std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
                   "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
               Icon::kExclamation, kErrorCaption);
 }
 
-void Show(Platform& platform, const Message& message) { ShowMessage(platform, message.text, message.icon, message.caption); }
+void Show(Platform& platform, const Message& message) {
+  ShowMessage(platform, message.text, message.icon, message.caption);
+}
 
 Message InvalidNumberMessage(const std::string& line) {
   return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
@@ -138,8 +141,8 @@ void ShowNotExported(Platform& platform, int failed, int count, const std::vecto
 }
 
 void ShowRecordUnwritable(Platform& platform, const std::string& path) {
-  ShowMessage(platform, std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
-              "Quendal");
+  ShowMessage(platform, std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path,
+              Icon::kExclamation, "Quendal");
 }
 
 void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed) {

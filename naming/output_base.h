@@ -24,8 +24,8 @@ struct OutputBase {
 enum class FolderCreation { kCreate, kNone };
 
 // The output base of document, whose property sets are propertySets, on platform; now is the
-// pass's clock reading for the date and time placeholders; propertiesByName is the run's record of whether the host's
-// property sets are asked by name (see PropertyWalk). Creates a missing output folder (unless
+// pass's clock reading for the date and time placeholders; propertiesByName is the run's record of whether
+// the host's property sets are asked by name (see PropertyWalk). Creates a missing output folder (unless
 // folders says not to). Fails when the document was never saved or a placeholder is left that no
 // property fills.
 Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& document,

@@ -62,7 +62,8 @@ class AssemblyWalk {
         if (!sub.ok()) continue;
         Walk(sub.value(), depth + 1);
         if (!WasOpenBefore(sub.value(), list_.openBefore)) {
-          host::IgnoreHostError(host::CloseDocument(sub.value()), "a sub-assembly left open costs memory, no work");
+          host::IgnoreHostError(host::CloseDocument(sub.value()),
+                                "a sub-assembly left open costs memory, no work");
         }
       }
     }
@@ -128,7 +129,7 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
     session.NewWaitBudget();
     const LocalTime now = platform.Now();
     host::IgnoreHostError(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))),
-                    "the progress shown is a courtesy");
+                          "the progress shown is a courtesy");
     const DocumentOutcome outcome = ExportDocument(platform, link, settings, name, now, options);
     record.Add(name, outcome, now);
     switch (outcome.state()) {
@@ -152,8 +153,8 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
   session.NewWaitBudget();
   const LocalTime now = platform.Now();
   host::IgnoreHostError(
-      host::SetStatusText(link.application,
-                          BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written, count, leftOut)),
+      host::SetStatusText(link.application, BatchStatusText(platform.ShortDate(now), platform.TimeText(now),
+                                                            written, count, leftOut)),
       "the summary box tells the same");
   if (failed > 0) ShowNotExported(platform, failed, count, listed);
   if (record.failed()) ShowRecordUnwritable(platform, record.shownPath());

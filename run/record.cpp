@@ -73,7 +73,10 @@ std::string RecordLine(const std::string& date, const std::string& time, const s
 
 Record::Record(Platform& platform, std::optional<std::string> path, std::string shown)
     : platform_(&platform),
-      enabled_(true), failed_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
+      enabled_(true),
+      failed_(!path),
+      path_(path.value_or(std::string())),
+      shown_(std::move(shown)) {
   if (path) shown_ = *path;
 }
 

@@ -26,7 +26,8 @@ void AttachHost(host::HostSession& session, HostLink& link) {
     EndRun(platform);
   }
 
-  host::IgnoreHostError(host::SetApplicationFlag(link.application, true), "a host that refuses the flag is still usable");
+  host::IgnoreHostError(host::SetApplicationFlag(link.application, true),
+                        "a host that refuses the flag is still usable");
 
   link.activeDocument = mode.Take(host::GetActiveDocument(link.application)).value_or(nullptr);
   if (mode.error() != host::kOk) {
@@ -40,7 +41,8 @@ void AttachHost(host::HostSession& session, HostLink& link) {
 
 namespace {
 
-Record MakeRecord(Platform& platform, const std::string& recordTemplate, const host::HostRef& activeDocument) {
+Record MakeRecord(Platform& platform, const std::string& recordTemplate,
+                  const host::HostRef& activeDocument) {
   if (recordTemplate.empty()) return Record();
   return Record(platform, RecordPath(platform, recordTemplate, activeDocument), recordTemplate);
 }

@@ -95,9 +95,10 @@ TEST(BusyBatchTest, APassBusyBeyondItsOwnBudgetEndsTheRun) {
   const BusyBatch r = RunBusyBatch(200, milliseconds(150));
   EXPECT_EQ(r.status, kExitEndRun);
   ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(r.messages[0].text,
-            "SOLID EDGE antwortet nicht.\r\n\r\nSchließen Sie offene Dialoge in SOLID EDGE und starten Sie das "
-            "Makro nochmals.");
+  EXPECT_EQ(
+      r.messages[0].text,
+      "SOLID EDGE antwortet nicht.\r\n\r\nSchließen Sie offene Dialoge in SOLID EDGE und starten Sie das "
+      "Makro nochmals.");
   EXPECT_GT(r.pictures, 0);
   EXPECT_LT(r.pictures, 10);
 }

@@ -3,8 +3,8 @@
 // its own message, and the run's total wait is bounded as well as each call's.
 #include <gtest/gtest.h>
 
-#include "host/host_session.h"
 #include "host/host_link.h"
+#include "host/host_session.h"
 #include "messages/messages.h"
 #include "naming/output_base.h"
 #include "run/run.h"

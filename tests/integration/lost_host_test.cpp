@@ -35,7 +35,8 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   TempFolder temp;
   TestPlatform platform;
   host::SessionTimes times;
-  times.posix = {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+  times.posix = {std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                 std::chrono::milliseconds(300)};
   host::HostSession session(platform, times);
   // The attachment, the probe and the flag are answered; the active document a byte every 100 ms.
   UnresponsiveHost slow(

@@ -9,8 +9,8 @@
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
-#include "host/transport.h"
 #include "host/host_session.h"
+#include "host/transport.h"
 #include "host_process.h"
 #include "platform/platform.h"
 #include "support/gcc12_restrict.h"
@@ -79,7 +79,8 @@ class WithTimes {
   ~WithTimes() { SessionSlot() = std::make_unique<h::HostSession>(ThePlatform()); }
 };
 
-h::RetryTimes Retry(std::chrono::milliseconds deadline, std::chrono::milliseconds budget = std::chrono::milliseconds(120000)) {
+h::RetryTimes Retry(std::chrono::milliseconds deadline,
+                    std::chrono::milliseconds budget = std::chrono::milliseconds(120000)) {
   h::RetryTimes times;
   times.callDeadline = deadline;
   times.waitBudget = budget;
@@ -150,7 +151,8 @@ TEST(ClientTransportTest, NotRunningIsUnavailable) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(fd);
   }
-  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kUnavailable);  // nobody listens
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app),
+            h::kUnavailable);  // nobody listens
   for (const char* bad : {"", ".", "..", "../running-objects/SolidEdge.Application"}) {
     EXPECT_EQ(h::ConnectRunningObject(Session(), bad, kApplicationIid, app), h::kUnavailable) << bad;
   }
@@ -165,7 +167,8 @@ TEST(ClientTransportTest, RefusesAFolderOthersCouldUse) {
   // Any bit for group or others is refused, whichever class it is in.
   for (const mode_t mode : {0701, 0710, 0750, 0770}) {
     chmod(folder.c_str(), mode);
-    EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kAccessDenied) << std::oct << mode;
+    EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kAccessDenied)
+        << std::oct << mode;
   }
   chmod(folder.c_str(), 0700);
   if (geteuid() == 0) {
@@ -357,7 +360,8 @@ TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadl
   const std::pair<int, std::optional<int>> cases[] = {
       {0, 100}, {150, 100}, {400, 200}, {1500, 500}, {2000, std::nullopt}, {5000, std::nullopt}};
   for (const auto& [elapsed, pause] : cases) {
-    const std::optional<std::chrono::milliseconds> got = retry.FilterRetryPause(std::chrono::milliseconds(elapsed));
+    const std::optional<std::chrono::milliseconds> got =
+        retry.FilterRetryPause(std::chrono::milliseconds(elapsed));
     EXPECT_EQ(got.has_value(), pause.has_value()) << elapsed << " ms";
     if (got && pause) {
       EXPECT_EQ(got->count(), *pause) << elapsed << " ms";
@@ -396,7 +400,8 @@ TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
   // gives up; then the attempt ends with `after`.
   auto attempt = [&retry](int pauses, h::HResult after) {
     for (int i = 0; i < pauses; ++i) {
-      const std::optional<std::chrono::milliseconds> pause = retry.FilterRetryPause(std::chrono::milliseconds(0));
+      const std::optional<std::chrono::milliseconds> pause =
+          retry.FilterRetryPause(std::chrono::milliseconds(0));
       if (!pause) return h::kCallRejected;
       std::this_thread::sleep_for(*pause);
     }

@@ -46,7 +46,8 @@ TEST(ReplacingRequest, TheOldFileIsBackUnlessTheNewOneIsWritten) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result.value(), c.written);
     EXPECT_TRUE(oldWasAside);
-    EXPECT_EQ(FilesIn(temp.path() / "Bilder"), (std::map<std::string, std::string>{{"Halter_par.jpg", c.left}}));
+    EXPECT_EQ(FilesIn(temp.path() / "Bilder"),
+              (std::map<std::string, std::string>{{"Halter_par.jpg", c.left}}));
   }
 }
 

@@ -6,7 +6,6 @@
 #include <wrl/client.h>
 
 #include <chrono>
-
 #include <memory>
 
 #include "host/call_retry.h"
@@ -73,9 +72,9 @@ TEST_F(RetryingFilterTest, AHostTheTransportFoundBusyForGoodIsNotWaitedForAgain)
   UseDeadline(milliseconds(120));
   int attempts = 0;
   EXPECT_EQ(retry_->SendWhileRejected([&] {
-              ++attempts;
-              return kCallRejected;
-            }),
+    ++attempts;
+    return kCallRejected;
+  }),
             kCallRejected);
   EXPECT_GT(attempts, 1);
   ASSERT_TRUE(retry_->WaitedOut());

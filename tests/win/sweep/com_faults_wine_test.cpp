@@ -85,7 +85,8 @@ TEST(WineComFaults, TheHostsErrorNumberReachesTheClientUnchanged) {
   HResult probe = -1;
   RunBounded([&](host::HostSession& session) {
     HostRef application;
-    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk) return;
+    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk)
+      return;
     Value result;
     probe = Get(application, 63, result);
     for (std::size_t i = 0; i < errors.size(); ++i) got.push_back(Get(application, 63, result));
@@ -104,7 +105,8 @@ TEST(WineComFaults, ADyingHostFailsTheCallAndEveryLaterOneAtOnce) {
   HResult probe = -1, document = -1, dying = -1, again = -1, onAnother = -1, query = -1;
   RunBounded([&](host::HostSession& session) {
     HostRef application;
-    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk) return;
+    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk)
+      return;
     Value result;
     probe = Get(application, 63, result);
     document = Get(application, 2, result);
