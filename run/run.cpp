@@ -49,7 +49,7 @@ Record MakeRecord(Platform& platform, const std::string& recordTemplate,
 
 }  // namespace
 
-int RunMain() { return RunMain(CurrentPlatform(), {}); }
+int RunMain() { return RunMain(RealPlatform(), {}); }
 
 int RunMain(Platform& platform, const host::SessionTimes& times) {
   EndRunWhenOutOfMemory(platform);

@@ -12,8 +12,8 @@
 
 namespace quendal {
 
-// The whole run on the platform in use, with the real waits; returns the exit status of a
-// normal end.
+// The whole run on the real platform, with the real waits; returns the exit status of a normal
+// end.
 int RunMain();
 // The whole run on platform, its session waiting as times say (tests shorten them).
 int RunMain(Platform& platform, const host::SessionTimes& times);

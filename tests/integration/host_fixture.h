@@ -25,7 +25,7 @@ class HostFixture : public ::testing::Test {
   // connect (probe, flag, active document, its property sets), so the model numbers its calls as
   // in a run; the active document becomes the processed one.
   void Attach(const nlohmann::json& scenario) {
-    host_ = std::make_unique<InProcessHost>(scenario);
+    host_ = std::make_unique<InProcessHost>(platform_, scenario);
     link_.application = host_->Application();
     ASSERT_EQ(host::ProbeApplication(link_.application), host::kOk);
     static_cast<void>(host::SetApplicationFlag(link_.application, true));  // a refusal is no matter

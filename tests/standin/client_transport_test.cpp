@@ -1,5 +1,6 @@
 // The POSIX client transport (host/transport_posix.cpp) against the real cad-standin. Linked
-// without the rest of the core: the one platform service it uses is provided below.
+// without the rest of the core: the sessions are on the platform below, which serves the one
+// platform service the transport uses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,9 +47,6 @@ SeparatorPlatform& ThePlatform() {
 }
 
 }  // namespace
-
-Platform& CurrentPlatform() { return ThePlatform(); }
-
 }  // namespace quendal
 
 namespace quendal::standin::testing {
@@ -616,7 +614,7 @@ TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   HostRef app;
   ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   // A reference that did not come from this transport: the same model's application, in this process.
-  quendal::testing::InProcessHost elsewhere(Halter());
+  quendal::testing::InProcessHost elsewhere(ThePlatform(), Halter());
   for (const HostRef& object : {HostRef(), elsewhere.Application()}) {
     const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
     h::Value result;
@@ -680,7 +678,7 @@ TEST(InProcessHostTest, ASessionGoesAsThroughTheProcess) {
     EXPECT_EQ(host.process().Wait(), 3);
     processTrace = host.files().Trace();
   }
-  quendal::testing::InProcessHost model(scenario);
+  quendal::testing::InProcessHost model(ThePlatform(), scenario);
   {
     HostRef app;
     ASSERT_EQ(model.Connect(kApplicationIid, app), h::kOk);

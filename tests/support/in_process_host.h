@@ -29,10 +29,10 @@ namespace quendal::testing {
 class InProcessHost {
  public:
   // stepTimeStamp: written into STEP copies, so that they come out the same every time. The
-  // objects belong to a session of their own on the platform in use, waiting as times say.
-  explicit InProcessHost(const nlohmann::json& scenario, std::string stepTimeStamp = "2026-12-22T09:05:07",
-                         const host::SessionTimes& times = {})
-      : state_(std::make_shared<State>(Parse(scenario), std::move(stepTimeStamp), times)) {}
+  // objects belong to a session of their own on platform, waiting as times say.
+  InProcessHost(Platform& platform, const nlohmann::json& scenario,
+                std::string stepTimeStamp = "2026-12-22T09:05:07", const host::SessionTimes& times = {})
+      : state_(std::make_shared<State>(platform, Parse(scenario), std::move(stepTimeStamp), times)) {}
 
   // The running application, asked for iid, as the transport's ConnectRunningObject hands it out.
   host::HResult Connect(const std::string& iid, host::HostRef& out) {
@@ -68,8 +68,9 @@ class InProcessHost {
   // The model and its trace, shared by every object handed out, so that a reference the program
   // still holds never outlives what it refers to.
   struct State {
-    State(standin::Scenario scenario, std::string stepTimeStamp, const host::SessionTimes& times)
-        : host(std::move(scenario), std::move(stepTimeStamp)), session(CurrentPlatform(), times) {}
+    State(Platform& platform, standin::Scenario scenario, std::string stepTimeStamp,
+          const host::SessionTimes& times)
+        : host(std::move(scenario), std::move(stepTimeStamp)), session(platform, times) {}
     InMemoryHost host;
     host::HostSession session;
     bool gone = false;  // told to exit at a call: every later call finds the host gone
