@@ -97,8 +97,15 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
       base.value().pdfName
           ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
           : std::nullopt;
-  const bool pictureExists = FileExists(platform, picture);
-  const bool pdfExists = pdf && FileExists(platform, *pdf);
+  // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
+  if (!options.preview) {
+    SettleLeftCopies(platform, picture);
+    if (pdf) SettleLeftCopies(platform, *pdf);
+  }
+  const bool pictureExists =
+      FileExists(platform, picture) || (options.preview && WouldPutBackLeftCopy(platform, picture));
+  const bool pdfExists =
+      pdf && (FileExists(platform, *pdf) || (options.preview && WouldPutBackLeftCopy(platform, *pdf)));
 
   // An unreadable type is taken for a model's.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));

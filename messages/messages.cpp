@@ -7,6 +7,16 @@
 namespace quendal {
 namespace {
 constexpr char kErrorCaption[] = "FEHLER in Quendal";
+
+// The text an end of the run shows, on one line, for the pending work that notes why it was cut
+// short. Only the ends below have a message of their own.
+std::string EndingText(void (*tell)(Platform&)) {
+  if (tell == ShowHostLost) return OnOneLine(HostLostMessage().text);
+  if (tell == ShowHostNotAnswering) return OnOneLine(HostNotAnsweringMessage().text);
+  if (tell == ShowOutOfMemory) return OnOneLine(OutOfMemoryMessage().text);
+  return std::string();
+}
+
 }  // namespace
 
 void ShowMessage(Platform& platform, const std::string& text, Icon icon, const std::string& caption) {
@@ -14,7 +24,7 @@ void ShowMessage(Platform& platform, const std::string& text, Icon icon, const s
 }
 
 void EndRun(Platform& platform, void (*tell)(Platform&)) {
-  UndoPendingWork();
+  UndoPendingWork(EndingText(tell));
   if (tell) tell(platform);
   platform.EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
@@ -54,16 +64,19 @@ void ShowNoActiveDocument(Platform& platform) {
   ShowMessage(platform, "Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
 }
 
-void ShowHostLost(Platform& platform) {
-  ShowMessage(platform, "Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
+Message HostLostMessage() {
+  return {"Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption};
 }
 
-void ShowHostNotAnswering(Platform& platform) {
-  ShowMessage(platform,
-              std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
-                  "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
-              Icon::kExclamation, kErrorCaption);
+void ShowHostLost(Platform& platform) { Show(platform, HostLostMessage()); }
+
+Message HostNotAnsweringMessage() {
+  return {std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
+              "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
+          Icon::kExclamation, kErrorCaption};
 }
+
+void ShowHostNotAnswering(Platform& platform) { Show(platform, HostNotAnsweringMessage()); }
 
 void Show(Platform& platform, const Message& message) {
   ShowMessage(platform, message.text, message.icon, message.caption);
@@ -111,9 +124,26 @@ Message FilesNotWrittenMessage(const std::string& files) {
   return {std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical, {}};
 }
 
-void ShowOutOfMemory(Platform& platform) {
-  ShowMessage(platform, "Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
+Message NoFlatPatternMessage(const std::string& path) {
+  return {std::string("Keine Abwicklung vorhanden: ") + kCrLf + path, Icon::kExclamation, "Quendal"};
 }
+
+Message FolderMissingMessage(const std::string& folder) {
+  return {"Ordner nicht vorhanden: " + folder, Icon::kExclamation, "Quendal"};
+}
+
+void ShowNoDocumentsIn(Platform& platform, const std::string& folder) {
+  ShowMessage(platform, "Keine Dokumente in: " + folder, Icon::kInformation, "Quendal");
+}
+
+std::string NoFileForDocumentTypeNote() { return "keine Datei für diesen Dokumenttyp"; }
+
+std::string ViewNotRestoredNote() { return "Ansicht nicht wiederhergestellt"; }
+
+
+Message OutOfMemoryMessage() { return {"Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption}; }
+
+void ShowOutOfMemory(Platform& platform) { Show(platform, OutOfMemoryMessage()); }
 
 std::string ProgressText(int index, int count, const std::string& fileName) {
   return "Quendal: " + std::to_string(index) + " von " + std::to_string(count) + " – " + fileName;
@@ -145,8 +175,22 @@ void ShowRecordUnwritable(Platform& platform, const std::string& path) {
               Icon::kExclamation, "Quendal");
 }
 
-void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed) {
+void ShowRecordWrittenBeside(Platform& platform, const std::string& path, const std::string& beside) {
+  ShowMessage(platform,
+              std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path + kCrLf + kCrLf +
+                  "Die Zeilen dieses Laufs stehen in:" + kCrLf + beside,
+              Icon::kExclamation, "Quendal");
+}
+
+void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed,
+                 const PreviewSettingsNotes& notes) {
   std::string text;
+  if (notes.fileMissing) text += "Torvane.ini fehlt – es gelten die Vorgaben";
+  if (!notes.unread.empty()) {
+    if (!text.empty()) text += std::string(kCrLf) + kCrLf;
+    text += "Diese Einträge in Torvane.ini liest Quendal nicht:";
+    for (const std::string& entry : notes.unread) text += kCrLf + OnOneLine(entry);
+  }
   for (const PreviewDocument& d : listed) {
     if (!text.empty()) text += std::string(kCrLf) + kCrLf;
     text += OnOneLine(d.document);

@@ -128,9 +128,11 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
     const std::string& name = list.names[static_cast<std::size_t>(i)];
     session.NewWaitBudget();
     const LocalTime now = platform.Now();
+    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name, now);
     host::IgnoreHostError(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))),
                           "the progress shown is a courtesy");
     const DocumentOutcome outcome = ExportDocument(platform, link, settings, name, now, options);
+    inProgress.reset();
     record.Add(name, outcome, now);
     switch (outcome.state()) {
       case DocumentOutcome::State::kWritten:
@@ -157,7 +159,7 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
                                                             written, count, leftOut)),
       "the summary box tells the same");
   if (failed > 0) ShowNotExported(platform, failed, count, listed);
-  if (record.failed()) ShowRecordUnwritable(platform, record.shownPath());
+  if (record.failed()) record.TellFailure();
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;
 }
 

@@ -39,7 +39,8 @@ int RunPreview(host::HostSession& session, HostLink& link, const Settings& setti
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(platform, static_cast<int>(list.names.size()), listed);
+  ShowPreview(platform, static_cast<int>(list.names.size()), listed,
+              PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }
 

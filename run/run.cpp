@@ -44,7 +44,8 @@ namespace {
 Record MakeRecord(Platform& platform, const std::string& recordTemplate,
                   const host::HostRef& activeDocument) {
   if (recordTemplate.empty()) return Record();
-  return Record(platform, RecordPath(platform, recordTemplate, activeDocument), recordTemplate);
+  return Record(platform, RecordPath(platform, recordTemplate, activeDocument),
+                RecordPathShown(platform, recordTemplate));
 }
 
 }  // namespace
@@ -76,14 +77,16 @@ int RunMain(Platform& platform, const host::SessionTimes& times) {
     const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
     session.NewWaitBudget();
     const LocalTime now = platform.Now();
+    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name, now);
     const DocumentOutcome outcome = ExportDocument(platform, link, settings.value(), name, now);
+    inProgress.reset();
     record.Add(name, outcome, now);
     if (outcome.failed()) {
       outcome.failure().Show(platform);
       status = kExitPassMessage;
     }
     if (record.failed()) {
-      ShowRecordUnwritable(platform, record.shownPath());
+      record.TellFailure();
       status = kExitPassMessage;
     }
     if (outcome.failed() && outcome.failure().EndsRun()) EndRun(platform);
