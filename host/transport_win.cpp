@@ -46,17 +46,16 @@ class ComObject final : public HostObject {
   HostSession* session() const override { return &session_; }
 
   HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
-    result = Value::Empty();
-    ScopedVariant out;
-    const bool put = flags.Has(InvokeFlags::kPut);
-    HRESULT hr = Call(member, flags, args, put ? nullptr : out.Get());
-    if (FAILED(hr)) return hr;
-    return put ? kOk : FromVariant(session_, *out.Get(), result);
+    return InvokeInto(member, flags, args, {}, result);
+  }
+
+  HResult InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
+    return InvokeInto(member, flags, args, args, result);
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
-    HRESULT hr = Call(member, kReadOrCall, {}, value.Get());
+    HRESULT hr = Call(member, kReadOrCall, {}, {}, value.Get());
     if (FAILED(hr)) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
@@ -95,11 +94,23 @@ class ComObject final : public HostObject {
   }
 
  private:
-  HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, VARIANT* result) {
+  // out, when given, is args itself: its by-reference arguments are read back after the call.
+  HResult InvokeInto(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                     Value& result) {
+    result = Value::Empty();
+    ScopedVariant value;
+    const bool put = flags.Has(InvokeFlags::kPut);
+    HRESULT hr = Call(member, flags, args, out, put ? nullptr : value.Get());
+    if (FAILED(hr)) return hr;
+    return put ? kOk : FromVariant(session_, *value.Get(), result);
+  }
+
+  HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+               VARIANT* result) {
     // DISPPARAMS wants the last argument first.
     const size_t count = args.size();
     std::vector<ScopedVariant> wire(count);
-    std::vector<ScopedBstr> byRefTexts(count);
+    std::vector<ByRefSlot> byRefSlots(count);
     for (size_t i = 0; i < count; ++i) {
       HRESULT hr = ToVariant(
           args[i],
@@ -110,7 +121,7 @@ class ComObject final : public HostObject {
             dispatch = com->dispatch();
             return S_OK;
           },
-          &byRefTexts[i], wire[count - 1 - i]);
+          &byRefSlots[i], wire[count - 1 - i]);
       if (FAILED(hr)) return hr;
     }
     std::vector<VARIANTARG> raw(count);
@@ -128,7 +139,7 @@ class ComObject final : public HostObject {
     // safe: it is sent again until the host takes it or the call's deadline has passed. (Windows
     // first asks our filter's RetryRejectedCall; what it gives up on, and every rejection under
     // Wine, comes back here.)
-    return session_.retry().SendWhileRejected([&] {
+    const HRESULT sent = session_.retry().SendWhileRejected([&] {
       EXCEPINFO exception{};
       UINT argError = 0;
       const HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(flags.bits),
@@ -140,6 +151,16 @@ class ComObject final : public HostObject {
       helpFile.Reset(exception.bstrHelpFile);
       return hr;
     });
+    if (FAILED(sent)) return sent;
+    // The host's values of the arguments passed by reference, read from where they lived.
+    for (size_t i = 0; i < out.size() && i < count; ++i) {
+      if (!out[i].byRef || out[i].type == ValueType::kObject) continue;
+      Value back;
+      if (FAILED(FromVariant(session_, raw[count - 1 - i], back))) continue;
+      out[i] = std::move(back);
+      out[i].byRef = true;
+    }
+    return sent;
   }
 
   HostSession& session_;

@@ -278,7 +278,7 @@ SocketServer::Step SocketServer::ServeRequests(Client& c, ObjectModel& model) {
     // A refused argument's position (from 0, natural order) travels as the failed reply's value.
     const wire::Value value =
         reply.badArgument ? wire::Value::I4(static_cast<std::int32_t>(*reply.badArgument)) : reply.value;
-    if (!wire::EncodeReply({reply.error, value}, out)) {
+    if (!wire::EncodeReply(wire::Reply(reply.error, value, reply.byRef), out)) {
       // A result the protocol cannot carry (a text beyond a frame) fails that call alone, as a
       // server fails a call whose result it cannot marshal.
       std::cerr << "cad-standin: the result of a call is too large to send; the call fails\n";

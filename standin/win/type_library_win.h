@@ -28,6 +28,10 @@ constexpr VARTYPE ParameterType(contract::ParamType type) {
       return VT_R8;
     case contract::ParamType::kBstr:
       return VT_BSTR;
+    case contract::ParamType::kR8Ref:
+      return VT_R8 | VT_BYREF;
+    case contract::ParamType::kBoolRef:
+      return VT_BOOL | VT_BYREF;
     case contract::ParamType::kVariant:
       break;
   }
@@ -43,6 +47,7 @@ constexpr VARTYPE ResultOf(const contract::Member& m) {
   if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
   if (name == "Count" || name == "Type") return VT_I4;
   if (name == "Value") return VT_VARIANT;
+  if (name == "Visible") return VT_BOOL;
   if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" ||
       name == "OccurrenceFileName")
     return VT_BSTR;
