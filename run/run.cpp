@@ -18,9 +18,14 @@ void AttachHost(host::HostSession& session, HostLink& link) {
   Platform& platform = session.platform();
   ErrorMode mode;
 
+  // A host that turns the attachment away until it is waited out runs, busy (a dialog open):
+  // telling the designer to start it again would cost a running program's unsaved work. The
+  // interface query of the connection may be turned away as well as the probe.
   link.application = mode.Take(host::ConnectApplication(session)).value_or(nullptr);
+  if (host::IsNotAnswering(session, mode.error())) EndRun(platform, ShowHostNotAnswering);
   // Without an application the probe fails as well.
   if (!mode.Ok(host::ProbeApplication(link.application))) {
+    if (host::IsNotAnswering(session, mode.error())) EndRun(platform, ShowHostNotAnswering);
     ShowHostNotRunning(platform);
     mode.Clear();
     EndRun(platform);

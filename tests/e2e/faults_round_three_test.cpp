@@ -3,6 +3,7 @@
 // preview closes, the defaults and the policy of a drawing's PDF, where the record goes and when
 // it is tried, the preview's list limits, and an assembly's placed names.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kRecordHeader[] =
-    "\xEF\xBB\xBF"
-    "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
+constexpr char kRecordHeader[] = "\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
 
 class DesignersWorkTest : public ::testing::Test {
  protected:
@@ -31,8 +30,7 @@ class DesignersWorkTest : public ::testing::Test {
             {"type", type},
             {"open", open},
             {"saved", saved},
-            {"propertySets",
-             {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", projekt}}}}}}}};
+            {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", projekt}}}}}}}};
   }
   std::string Full(const std::string& relative) const { return temp_ / relative; }
   static std::string Settings(const std::string& general, const std::string& extra = "") {
@@ -77,8 +75,9 @@ class DesignersWorkTest : public ::testing::Test {
 };
 
 // A document the designer had open is never closed, by a run or a preview, in any scope, also
-// when the host cannot tell its full name at the moment the close is decided; a document the run
-// opened itself is closed.
+// when the host cannot tell its full name at the moment the close is decided. A document the run
+// opened itself is closed, unless an open document's name could not be read at the start: then
+// any document might be the designer's, and none is closed.
 TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
   struct Case {
     const char* label;
@@ -90,26 +89,23 @@ TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
   const Case cases[] = {
       {"open documents, preview", "Offen", true, false, {}},
       {"open documents", "Offen", false, false, {}},
-      {"assembly, a placed open document without its name", "Baugruppe", false, true, {"K/Deckel.par"}},
-      {"assembly preview, a placed open document without its name",
-       "Baugruppe",
-       true,
-       true,
-       {"K/Deckel.par"}},
+      {"assembly", "Baugruppe", false, false, {"K/Deckel.par"}},
+      {"assembly, a placed open document without its name", "Baugruppe", false, true, {}},
+      {"assembly preview, a placed open document without its name", "Baugruppe", true, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     json rahmen = Doc("K/Rahmen.asm", 3, true);
     rahmen["occurrences"] = {Full("K/Halter.par"), Full("K/Deckel.par")};
-    json scenario = {
-        {"documents",
-         {rahmen, Doc("K/Halter.par", 1, true), Doc("K/Deckel.par", 1, false), Doc("K/Platte.par", 1, true)}},
-        {"active", 0},
-        {"faults", json::array()}};
+    json scenario = {{"documents", {rahmen, Doc("K/Halter.par", 1, true), Doc("K/Deckel.par", 1, false),
+                                    Doc("K/Platte.par", 1, true)}},
+                     {"active", 0},
+                     {"faults", json::array()}};
     if (c.halterNameFails)
       scenario["faults"] = {{{"object", "document"}, {"member", 9}, {"document", Full("K/Halter.par")}}};
-    const QuendalRun run = Run(scenario, Settings("Auto=1\r\nUmfang=" + std::string(c.scope) + "\r\n" +
-                                                  (c.preview ? "Probelauf=1\r\n" : "")));
+    const QuendalRun run =
+        Run(scenario, Settings("Auto=1\r\nUmfang=" + std::string(c.scope) + "\r\n" +
+                               (c.preview ? "Probelauf=1\r\n" : "")));
     EXPECT_EQ(run.status, 0) << run.messages;
     std::vector<std::string> expected;
     for (const std::string& name : c.closed) expected.push_back(Full(name));
@@ -121,8 +117,7 @@ TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
 // either the processed document's or the active one's, keeps the document open.
 TEST_F(DesignersWorkTest, TheActiveDocumentStaysOpenWhenItsNameCannotBeReadAtTheClose) {
   for (const bool preview : {false, true}) {
-    const json clean = {
-        {"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
+    const json clean = {{"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
     const std::string settings = Settings(preview ? "Probelauf=1\r\n" : "");
     const QuendalRun first = Run(clean, settings);
     ASSERT_EQ(first.status, 0) << first.messages;
@@ -144,8 +139,7 @@ TEST_F(DesignersWorkTest, TheActiveDocumentStaysOpenWhenItsNameCannotBeReadAtThe
 
 // "[PDF]" without "Endung" gives the PDF its own extension, ".pdf".
 TEST_F(DesignersWorkTest, APdfSectionWithoutExtensionWritesPdf) {
-  const json scenario = {
-      {"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
+  const json scenario = {{"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
   const QuendalRun run = Run(scenario, Settings("Auto=1\r\n", "[PDF]\r\nName=%{Dateiname}_Blatt\r\n"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "");
@@ -155,8 +149,7 @@ TEST_F(DesignersWorkTest, APdfSectionWithoutExtensionWritesPdf) {
 // Under the policy to leave out, a drawing whose picture exists and whose PDF is new gets its PDF:
 // it is written, in the status text and in the record, and the drawing is not left out.
 TEST_F(DesignersWorkTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut) {
-  const json scenario = {
-      {"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
+  const json scenario = {{"documents", {Doc("K/Plan.dft", 2, true)}}, {"active", 0}, {"faults", json::array()}};
   WriteFile(Full("K/Bilder/Plan_dft.jpg"), "old picture");
   const QuendalRun run = Run(scenario, Settings("Auto=2\r\nProtokoll=%{Dateipfad}\\Protokoll.csv\r\n",
                                                 "[PDF]\r\nName=%{Dateiname}_Blatt\r\nEndung=.pdf\r\n"));
@@ -180,8 +173,9 @@ TEST_F(DesignersWorkTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowher
   const std::string name = "quendal-" + std::to_string(::getpid()) + "-Protokoll.csv";
   for (const std::string& record : {"%{Dateipfad}\\" + name, "%{Dateipfad}" + name}) {
     SCOPED_TRACE(record);
-    const json scenario = {
-        {"documents", {Doc("K/Neu.par", 1, true, "P-17", false)}}, {"active", 0}, {"faults", json::array()}};
+    const json scenario = {{"documents", {Doc("K/Neu.par", 1, true, "P-17", false)}},
+                           {"active", 0},
+                           {"faults", json::array()}};
     const bool atRootBefore = fs::exists("/" + name);
     const QuendalRun run = Run(scenario, Settings("Protokoll=" + record + "\r\n"));
     const bool atRoot = !atRootBefore && fs::exists("/" + name);
@@ -213,8 +207,8 @@ TEST_F(DesignersWorkTest, ARecordIsNotTriedAgainAfterItFailed) {
   EXPECT_TRUE(fs::exists(Full("K/B/B_par.jpg")));
   EXPECT_FALSE(fs::exists(Full("K/B/Protokoll.csv")));
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " +
-                              Full("K/B/Protokoll.csv") + "\n");
+  EXPECT_EQ(run.messages,
+            "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " + Full("K/B/Protokoll.csv") + "\n");
 }
 
 // A preview lists twenty documents and says how many more there are.
@@ -236,20 +230,24 @@ TEST_F(DesignersWorkTest, APreviewOfTwentyOneDocumentsListsTwentyAndSaysOneMore)
   EXPECT_FALSE(fs::exists(Full("K/Bilder")));
 }
 
-// An occurrence whose file name holds a NUL names no file: it is passed over as unreadable, and
-// the rest of the assembly is written.
+// An occurrence whose file name holds a NUL names no file: it is passed over as unreadable, the
+// rest of the assembly is written, and the assembly says that not all its parts could be read.
 TEST_F(DesignersWorkTest, AnOccurrenceNameHoldingNulIsPassedOver) {
   json rahmen = Doc("K/Rahmen.asm", 3, true);
   rahmen["occurrences"] = {Full("K/Halter.par") + std::string("\0/x", 3), Full("K/Halter.par")};
-  const json scenario = {
-      {"documents", {rahmen, Doc("K/Halter.par", 1, false)}}, {"active", 0}, {"faults", json::array()}};
+  const json scenario = {{"documents", {rahmen, Doc("K/Halter.par", 1, false)}},
+                         {"active", 0},
+                         {"faults", json::array()}};
   const QuendalRun run = Run(scenario, Settings("Auto=1\r\nUmfang=Baugruppe\r\n"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.messages, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 2 Dokumenten\n  \n  " +
+                              Full("K/Rahmen.asm") + "\n  Teile der Baugruppe nicht lesbar: " +
+                              Full("K/Rahmen.asm") + "\n");
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/Rahmen_asm.jpg")));
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_TRUE(texts.back().ends_with("\r\n2 von 2 Dokumenten")) << texts.back();
+  EXPECT_TRUE(texts.back().ends_with("\r\n1 von 2 Dokumenten")) << texts.back();
 }
 
 }  // namespace

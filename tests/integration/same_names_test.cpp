@@ -73,13 +73,8 @@ TEST_P(SameNamesTest, ByNameFillsAsTheWalkInOrder) {
       {Set("Summary", {{"Projekt", "%{Projekt}1"}}), Set("Custom", {{"Projekt", "2"}})},
       {Set("Summary", {{"Projekt", "%{projekt}"}, {"PROJEKT", "P"}}), Set("Custom", {{"projekt", "k"}})},
   };
-  const char* templates[] = {"%{Projekt}",
-                             "%{projekt}",
-                             "%{PROJEKT}",
-                             "%{Projekt}_%{projekt}",
-                             "%{projekt}_%{Projekt}",
-                             "%{Projekt}%{Projekt}",
-                             "%{PROJEKT}-%{projekt}"};
+  const char* templates[] = {"%{Projekt}",           "%{projekt}",  "%{PROJEKT}", "%{Projekt}_%{projekt}",
+                             "%{projekt}_%{Projekt}", "%{Projekt}%{Projekt}", "%{PROJEKT}-%{projekt}"};
   for (const json& sets : shapes) {
     AttachSets(sets);
     for (const char* text : templates) {

@@ -49,8 +49,8 @@ Refused Invoke(IDispatch* object, DISPID member, WORD flags, std::vector<VARIANT
   host::ScopedVariant result;
   EXCEPINFO exception{};
   UINT argError = 99;
-  const HRESULT hr = object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(),
-                                    &exception, &argError);
+  const HRESULT hr =
+      object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(), &exception, &argError);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
@@ -60,8 +60,7 @@ Refused Invoke(IDispatch* object, DISPID member, WORD flags, std::vector<VARIANT
 
 ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> args = {}) {
   std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()),
-                    0};
+  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
   host::ScopedVariant result;
   ComPtr<IDispatch> out;
   if (SUCCEEDED(from->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
@@ -99,8 +98,8 @@ class ComFaceArguments : public ::testing::Test {
     picture_ = folder + "\\Bild.jpg";
     standin::Scenario scenario;
     std::string error;
-    ASSERT_TRUE(standin::ParseScenario(
-        R"({"documents": [{"fullName": ")" + escaped + R"(\\Halter.par"}], "active": 0})", scenario, error))
+    ASSERT_TRUE(standin::ParseScenario(R"({"documents": [{"fullName": ")" + escaped + R"(\\Halter.par"}], "active": 0})",
+                                       scenario, error))
         << error;
     model_ = std::make_unique<standin::ObjectModel>(std::move(scenario), &writer_, &diagnostics_,
                                                     standin::contract::kComByNameBase);
@@ -165,26 +164,14 @@ TEST_F(ComFaceArguments, AConversionRefusedNamesItsArgumentsPlace) {
   };
   // SaveAsImage(FileName, Width, Height, [Style], Resolution): a text where a number is declared.
   const Case cases[] = {
-      {"the width, second of five positional",
-       {Text(picture_), Text("breit"), R8(4.5), Missing(), R8(100)},
-       {},
-       3},
-      {"the resolution, last of five positional",
-       {Text(picture_), R8(8), R8(4.5), Missing(), Text("fein")},
-       {},
-       0},
+      {"the width, second of five positional", {Text(picture_), Text("breit"), R8(4.5), Missing(), R8(100)}, {}, 3},
+      {"the resolution, last of five positional", {Text(picture_), R8(8), R8(4.5), Missing(), Text("fein")}, {}, 0},
       {"the height, second of two positional before a named one",
        {Text(picture_), R8(8), Text("hoch")},
        {{4, R8(100)}},
        1},
-      {"the resolution, named first",
-       {},
-       {{4, Text("fein")}, {2, R8(4.5)}, {1, R8(8)}, {0, Text(picture_)}},
-       0},
-      {"the width, named third",
-       {},
-       {{4, R8(100)}, {2, R8(4.5)}, {1, Text("breit")}, {0, Text(picture_)}},
-       2},
+      {"the resolution, named first", {}, {{4, Text("fein")}, {2, R8(4.5)}, {1, R8(8)}, {0, Text(picture_)}}, 0},
+      {"the width, named third", {}, {{4, R8(100)}, {2, R8(4.5)}, {1, Text("breit")}, {0, Text(picture_)}}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

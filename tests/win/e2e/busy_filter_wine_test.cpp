@@ -48,8 +48,7 @@ HRESULT ItemThroughTheTable(IDispatch* collection, VARIANT index) {
   info->ReleaseTypeAttr(attr);
   HREFTYPE ref = 0;
   ComPtr<IUnknown> object;
-  if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) ||
-      FAILED(info->GetRefTypeInfo(ref, &methods)) ||
+  if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) || FAILED(info->GetRefTypeInfo(ref, &methods)) ||
       FAILED(collection->QueryInterface(iid, reinterpret_cast<void**>(object.GetAddressOf()))) ||
       FAILED(methods->GetTypeAttr(&attr)))
     return E_UNEXPECTED;
@@ -87,8 +86,7 @@ TEST(BusyFilter, TurnsAwayACallThroughTheMethodTableBeforeLookingAtIt) {
   for (const bool busy : {false, true}) {
     SCOPED_TRACE(busy ? "busy from the second call" : "not busy");
     TempFolder temp;
-    Json scenario = {
-        {"documents", {{{"fullName", temp.Text("Halter.par")}}}}, {"active", 0}, {"faults", Json::array()}};
+    Json scenario = {{"documents", {{{"fullName", temp.Text("Halter.par")}}}}, {"active", 0}, {"faults", Json::array()}};
     if (busy) scenario["faults"] = Json::parse(R"([{"busy": {"fromCall": 2}}])");
     Standin host(temp, scenario);
     ASSERT_TRUE(host.ready());
