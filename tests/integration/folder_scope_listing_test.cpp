@@ -50,7 +50,7 @@ FolderRun RunFolderScope(const TempFolder& temp, const json& scenario, const std
   UseRuntimeFolder(host.runtimeFolder());
   FolderRun r;
   try {
-    r.status = RunMain();
+    r.status = RunMain(platform, host::SessionTimes{});
   } catch (const EndRunCalled& end) {
     r.status = end.status;
   }
