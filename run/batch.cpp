@@ -196,7 +196,7 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
       inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
-        outcome = DocumentOutcome::Failed(*entry.listing, {outcome.picture(), outcome.step(), outcome.pdf()});
+        outcome = DocumentOutcome::Failed(*entry.listing, outcome.files());
       }
     }
     record.Add(entry.name, outcome);
@@ -212,8 +212,6 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
         if (listed.size() < static_cast<std::size_t>(kNotExportedListed)) {
           listed.push_back({entry.name, outcome.failure().OneLine()});
         }
-        break;
-      case DocumentOutcome::State::kPreviewed:
         break;
     }
   }

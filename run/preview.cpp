@@ -10,7 +10,6 @@ namespace quendal {
 
 int RunPreview(HostLink& link, const Settings& settings) {
   PassOptions options;
-  options.preview = true;
   options.postStatus = false;
   OutputClaims claims;
   BatchDocuments list;
@@ -38,18 +37,21 @@ int RunPreview(HostLink& link, const Settings& settings) {
       listed.push_back(std::move(shown));
       continue;
     }
-    const DocumentOutcome outcome = ExportDocument(link, settings, entry.name, options);
-    if (outcome.failed()) {
-      shown.reason = outcome.failure().OneLine();
+    // The plan the run would carry out, shown and never written.
+    Result<DocumentPlan> plan = PlanDocument(link, settings, entry.name, options);
+    if (!plan) {
+      shown.reason = plan.failure().OneLine();
     } else if (entry.listing) {
       // The run would write its files and fail all the same: what it places is not all listed.
       shown.reason = entry.listing->OneLine();
+    } else if (plan.value().files.empty()) {
+      shown.reason = plan.value().nothingPlanned;
     } else {
-      const Plan& plan = outcome.plan();
-      shown.folder = plan.folder;
-      shown.folderMissing = plan.folderMissing;
-      shown.files = plan.files;
+      shown.folder = plan.value().folder;
+      shown.folderMissing = plan.value().folderMissing;
+      shown.files = plan.value().Shown();
     }
+    if (plan) EndDocument(link, std::move(plan).value(), options);
     listed.push_back(std::move(shown));
   }
   ShowPreview(static_cast<int>(list.entries.size()), listed,

@@ -38,7 +38,6 @@ std::string ResultWord(const DocumentOutcome& outcome) {
     case DocumentOutcome::State::kLeftOut:
       return "ausgelassen";
     case DocumentOutcome::State::kFailed:
-    case DocumentOutcome::State::kPreviewed:
       break;
   }
   return "Fehler";
@@ -112,13 +111,14 @@ std::string RecordTime(const LocalTime& t) { return Format("%02d:%02d:%02d", t.h
 
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
-  const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
-  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message});
+  const std::string message = outcome.failed() ? outcome.failure().OneLine() : outcome.note();
+  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(),
+               outcome.dxf(), message});
 }
 
 std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
                                   const std::string& reason) {
-  return Line({date, time, document, "abgebrochen", "", "", "", reason});
+  return Line({date, time, document, "abgebrochen", "", "", "", "", reason});
 }
 
 std::string RecordFileBeside(const std::string& path, const LocalTime& now) {
