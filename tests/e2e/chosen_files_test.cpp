@@ -36,8 +36,10 @@ class ChosenFilesTest : public ::testing::Test {
            "[JPG]\r\nName=%{Dateiname}\r\nEndung=.jpg\r\nBreite=2\r\nHöhe=1\r\nDPI=50\r\n" + extra;
   }
   QuendalRun Run(const json& document, const std::string& settings) {
+    return RunAll({{"documents", {document}}, {"active", 0}, {"faults", json::array()}}, settings);
+  }
+  QuendalRun RunAll(const json& scenario, const std::string& settings) {
     std::vector<json> trace;
-    const json scenario = {{"documents", {document}}, {"active", 0}, {"faults", json::array()}};
     QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
     calls_.clear();
@@ -223,6 +225,51 @@ TEST_F(ChosenFilesTest, WithoutAFlatPatternTheDesignerIsToldAndNoDxfIsLeft) {
     EXPECT_EQ(CallsTo("Count"), 1);
     EXPECT_TRUE(Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(Full("K/Bilder/Blech_psm.dxf")));
+  }
+}
+
+TEST_F(ChosenFilesTest, AnAssemblyGivesEachSheetMetalPartOneDxf) {
+  json assembly = Doc("K/Rahmen.asm", 3);
+  assembly["occurrences"] = {Full("K/Deckel.psm"), Full("K/Halter.par"), Full("K/Blech.psm"), Full("K/Deckel.psm")};
+  json deckel = Doc("K/Deckel.psm", 4, kBlank), blech = Doc("K/Blech.psm", 4, kBlank), halter = Doc("K/Halter.par", 1);
+  for (json* d : {&deckel, &blech, &halter}) (*d)["open"] = false;
+  const QuendalRun run = RunAll({{"documents", {assembly, deckel, halter, blech}}, {"active", 0}, {"faults", json::array()}},
+                                Settings("Umfang=Baugruppe\r\nDateien=DXF\r\n"));
+  EXPECT_EQ(run.status, 0) << run.messages;
+  EXPECT_EQ(Requests(), (std::vector<std::string>{"DXF " + Full("K/Bilder/Deckel_psm.dxf"),
+                                                  "DXF " + Full("K/Bilder/Blech_psm.dxf")}));
+  EXPECT_EQ(CallsTo("FlatPatternModels"), 2);
+  for (const char* name : {"Deckel_psm.dxf", "Blech_psm.dxf"}) {
+    const json read = ReadDxf(Full(std::string("K/Bilder/") + name));
+    EXPECT_EQ(read["holes"].size(), 2u) << name;
+  }
+  // The assembly and the part are left out: the list leaves them nothing.
+  const std::vector<std::string> texts = StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(texts.back().ends_with("\r\n2 von 4 Dokumenten, 2 ausgelassen")) << texts.back();
+}
+
+TEST_F(ChosenFilesTest, AnExistingFlatPatternOrLoneCopyUnderEachPolicy) {
+  const std::string dxf = Full("K/Bilder/Deckel_psm.dxf"), stp = Full("K/Bilder/Deckel_psm.stp");
+  for (const char* policy : {"1", "2"}) {
+    std::filesystem::remove_all(Full("K"));
+    WriteFile(dxf, "old pattern");
+    WriteFile(stp, "old copy");
+    const QuendalRun run = Run(Doc("K/Deckel.psm", 4, kBlank),
+                               "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=" + std::string(policy) +
+                                   "\r\nDateien=STEP,DXF\r\n");
+    EXPECT_EQ(run.status, 0) << run.messages;
+    if (std::string(policy) == "2") {
+      EXPECT_TRUE(Requests().empty());
+      EXPECT_EQ(ReadFile(dxf), "old pattern");
+      EXPECT_EQ(ReadFile(stp), "old copy");
+    } else {
+      EXPECT_EQ(Requests(), (std::vector<std::string>{"SaveAs " + stp, "DXF " + dxf}));
+      EXPECT_NE(ReadFile(dxf), "old pattern");
+      EXPECT_NE(ReadFile(stp), "old copy");
+      // Neither the old files nor their hidden copies stay.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Full("K/Bilder")), {}), 2);
+    }
   }
 }
 
