@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::int32_t kViewCommandFirst = 40229;
 constexpr std::int32_t kViewCommandSecond = 40270;
-constexpr std::int16_t kPolicyDelete = 1;
-constexpr std::int16_t kPolicyLeaveOut = 2;
 
 // The processed document is closed only when the host names it differently from the active
 // document: a path that differs from the active name only in letter case may still hand back the
@@ -42,6 +40,7 @@ const std::set<std::string> kNoneOpen;
 // How the host is asked for a kind's file. Each returns whether the file was written, or the
 // failure that ends the document's pass.
 struct WriteContext {
+  Platform& platform;
   HostLink& link;
   const Settings& settings;
   const DocumentPlan& plan;
@@ -51,7 +50,7 @@ struct WriteContext {
 
 Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
   const KindSettings& kind = c.settings.kind;
-  return RequestReplacing(file.path, file.action == FileAction::kReplace, [&] {
+  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
     c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
     return c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
   });
@@ -61,7 +60,7 @@ Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
 Result<bool> RequestSaveAs(WriteContext& c, const PlannedFile& file) {
   // The copy that goes with the picture is written over whatever is there.
   if (file.withPicture) return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path));
-  return RequestReplacing(file.path, file.action == FileAction::kReplace,
+  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace,
                           [&] { return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path)); });
 }
 
@@ -73,12 +72,13 @@ Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
   c.mode.Clear();
   if (!count || *count < 1) return Failure::NoFlatPattern(c.plan.path);
   bool empty = false;
-  Result<bool> written = RequestReplacing(file.path, file.action == FileAction::kReplace, [&] {
+  Result<bool> written = RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
     if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path))) return false;
-    if (!FileExists(file.path)) return false;
+    if (!FileExists(c.platform, file.path)) return false;
     if (DxfFileHasEntities(file.path)) return true;
     empty = true;
-    (void)DeleteOutputFile(file.path);
+    IgnoreFailure(DeleteOutputFile(c.platform, file.path),
+                  "one that cannot be deleted stays, and the message tells that it holds no pattern");
     return false;
   });
   if (written && empty) return Failure::NoFlatPattern(c.plan.path);
@@ -125,7 +125,6 @@ std::string ExtensionOf(const Settings& settings, OutputKind kind) {
 // in this order.
 void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, host::HostRef* window = nullptr) {
   const host::HostRef& document = plan.document;
-  ErrorMode mode;
   bool closeIt = false;
   switch (options.close) {
     case ClosePolicy::kUnlessActive:
@@ -137,7 +136,7 @@ void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, hos
     case ClosePolicy::kNever:
       break;
   }
-  if (closeIt) mode.Ok(host::CloseDocument(document));
+  if (closeIt) host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
   if (window) *window = nullptr;
   link.propertySets = nullptr;
   plan.propertySets = nullptr;
@@ -191,17 +190,16 @@ bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& o
   return openBefore.count(PathKey(name.value())) > 0;
 }
 
-Result<DocumentPlan> PlanDocument(HostLink& link, const Settings& settings, const std::string& path,
-                                  const PassOptions& options) {
+Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Settings& settings,
+                                  const std::string& path, const LocalTime& now, const PassOptions& options) {
   const ClosePolicy close = options.close;
   ErrorMode mode;
-  Platform& platform = CurrentPlatform();
 
   link.processedDocument = nullptr;
   // A document never saved has a full name without a folder; its file name alone would be
   // looked for in the current folder and reported missing.
   if (!path.empty() && !HasFolder(path)) return Failure::DocumentNotSaved();
-  if (!FileExists(path)) return Failure::FileMissing(path);
+  if (!FileExists(platform, path)) return Failure::FileMissing(path);
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
@@ -226,8 +224,8 @@ Result<DocumentPlan> PlanDocument(HostLink& link, const Settings& settings, cons
     return failure;
   };
 
-  DocumentNaming naming(plan.document, link.propertySets, platform.Now(), link.propertiesByName);
-  Result<OutputBase> base = BuildOutputBase(naming, settings, FolderCreation::kNone);
+  DocumentNaming naming(plan.document, link.propertySets, now, link.propertiesByName);
+  Result<OutputBase> base = BuildOutputBase(platform, naming, settings, FolderCreation::kNone);
   if (!base) return fail(base.failure());
   plan.folder = base.value().folder;
   plan.folderMissing = base.value().folderMissing;
@@ -270,21 +268,23 @@ Result<DocumentPlan> PlanDocument(HostLink& link, const Settings& settings, cons
 
   // What the policy does to a file already there. What an earlier run left half-done counts as
   // settled: its hidden copy of a file it replaced comes back before anything is written.
-  const auto exists = [](const std::string& file) { return FileExists(file) || WouldPutBackLeftCopy(file); };
+  const auto exists = [&](const std::string& file) {
+    return FileExists(platform, file) || WouldPutBackLeftCopy(platform, file);
+  };
+  const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
+  const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
   const PlannedFile* picture = plan.File(OutputKind::kPicture);
-  const bool pictureLeftOut = picture && exists(picture->path) && general.existingFilePolicy == kPolicyLeaveOut;
+  const bool pictureLeftOut = picture && exists(picture->path) && leaveOut;
   for (PlannedFile& file : plan.files) {
     // Under the policy to leave out, an existing picture leaves out the picture with its 3D copy.
     file.withPicture = file.kind == OutputKind::kStep && picture;
     if (file.withPicture) {
       file.action = pictureLeftOut ? FileAction::kLeaveOut
-                                   : (FileExists(file.path) ? FileAction::kOverwrite : FileAction::kNew);
+                                   : (FileExists(platform, file.path) ? FileAction::kOverwrite : FileAction::kNew);
       continue;
     }
     if (!exists(file.path)) continue;
-    file.action = general.existingFilePolicy == kPolicyLeaveOut ? FileAction::kLeaveOut
-                  : general.existingFilePolicy == kPolicyDelete ? FileAction::kReplace
-                                                                : FileAction::kOverwrite;
+    file.action = leaveOut ? FileAction::kLeaveOut : replace ? FileAction::kReplace : FileAction::kOverwrite;
   }
 
   // An unreadable type is taken for a model's.
@@ -296,10 +296,9 @@ Result<DocumentPlan> PlanDocument(HostLink& link, const Settings& settings, cons
   return plan;
 }
 
-DocumentOutcome WriteDocument(HostLink& link, const Settings& settings, DocumentPlan plan,
-                              const PassOptions& options) {
+DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings& settings, DocumentPlan plan,
+                              const LocalTime& now, const PassOptions& options) {
   ErrorMode mode;
-  Platform& platform = CurrentPlatform();
   host::HostRef window;
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
@@ -317,19 +316,20 @@ DocumentOutcome WriteDocument(HostLink& link, const Settings& settings, Document
   // A missing folder is created with its parents; a failure shows when the files are written.
   if (plan.folderMissing) platform.CreateFolders(plan.folder);
   for (const PlannedFile& file : plan.files) {
-    if (!file.withPicture) SettleLeftCopies(file.path);
+    if (!file.withPicture) SettleLeftCopies(platform, file.path);
   }
 
   // View preparation, for the picture; a drawing has no model view to prepare.
   if (!plan.drawing && plan.File(OutputKind::kPicture)) {
-    mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
-    mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
-    mode.Ok(host::HideCoordinateSystems(plan.document));
+    constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
+    host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
+    host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandSecond), kViewAsItIs);
+    host::IgnoreHostError(host::HideCoordinateSystems(plan.document), kViewAsItIs);
   }
 
   DocumentOutcome::Files written;
   std::string notWritten;
-  WriteContext context{link, settings, plan, window, mode};
+  WriteContext context{platform, link, settings, plan, window, mode};
   for (const PlannedFile& file : plan.files) {
     if (file.action == FileAction::kLeaveOut) continue;
     const KindEntry& entry = EntryOf(file.kind);
@@ -352,9 +352,10 @@ DocumentOutcome WriteDocument(HostLink& link, const Settings& settings, Document
       if (!also->empty()) shown += (shown.empty() ? "" : kCrLf) + *also;
     }
     if (shown.empty()) shown = written.step;
-    const LocalTime now = platform.Now();
-    mode.Ok(host::SetStatusText(link.application,
-                                SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)));
+    host::IgnoreHostError(
+        host::SetStatusText(link.application,
+                            SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)),
+        "the files are written; the status text only tells of them");
   }
   return finish(DocumentOutcome::Written(written));
 }
@@ -363,11 +364,11 @@ void EndDocument(HostLink& link, DocumentPlan plan, const PassOptions& options) 
   EndPass(link, plan, options);
 }
 
-DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
-                               const PassOptions& options) {
-  Result<DocumentPlan> plan = PlanDocument(link, settings, path, options);
+DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
+                               const std::string& path, const LocalTime& now, const PassOptions& options) {
+  Result<DocumentPlan> plan = PlanDocument(platform, link, settings, path, now, options);
   if (!plan) return DocumentOutcome::Failed(plan.failure());
-  return WriteDocument(link, settings, std::move(plan).value(), options);
+  return WriteDocument(platform, link, settings, std::move(plan).value(), now, options);
 }
 
 }  // namespace quendal

@@ -13,6 +13,7 @@
 #include "host/host_link.h"
 #include "messages/failure.h"
 #include "messages/messages.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -133,24 +134,25 @@ struct PassOptions {
 // stays open).
 bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore);
 
-// The plan of the document at path, or why it has none. Opens the document and names its files;
-// creates, deletes and writes nothing. link holds the application and the active document; the
-// plan's document is link's processed document and its property sets link's until the pass ends.
-// A failed plan has ended the pass already (the document closed as the policy says).
-Result<DocumentPlan> PlanDocument(HostLink& link, const Settings& settings, const std::string& path,
-                                  const PassOptions& options = {});
+// The plan of the document at path on platform, or why it has none. Opens the document and names
+// its files; creates, deletes and writes nothing. link holds the application and the active
+// document; the plan's document is link's processed document and its property sets link's until
+// the pass ends. now is the pass's clock reading, for the names and the status text alike. A
+// failed plan has ended the pass already (the document closed as the policy says).
+Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Settings& settings,
+                                  const std::string& path, const LocalTime& now, const PassOptions& options = {});
 
 // Carries out plan: the folder made, each file requested as its action says, the status text
 // posted; then ends the pass.
-DocumentOutcome WriteDocument(HostLink& link, const Settings& settings, DocumentPlan plan,
-                              const PassOptions& options = {});
+DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings& settings, DocumentPlan plan,
+                              const LocalTime& now, const PassOptions& options = {});
 
 // Ends the pass of plan without writing anything (a preview): the document closed as the policy
 // says, every reference let go of.
 void EndDocument(HostLink& link, DocumentPlan plan, const PassOptions& options = {});
 
 // Plans the document at path and writes it.
-DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
-                               const PassOptions& options = {});
+DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
+                               const std::string& path, const LocalTime& now, const PassOptions& options = {});
 
 }  // namespace quendal

@@ -8,7 +8,8 @@
 
 namespace quendal {
 
-int RunPreview(HostLink& link, const Settings& settings) {
+int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings) {
+  Platform& platform = session.platform();
   PassOptions options;
   options.postStatus = false;
   OutputClaims claims;
@@ -17,9 +18,9 @@ int RunPreview(HostLink& link, const Settings& settings) {
     // An unreadable name goes on as the empty text, which the pass reports as a missing file.
     list.entries = {{host::GetFullName(link.activeDocument).value_or(std::string()), std::nullopt, std::nullopt}};
   } else {
-    list = ListDocuments(link, settings.general.scope);
+    list = ListDocuments(platform, link, settings.general.scope);
     if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
-      ShowOpenDocumentsUnreadable();
+      ShowOpenDocumentsUnreadable(platform);
       return kExitPassMessage;
     }
     options.close = BatchClosePolicy(list);
@@ -37,8 +38,9 @@ int RunPreview(HostLink& link, const Settings& settings) {
       listed.push_back(std::move(shown));
       continue;
     }
+    session.NewWaitBudget();
     // The plan the run would carry out, shown and never written.
-    Result<DocumentPlan> plan = PlanDocument(link, settings, entry.name, options);
+    Result<DocumentPlan> plan = PlanDocument(platform, link, settings, entry.name, platform.Now(), options);
     if (!plan) {
       shown.reason = plan.failure().OneLine();
     } else if (entry.listing) {
@@ -54,7 +56,7 @@ int RunPreview(HostLink& link, const Settings& settings) {
     if (plan) EndDocument(link, std::move(plan).value(), options);
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.entries.size()), listed,
+  ShowPreview(platform, static_cast<int>(list.entries.size()), listed,
               PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }
