@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/host_error.h"
 #include "host/host_ref.h"
 #include "host/value.h"
 
@@ -20,7 +21,8 @@ class HostObject {
 
   // args in natural order (first argument first); the transport reverses them where its wire wants.
   // A put passes the named argument DISPID_PROPERTYPUT where the wire has named arguments.
-  virtual HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
+  // A member that raised an error fails with its number and the host's text (see RaisedError).
+  virtual HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
   // Reads property `member` and turns its value into text by the platform's default conversion
   // (VariantChangeType to VT_BSTR with the user's locale); a null value fails with kTypeMismatch.
   virtual HResult GetAsText(DispId member, std::string& text) = 0;

@@ -32,10 +32,11 @@ HostResult<std::int32_t> GetDocumentType(const HostRef& document);
 HostResult<HostRef> GetPropertySets(const HostRef& document);
 HostResult<HostRef> GetFirstWindow(const HostRef& document);
 [[nodiscard]] HResult HideCoordinateSystems(const HostRef& document);
-[[nodiscard]] HResult SaveDocumentAs(const HostRef& document, const std::string& fileName);
+// A refusal carries the host's text where it gave one.
+[[nodiscard]] HostError SaveDocumentAs(const HostRef& document, const std::string& fileName);
 [[nodiscard]] HResult CloseDocument(const HostRef& document);
-[[nodiscard]] HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width,
-                                    double height, double resolution);
+[[nodiscard]] HostError SaveViewImage(const HostRef& window, const std::string& fileName, double width,
+                                      double height, double resolution);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.

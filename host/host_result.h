@@ -6,20 +6,20 @@
 #include <cassert>
 #include <utility>
 
-#include "host/error_numbers.h"
+#include "host/host_error.h"
 
 namespace quendal::host {
 
 template <class T>
 class [[nodiscard]] HostResult {
  public:
-  HostResult(HResult error, T value) : error_(error), value_(std::move(value)) {}
+  HostResult(HostError error, T value) : error_(std::move(error)), value_(std::move(value)) {}
 
   bool ok() const {
     checked_ = true;
     return error_ == kOk;
   }
-  HResult error() const {
+  const HostError& error() const {
     checked_ = true;
     return error_;
   }
@@ -38,7 +38,7 @@ class [[nodiscard]] HostResult {
   T value_or(T otherwise) && { return error_ == kOk ? std::move(value_) : std::move(otherwise); }
 
  private:
-  HResult error_;
+  HostError error_;
   T value_;
   mutable bool checked_ = false;
 };

@@ -124,7 +124,7 @@ class RemoteObject final : public HostObject {
     connection_->Call(request, ignored);
   }
 
-  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
+  HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     result = Value::Empty();
     wire::Request request;
     request.type = wire::RequestType::kInvoke;
@@ -138,10 +138,10 @@ class RemoteObject final : public HostObject {
       request.args.push_back(std::move(w));
     }
     wire::Reply reply;
-    const HResult hr = Send(request, reply);
+    HostError error = Send(request, reply);
     // Taken even on failure, so that a reference the host handed out anyway gets released.
     Value value = FromWire(reply.value);
-    if (hr != kOk) return hr;
+    if (error != kOk) return error;
     result = std::move(value);
     return kOk;
   }
@@ -182,13 +182,15 @@ class RemoteObject final : public HostObject {
  private:
   // One request and its reply: the transport's error, else the host's. A busy host rejects a
   // call without executing it (RPC_E_CALL_REJECTED), so sending it again is safe; it is sent
-  // again until the host takes it or the call's deadline has passed.
-  HResult Send(const wire::Request& request, wire::Reply& reply) const {
-    return SendWhileRejected([&] {
+  // again until the host takes it or the call's deadline has passed. A member's exception stands
+  // for the number it raised, as under COM.
+  HostError Send(const wire::Request& request, wire::Reply& reply) const {
+    const HResult hr = SendWhileRejected([&] {
       reply = wire::Reply{};
-      if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+      if (HResult sent = connection_->Call(request, reply); sent != kOk) return sent;
       return reply.error;
     });
+    return RaisedError(hr, reply.scode, 0, reply.description);
   }
 
   // Only references of this same connection can travel as arguments.

@@ -25,6 +25,25 @@ using Microsoft::WRL::ComPtr;
 
 HostRef WrapDispatch(ComPtr<IDispatch> dispatch);
 
+}  // namespace
+
+// What a failed Invoke stands for: for DISP_E_EXCEPTION the number the member raised and its
+// description, the exception filled in first where the server put that off. The texts are ours
+// to free either way.
+HostError RaisedException(HRESULT returned, EXCEPINFO& exception) {
+  if (returned == DISP_E_EXCEPTION && exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+  ScopedBstr source, description, helpFile;
+  source.Reset(exception.bstrSource);
+  description.Reset(exception.bstrDescription);
+  helpFile.Reset(exception.bstrHelpFile);
+  exception.bstrSource = exception.bstrDescription = exception.bstrHelpFile = nullptr;
+  const BSTR text = description.Get();
+  return RaisedError(returned, exception.scode, exception.wCode,
+                     text ? TextOf(text) : std::string());
+}
+
+namespace {
+
 // A result of the host; an interface in it becomes a HostRef of its own.
 HResult FromVariant(const VARIANT& v, Value& out) {
   return FromVariant(
@@ -42,19 +61,19 @@ class ComObject final : public HostObject {
 
   IDispatch* dispatch() const { return dispatch_.Get(); }
 
-  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
+  HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     result = Value::Empty();
     ScopedVariant out;
     const bool put = flags.Has(InvokeFlags::kPut);
-    HRESULT hr = Call(member, flags, args, put ? nullptr : out.Get());
-    if (FAILED(hr)) return hr;
+    HostError error = Call(member, flags, args, put ? nullptr : out.Get());
+    if (error != kOk) return error;
     return put ? kOk : FromVariant(*out.Get(), result);
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
     HRESULT hr = Call(member, kReadOrCall, {}, value.Get());
-    if (FAILED(hr)) return hr;
+    if (hr != kOk) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
@@ -89,7 +108,7 @@ class ComObject final : public HostObject {
   }
 
  private:
-  HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, VARIANT* result) {
+  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, VARIANT* result) {
     // DISPPARAMS wants the last argument first.
     const size_t count = args.size();
     std::vector<ScopedVariant> wire(count);
@@ -122,18 +141,16 @@ class ComObject final : public HostObject {
     // safe: it is sent again until the host takes it or the call's deadline has passed. (Windows
     // first asks our filter's RetryRejectedCall; what it gives up on, and every rejection under
     // Wine, comes back here.)
-    return SendWhileRejected([&] {
+    HostError raised;
+    SendWhileRejected([&] {
       EXCEPINFO exception{};
       UINT argError = 0;
       const HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(flags.bits),
                                            &params, result, &exception, &argError);
-      // The host's exception texts are not used, but they are ours to free.
-      ScopedBstr source, description, helpFile;
-      source.Reset(exception.bstrSource);
-      description.Reset(exception.bstrDescription);
-      helpFile.Reset(exception.bstrHelpFile);
-      return hr;
+      raised = RaisedException(hr, exception);
+      return raised.number();
     });
+    return raised;
   }
 
   ComPtr<IDispatch> dispatch_;

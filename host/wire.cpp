@@ -286,6 +286,10 @@ bool EncodeReply(const Reply& reply, std::string& payload) {
   Writer w;
   w.U8(kReplyType);
   w.I32(reply.error);
+  if (reply.error == kException) {
+    w.I32(reply.scode);
+    if (!w.Str(reply.description)) return false;
+  }
   if (!w.Val(reply.value)) return false;
   return w.Finish(payload);
 }
@@ -352,7 +356,11 @@ bool DecodeReply(std::string_view payload, Reply& reply, std::string& error) {
   std::uint8_t type;
   bool ok = r.U8(type, "reply type");
   if (ok && type != kReplyType) ok = r.Fail("reply type", "unknown");
-  ok = ok && r.I32(out.error, "error number") && r.Val(out.value, "value") && r.End();
+  ok = ok && r.I32(out.error, "error number");
+  if (ok && out.error == kException) {
+    ok = r.I32(out.scode, "exception number") && r.Str(out.description, "exception description");
+  }
+  ok = ok && r.Val(out.value, "value") && r.End();
   if (!ok) {
     error = r.error();
     return false;

@@ -1,6 +1,8 @@
 #include "run/record.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "host/host_automation.h"
 #include "naming/text.h"
@@ -64,12 +66,20 @@ std::string CsvField(const std::string& text) {
   return field + "\"";
 }
 
+std::string CauseField(const DocumentOutcome& outcome) {
+  if (!outcome.failed() || outcome.failure().cause() == 0) return {};
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<std::uint32_t>(outcome.failure().cause()));
+  const std::string& text = outcome.failure().causeText();
+  return text.empty() ? std::string(number) : std::string(number) + " " + text;
+}
+
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
   const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
   return CsvField(date) + ";" + CsvField(time) + ";" + CsvField(document) + ";" + ResultWord(outcome) + ";" +
          CsvField(outcome.picture()) + ";" + CsvField(outcome.step()) + ";" + CsvField(outcome.pdf()) + ";" +
-         CsvField(message) + "\r\n";
+         CsvField(message) + ";" + CsvField(CauseField(outcome)) + "\r\n";
 }
 
 Record::Record(std::optional<std::string> path, std::string shown)

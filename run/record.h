@@ -24,7 +24,11 @@ std::string CsvField(const std::string& text);
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome);
 
-inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
+// The cause of a failure the host caused: its error number as 0x8XXXXXXX and the host's text after
+// it, where it gave one; empty for any other outcome.
+std::string CauseField(const DocumentOutcome& outcome);
+
+inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
 
 class Record {
  public:

@@ -212,6 +212,15 @@ Reply Error(HResult e) {
   return r;
 }
 
+// A member that fails raises its number with a text saying what failed; the face delivers it as
+// an exception (DISP_E_EXCEPTION). An exception or no number at all raises E_FAIL.
+Reply Raise(HResult e, std::string description) {
+  Reply r = Error(e == host::kException || e == host::kOk ? host::kFail : e);
+  r.raised = true;
+  r.description = std::move(description);
+  return r;
+}
+
 Reply Mismatch(std::uint32_t position) {
   Reply r = Error(host::kTypeMismatch);
   r.badArgument = position;
@@ -315,7 +324,7 @@ const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
 
 Reply ObjectModel::Fail(HResult error, const std::string& why) {
   if (diagnostics_) *diagnostics_ << "cad-standin: " << why << '\n' << std::flush;
-  return Error(error);
+  return Raise(error, why);
 }
 
 void ObjectModel::Trace(const TraceEvent& event) {
@@ -510,7 +519,8 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   Reply r;
   std::vector<Value> converted;
   if (const Fault* injected = InjectedFault(node, member, entry, kind)) {
-    r = Error(injected->error);
+    r = Raise(injected->error, std::string(KindName(node.kind)) + " " +
+                                   (entry ? std::string(entry->name) : std::to_string(member)) + " failed");
     if (injected->withObject) r.value = NewReference(node);
   } else if (!served) {
     r = Error(kMemberNotFound);
@@ -519,7 +529,11 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   } else {
     r = Dispatch(node, *entry, converted);
   }
-  e["error"] = r.error;
+  e["error"] = r.Returned();
+  if (r.raised) {
+    e["scode"] = r.error;
+    e["description"] = r.description;
+  }
   Trace(e);
   return r;
 }
@@ -561,11 +575,11 @@ std::optional<Reply> ObjectModel::PickItem(const Value& index, std::size_t count
         return std::nullopt;
       }
     }
-    return Error(host::kBadIndex);
+    return Raise(host::kBadIndex, "no item of that name");
   }
   Value n;
   if (!ChangeType(index, contract::ParamType::kI4, n)) return Mismatch(0);
-  if (n.i4 < 1 || static_cast<std::size_t>(n.i4) > count) return Error(host::kBadIndex);
+  if (n.i4 < 1 || static_cast<std::size_t>(n.i4) > count) return Raise(host::kBadIndex, "index out of range");
   at = static_cast<std::size_t>(n.i4 - 1);
   return std::nullopt;
 }
@@ -683,7 +697,7 @@ Reply ObjectModel::Application(const contract::Member& member, Args args) {
       flag_ = args[0].boolean;
       return Ok();
     case number::kActiveDocument:
-      if (!active_) return Fail(host::kException, "application 2: no document is active");
+      if (!active_) return Fail(host::kFail, "application 2: no document is active");
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
     case number::kDocuments:
       return Ok(NewReference({ObjectKind::kDocuments}));
@@ -713,7 +727,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
   if (member.byName || member.number != number::kOpen) return Error(kMemberNotFound);
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "documents 6: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "documents 6: the file name holds a NUL character");
   }
   auto answersTo = [&](const DocumentSpec& given) {
     return given.fullName == name ||
@@ -731,7 +745,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
   }
-  return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
+  return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
 }
 
 Reply ObjectModel::Document(const Node& node, const contract::Member& member, Args args) {
@@ -761,7 +775,7 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     case number::kSaveAs:
       return SaveAs(d, args);
     case number::kClose: {
-      if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");
+      if (!d.open) return Fail(host::kFail, "document 6: " + d.given.fullName + " is not open");
       d.open = false;
       const auto place =
           std::find(openOrder_.begin(), openOrder_.end(), static_cast<std::size_t>(node.document));
@@ -780,17 +794,17 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
   const std::string& name = args[0].text;
   // Only the part before a NUL would reach the file system, and name another file.
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "view 37: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "view 37: the file name holds a NUL character");
   }
   const std::optional<PictureFormat> format = PictureFormatOf(name);
-  if (!format) return Fail(host::kException, "view 37: no picture format for \"" + name + "\"");
+  if (!format) return Fail(host::kInvalidArgument, "view 37: no picture format for \"" + name + "\"");
   const double w = std::round(width * resolution), h = std::round(height * resolution);
   // Written so that NaN fails too.
   if (!(w >= 1 && w <= kMaxPictureSide && h >= 1 && h <= kMaxPictureSide)) {
-    return Fail(host::kException, "view 37: picture size out of range for \"" + name + "\"");
+    return Fail(host::kInvalidArgument, "view 37: picture size out of range for \"" + name + "\"");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "view 37: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "view 37: the folder of \"" + name + "\" does not exist");
   }
   std::string why;
   const bool written = WriteFileReplacing(
@@ -800,26 +814,26 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
                                     error);
       },
       why);
-  if (!written) return Fail(host::kException, "view 37: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "view 37: \"" + name + "\": " + why);
   return Ok();
 }
 
 Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "document 35: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "document 35: the file name holds a NUL character");
   }
   const std::string ext = LowerExtension(name);
   const bool drawing = document.given.type == kDrawingDocumentType;
   if (ext == ".pdf") {
     if (!drawing) {
-      return Fail(host::kException,
+      return Fail(host::kInvalidArgument,
                   "document 35: \"" + name + "\": only a drawing has a sheet to print as PDF");
     }
     if (!CanPrintSheets())
-      return Fail(host::kException, "document 35: \"" + name + "\": this host prints no PDF");
+      return Fail(host::kFail, "document 35: \"" + name + "\": this host prints no PDF");
     if (!ParentFolderExists(name)) {
-      return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+      return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
     }
     std::string why;
     const bool written = WriteFileReplacing(
@@ -828,17 +842,17 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
           return WriteDrawingPdf(temp, document.given, error);
         },
         why);
-    if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+    if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
     return Ok();
   }
   if (ext != ".stp" && ext != ".step") {
-    return Fail(host::kException, "document 35: no export format for \"" + name + "\"");
+    return Fail(host::kInvalidArgument, "document 35: no export format for \"" + name + "\"");
   }
   if (drawing) {
-    return Fail(host::kException, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
+    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
   }
   // The model library may throw; to the client that is a refused request, not a dead host.
   std::string content;
@@ -847,9 +861,9 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
                            stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
                            document.given.shape.get());
   } catch (const std::exception& e) {
-    return Fail(host::kException, std::string("document 35: the model could not be written: ") + e.what());
+    return Fail(host::kFail, std::string("document 35: the model could not be written: ") + e.what());
   } catch (...) {
-    return Fail(host::kException, "document 35: the model could not be written");
+    return Fail(host::kFail, "document 35: the model could not be written");
   }
   std::string why;
   const bool written = WriteFileReplacing(
@@ -865,7 +879,7 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
         return true;
       },
       why);
-  if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
   return Ok();
 }
 

@@ -37,13 +37,21 @@ using host::kMemberNotFound;
 inline constexpr DispId kCoordinateSystemsMember = contract::kPosixCoordinateSystems;
 
 struct Reply {
+  // The number the call failed with. For a member that raised it (raised), a client receives
+  // DISP_E_EXCEPTION with this number as EXCEPINFO's scode and description as its text; a
+  // refusal of the dispatch or the transport reaches it as it is.
   HResult error = host::kOk;
+  bool raised = false;
+  std::string description;
   host::wire::Value value;
   // An {"exitAtCall": N} fault: the transport ends the process without replying.
   bool exitHost = false;
   // A DISP_E_TYPEMISMATCH of an argument that could not be converted to its parameter's type:
   // the argument's position in natural order, from 0 (COM counts it from the last argument).
   std::optional<std::uint32_t> badArgument;
+
+  // The number the client's call returns.
+  HResult Returned() const { return raised ? host::kException : error; }
 };
 
 class ObjectModel {

@@ -71,6 +71,19 @@ HRESULT ArgumentOf(const VARIANT& v, Value& out) {
   return hr;
 }
 
+// A member's failure as a server that dispatches through its type library delivers it:
+// DISP_E_EXCEPTION, with the number the member raised and what failed in the exception.
+HRESULT Raised(const Reply& reply, EXCEPINFO* exception) {
+  if (exception) {
+    *exception = EXCEPINFO{};
+    exception->scode = reply.error;
+    exception->bstrSource = SysAllocString(L"cad-standin");
+    const std::wstring text = Widen(reply.description);
+    exception->bstrDescription = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  return DISP_E_EXCEPTION;
+}
+
 // An object's own interface as the type library declares it: dual. After IDispatch's seven
 // entries its method table has one entry per member, in the library's order, which an
 // early-bound client (a reference set in VBA, a generated wrapper) calls directly, through the
@@ -153,8 +166,25 @@ HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<V
     params.rgdispidNamedArgs = &putValue;
     params.cNamedArgs = 1;
   }
-  return face->inner->Invoke(contract::NumberOf(m, contract::kComByNameBase), IID_NULL, LOCALE_USER_DEFAULT,
-                             flags, &params, result, nullptr, nullptr);
+  EXCEPINFO exception{};
+  const HRESULT hr = face->inner->Invoke(contract::NumberOf(m, contract::kComByNameBase), IID_NULL,
+                                         LOCALE_USER_DEFAULT, flags, &params, result, &exception, nullptr);
+  host::ScopedBstr source, description, helpFile;
+  source.Reset(exception.bstrSource);
+  description.Reset(exception.bstrDescription);
+  helpFile.Reset(exception.bstrHelpFile);
+  if (hr != DISP_E_EXCEPTION) return hr;
+  // A method of the interface itself returns the number the member raised, its text in the
+  // thread's error object, as a type-library server's methods do.
+  Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
+  if (SUCCEEDED(CreateErrorInfo(create.GetAddressOf()))) {
+    create->SetGUID(face->iid);
+    create->SetSource(source.Get());
+    create->SetDescription(description.Get());
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info))) SetErrorInfo(0, info.Get());
+  }
+  return exception.scode;
 }
 
 // The result handed over as the declared type; the out parameter is set on failure too.
@@ -356,7 +386,7 @@ class ModelDispatch final : public IDispatch {
   }
 
   STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO*, UINT* argError) override {
+                      EXCEPINFO* exception, UINT* argError) override {
     // The flags go to the model as the client sent them: it serves a call whose flags include
     // the member's declared kind, as the standard dispatch does. A put by reference alone asks
     // for no kind the host declares (it has no object-valued puts), and is refused there.
@@ -410,6 +440,7 @@ class ModelDispatch final : public IDispatch {
       }
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
+      if (reply.raised) return Raised(reply, exception);
       return reply.error;
     }
     if (result) {
