@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
+constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -142,12 +142,12 @@ TEST_F(BatchTest, OpenDocumentsGoOnPastOneThatWasNeverSaved) {
   EXPECT_EQ(
       RecordLines(Full("K/Protokoll.csv")),
       (std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
-                                    ";" + Full("K/Bilder/Halter_par.stp") + ";;",
-                                Full("K/Neu.par") + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!",
+                                    ";" + Full("K/Bilder/Halter_par.stp") + ";;;",
+                                Full("K/Neu.par") + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!;",
                                 Full("K/Deckel.psm") + ";ausgegeben;" + Full("K/Bilder/Deckel_psm.jpg") +
-                                    ";" + Full("K/Bilder/Deckel_psm.stp") + ";;",
+                                    ";" + Full("K/Bilder/Deckel_psm.stp") + ";;;",
                                 Full("K/Rahmen.asm") + ";ausgegeben;" + Full("K/Bilder/Rahmen_asm.jpg") +
-                                    ";" + Full("K/Bilder/Rahmen_asm.stp") + ";;"}));
+                                    ";" + Full("K/Bilder/Rahmen_asm.stp") + ";;;"}));
 }
 
 // An assembly with a sub-assembly, a part placed twice and a part whose file is missing: each
@@ -264,7 +264,7 @@ TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
   EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));
   EXPECT_EQ(RecordLines(Full("K/P;1.csv")),
             std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
-                                     ";" + Full("K/Bilder/Halter_par.stp") + ";;"});
+                                     ";" + Full("K/Bilder/Halter_par.stp") + ";;;"});
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].ends_with("\r\n" + Full("K/Bilder/Halter_par.jpg")));

@@ -177,7 +177,7 @@ TEST(AutomationMembersTest, AFaultMayNameAnyMember) {
                                              {"object": "documents", "member": "Count"}])")}});
   const ObjectId app = f.Connect();
   EXPECT_EQ(f.Get(f.GetObject(app, 2), 9).error, host::kFail);
-  EXPECT_EQ(f.Get(f.GetObject(app, 21), kDocumentsCount).error, host::kException);
+  EXPECT_EQ(f.Get(f.GetObject(app, 21), kDocumentsCount).Returned(), host::kException);
 }
 
 std::vector<std::string> DocumentNames(ModelFixture& f, ObjectId documents) {
@@ -261,7 +261,7 @@ TEST(AutomationMembersTest, AnAssemblysOccurrencesAndItsSubAssemblys) {
   EXPECT_EQ(f.Get(f.GetObject(inner, 0, {Value::I4(1)}), kOccurrenceFileName).value,
             Value::Text(folder + "/Deckel.psm"));
   // The part whose file is missing cannot be opened.
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text(folder + "/Fehlt.par")}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(folder + "/Fehlt.par")}).Returned(), host::kException);
 }
 
 TEST(AutomationMembersTest, OccurrenceFaultsAndQueries) {
@@ -501,7 +501,7 @@ TEST(AutomationMembersTest, ArgumentShapes) {
     const std::map<std::string, ObjectId> objects = {
         {"app", app}, {"document", document}, {"sets", f.GetObject(document, 52)}, {"view", f.ActiveView()}};
     const Reply r = f.model().Invoke(objects.at(c.object), c.member, c.flags, c.args);
-    EXPECT_EQ(r.error, c.error) << c.what;
+    EXPECT_EQ(r.Returned(), c.error) << c.what;
     EXPECT_EQ(r.badArgument, c.badArgument) << c.what;
     // Traced as the arguments came, not as they were converted.
     json args = json::array();

@@ -271,7 +271,8 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
     ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
     const HostRef doc = Get(app, 2);
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kException);
+    // The fault raises E_FAIL, which the transport reads from the exception.
+    EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kFail);
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);

@@ -262,7 +262,7 @@ TEST(PictureFailureTest, WritesNothingWhenRefused) {
     Reply r = f.Call(view, 37,
                      {Value::Text(c.name), Value::R8(c.width), Value::R8(c.height), Value::Missing(),
                       Value::R8(c.resolution)});
-    EXPECT_EQ(r.error, host::kException) << c.what;
+    EXPECT_EQ(r.Returned(), host::kException) << c.what;
   }
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Datei", "sub"}));
   EXPECT_TRUE(Listing(dir.path() / "sub").empty());
@@ -296,7 +296,7 @@ TEST(LongNameTest, NamesUpToTheFileSystemsLimitAreWritten) {
             ? f.Call(view, 37,
                      {Value::Text(dir / file), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)})
             : f.Call(doc, 35, {Value::Text(dir / file)});
-    EXPECT_EQ(r.error, c.error) << f.Diagnostics();
+    EXPECT_EQ(r.Returned(), c.error) << f.Diagnostics();
     EXPECT_EQ(Listing(dir.path()),
               c.error == host::kOk ? std::vector<std::string>{file} : std::vector<std::string>{});
     std::error_code ec;
@@ -312,7 +312,7 @@ TEST(PictureFailureTest, ReplacesAnExistingFileOnlyWhenWritten) {
   const ObjectId view = f.ActiveView();
   EXPECT_EQ(
       f.Call(view, 37, {Value::Text(name), Value::R8(0.001), Value::R8(1), Value::Missing(), Value::R8(1)})
-          .error,
+          .Returned(),
       host::kException);
   EXPECT_EQ(ReadFile(name), "old");
   EXPECT_EQ(
@@ -332,7 +332,7 @@ TEST(PictureFailureTest, ATargetThatIsAFolderStaysAndNothingIsLeft) {
   EXPECT_EQ(
       f.Call(f.ActiveView(), 37,
              {Value::Text(dir / "Bild.bmp"), Value::R8(2), Value::R8(2), Value::Missing(), Value::R8(1)})
-          .error,
+          .Returned(),
       host::kException);
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Bild.bmp"});
   EXPECT_TRUE(fs::is_directory(dir.path() / "Bild.bmp"));
@@ -468,7 +468,7 @@ TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
   for (const std::string& name :
        {dir / "Kopie.igs", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp",
         dir / "victim.txt" + std::string("\0.stp", 5), dir / "Kopie.stp" + std::string("\0", 1)}) {
-    EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kException) << name;
+    EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).Returned(), host::kException) << name;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
   EXPECT_NE(f.Diagnostics().find("document 35: the file name holds a NUL character"), std::string::npos);
@@ -581,7 +581,7 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   // The STEP copy reads back into the geometry file's solids; a drawing has none.
   const std::string step = sample.dir() / "Kopie.stp";
   if (c.solids == 0) {
-    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).error, host::kException);
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).Returned(), host::kException);
     EXPECT_FALSE(fs::exists(step));
     return;
   }
@@ -825,7 +825,7 @@ TEST(DrawingPdfTest, OnlyADrawingPrintsAndADrawingHasNoStepCopy) {
     DrawingFolder folder(c.type);
     ModelFixture f(std::move(folder.scenario()));
     const std::string name = folder.dir() / c.file;
-    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).error, host::kException) << c.file;
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).Returned(), host::kException) << c.file;
     EXPECT_EQ(f.Diagnostics(), "cad-standin: document 35: \"" + name + "\": " + c.why + "\n");
     EXPECT_EQ(Listing(folder.dir().path()),
               (std::vector<std::string>{"Zeichnungen für Wälzlager", "scenario.json"}));

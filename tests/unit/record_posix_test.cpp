@@ -24,15 +24,35 @@ TEST(RecordTest, FieldsAreQuotedOnlyWhereASpreadsheetNeedsIt) {
 
 TEST(RecordTest, ALineSaysWhatBecameOfTheDocument) {
   EXPECT_EQ(RecordLine("22.12.2026", "09:05:07", "/P/a.par", DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", ""})),
-            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;\r\n");
+            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.dft", DocumentOutcome::Written({"/P/a.jpg", "", "/P/a.pdf"})),
-            "d;t;/P/a.dft;ausgegeben;/P/a.jpg;;/P/a.pdf;\r\n");
-  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;;\r\n");
+            "d;t;/P/a.dft;ausgegeben;/P/a.jpg;;/P/a.pdf;;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;;;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a;b.par", DocumentOutcome::Failed(Failure::PropertyMissing("Projekt"))),
-            "d;t;\"/P/a;b.par\";Fehler;;;;Eigenschaft Projekt NICHT in Datei vorhanden!\r\n");
+            "d;t;\"/P/a;b.par\";Fehler;;;;Eigenschaft Projekt NICHT in Datei vorhanden!;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.par",
                        DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", ""})),
-            "d;t;/P/a.par;Fehler;/P/a.jpg;;;Fehler bei Speichern Datei: /P/a.stp\r\n");
+            "d;t;/P/a.par;Fehler;/P/a.jpg;;;Fehler bei Speichern Datei: /P/a.stp;\r\n");
+}
+
+// The host's number behind a failure, with its text where it gave one; the message stays the
+// failure's own.
+TEST(RecordTest, TheLastColumnGivesTheHostsCause) {
+  struct Case {
+    Failure failure;
+    std::string line;
+  };
+  const Case cases[] = {
+      {Failure::FilesNotWritten("/P/a.jpg").WithCause(static_cast<std::int32_t>(0x80030003),
+                                                      "view 37: the folder of \"/P/a.jpg\" does not exist"),
+       "d;t;/P/a.par;Fehler;;;;Fehler bei Speichern Datei: /P/a.jpg;"
+       "\"0x80030003 view 37: the folder of \"\"/P/a.jpg\"\" does not exist\"\r\n"},
+      {Failure::OpenRefused("/P/a.par").WithCause(static_cast<std::int32_t>(0x80070005), ""),
+       "d;t;/P/a.par;Fehler;;;;Fehler bei Öffnen Datei: /P/a.par;0x80070005\r\n"},
+      {Failure::FilesNotWritten("/P/a.jpg").WithCause(0x1A, "niedrig"),
+       "d;t;/P/a.par;Fehler;;;;Fehler bei Speichern Datei: /P/a.jpg;0x0000001A niedrig\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::Failed(c.failure)), c.line);
 }
 
 TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
@@ -46,9 +66,9 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   EXPECT_FALSE(record.failed() || again.failed());
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
-            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n"
-            "22.12.2026;09:05:07;/P/a.par;ausgelassen;;;;\r\n"
-            "22.12.2026;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!\r\n");
+            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n"
+            "22.12.2026;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
+            "22.12.2026;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n");
 }
 
 TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {
