@@ -501,7 +501,7 @@ TEST(AutomationMembersTest, ArgumentShapes) {
     const std::map<std::string, ObjectId> objects = {
         {"app", app}, {"document", document}, {"sets", f.GetObject(document, 52)}, {"view", f.ActiveView()}};
     const Reply r = f.model().Invoke(objects.at(c.object), c.member, c.flags, c.args);
-    EXPECT_EQ(r.Returned(), c.error) << c.what;
+    EXPECT_EQ(r.error, c.error) << c.what;
     EXPECT_EQ(r.badArgument, c.badArgument) << c.what;
     // Traced as the arguments came, not as they were converted.
     json args = json::array();
