@@ -391,5 +391,24 @@ TEST_F(BatchTest, TheCallsOfABatchAsTheyAreUnderWine) {
   EXPECT_EQ(Unreleased(), 0);
 }
 
+// A picture the host refuses: the message is the program's own, the record's last column the
+// host's number and its text.
+TEST_F(BatchTest, TheRecordGivesTheHostsNumberForARefusedPicture) {
+  const json scenario = {
+      {"documents", {Doc("K/Halter.par", 1, true), Doc("K/Welle.par", 1, true)}},
+      {"active", 0},
+      {"faults", {{{"object", "view"}, {"document", Full("K/Welle.par")}, {"member", 37}, {"error", 0x80070005u}}}}};
+  const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(RecordLines(Full("K/Protokoll.csv")),
+            (std::vector<std::string>{
+                Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
+                    Full("K/Bilder/Halter_par.stp") + ";;;",
+                Full("K/Welle.par") + ";Fehler;;" + Full("K/Bilder/Welle_par.stp") +
+                    ";;Fehler bei Speichern Datei: " + Full("K/Bilder/Welle_par.jpg") +
+                    ";0x80070005 view SaveAsImage failed"}));
+  EXPECT_EQ(Unreleased(), 0);
+}
+
 }  // namespace
 }  // namespace quendal::testing

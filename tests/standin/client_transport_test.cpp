@@ -673,5 +673,46 @@ TEST(InProcessHostTest, ASessionGoesAsThroughTheProcess) {
   EXPECT_EQ(model.Calls().size(), 6u);
 }
 
+// A failing member reaches the transport as the number itself, or as DISP_E_EXCEPTION with the
+// number and the host's text (how a server that dispatches through its type library gives it):
+// each number the program tells apart is the same number either way, and only the exception
+// brings a text.
+TEST(ClientTransportTest, EitherFormOfAnErrorIsTheSameNumber) {
+  const h::HResult numbers[] = {h::kBadIndex,          h::kTypeMismatch, h::kUnknownName,  h::kMemberNotFound,
+                                h::kServerUnavailable, h::kDisconnected, h::kCallFailed,   h::kObjectNotConnected,
+                                h::kFail,              h::kAccessDenied, h::kPathNotFound, h::kInvalidArgument};
+  std::vector<std::string> answers = {ReplyFrame({h::kOk, wire::Value::Object(1)})};
+  for (h::HResult number : numbers) {
+    answers.push_back(ReplyFrame({number, wire::Value()}));
+    wire::Reply raised{h::kException, wire::Value()};
+    raised.scode = number;
+    raised.description = "view 37: wrong " + std::to_string(number);
+    answers.push_back(ReplyFrame(raised));
+  }
+  // An exception without a number stays what it is.
+  answers.push_back(ReplyFrame({h::kException, wire::Value()}));
+  answers.push_back(ReplyFrame({h::kOk, wire::Value()}));  // the release
+  answers.push_back(ReplyFrame({h::kOk, wire::Value()}));  // never asked for: the one that trickles
+  TempDir dir;
+  RuntimeFolder runtime(dir.path());
+  quendal::testing::UnresponsiveHost host(dir.path(), quendal::testing::UnresponsiveHost::Kind::kTrickles,
+                                          answers, std::chrono::milliseconds(1));
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  h::Value v;
+  for (h::HResult number : numbers) {
+    SCOPED_TRACE(number);
+    const h::HostError bare = app->Invoke(37, h::kReadOrCall, {}, v);
+    EXPECT_EQ(bare.number(), number);
+    EXPECT_EQ(bare.description(), "");
+    const h::HostError raised = app->Invoke(37, h::kReadOrCall, {}, v);
+    EXPECT_EQ(raised.number(), number);
+    EXPECT_EQ(raised.description(), "view 37: wrong " + std::to_string(number));
+  }
+  EXPECT_EQ(app->Invoke(37, h::kReadOrCall, {}, v).number(), h::kException);
+  app.reset();
+}
+
 }  // namespace
 }  // namespace quendal::standin::testing
