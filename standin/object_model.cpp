@@ -418,6 +418,12 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
   return r;
 }
 
+std::optional<ObjectModel::Identity> ObjectModel::IdentityOf(ObjectId object) const {
+  const Node* held = Held(object);
+  if (!held) return std::nullopt;
+  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence};
+}
+
 std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
   const Node* held = Held(object);
   if (!held) return std::nullopt;
@@ -602,6 +608,10 @@ Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Ar
   const auto named = [&](DispId n) { return member.byName && member.number == n; };
   const auto count = [&](std::size_t n) { return Ok(Integer(static_cast<std::int32_t>(n))); };
 
+  // A collection's enumerator reads its items through the collection: here it is the collection.
+  // The COM face hands it out as an IEnumVARIANT.
+  if (numbered(number::kNewEnum)) return Ok(NewReference(node));
+
   switch (node.kind) {
     case ObjectKind::kApplication:
       return Application(member, args);
@@ -692,8 +702,9 @@ Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Ar
 Reply ObjectModel::Application(const contract::Member& member, Args args) {
   switch (member.number) {
     case number::kProbe:
-      return Ok(Value::Bool(true));
+      return Ok(Value::Text("cad-standin"));
     case number::kFlag:
+      if (member.kind == MemberKind::kGet) return Ok(Value::Bool(flag_));
       flag_ = args[0].boolean;
       return Ok();
     case number::kActiveDocument:
@@ -788,9 +799,12 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
 }
 
 Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
-  // The fourth parameter is optional and this host has no use for it: a value there is refused.
-  if (args[3].type != ValueType::kMissing) return Mismatch(3);
-  const double width = args[1].r8, height = args[2].r8, resolution = args[4].r8;
+  // The style has no effect here. A size left off is the window's, 800 x 600 pixels at a
+  // resolution of 1.
+  const auto given = [&](std::size_t i, double otherwise) {
+    return args[i].type == ValueType::kMissing ? otherwise : args[i].r8;
+  };
+  const double width = given(1, 800), height = given(2, 600), resolution = given(4, 1);
   const std::string& name = args[0].text;
   // Only the part before a NUL would reach the file system, and name another file.
   if (name.find('\0') != std::string::npos) {

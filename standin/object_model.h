@@ -5,6 +5,7 @@
 // whatever it still held. Documents, call numbers and the status text are shared by all clients.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,6 +89,10 @@ class ObjectModel {
   // The kind of object a reference of the current client names, for a face that describes its
   // objects itself (the COM face's type information); nothing for an unknown or released id.
   std::optional<ObjectKind> KindOf(ObjectId object) const;
+  // Which host object a reference of the current client names: references to the same object
+  // (the same document reached twice, ...) have the same identity. Nothing for an unknown id.
+  using Identity = std::array<int, 5>;
+  std::optional<Identity> IdentityOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
 

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -130,6 +132,11 @@ template <>
 struct Held<VT_DISPATCH> {
   using type = IDispatch*;
   static type& In(VARIANT& v) { return V_DISPATCH(&v); }
+};
+template <>
+struct Held<VT_UNKNOWN> {
+  using type = IUnknown*;
+  static type& In(VARIANT& v) { return V_UNKNOWN(&v); }
 };
 template <>
 struct Held<VT_VARIANT> {
@@ -303,6 +310,15 @@ IDispatch* NewDualFace(ObjectKind kind, const std::string& iidText, IDispatch* i
 }
 
 class ModelDispatch;
+// The one COM object of the host object a new model reference names (see IdentityOf): made for
+// the first reference, and for a later one the same object, the later reference then released.
+// Takes over the reference; the caller owns the returned one.
+IDispatch* DispatchFor(ObjectModel& model, ObjectId id);
+// An enumerator of the collection a _NewEnum read handed out; takes over that reference.
+IUnknown* NewEnumerator(ObjectModel& model, ObjectId collection);
+// The live COM object of each host object handed out through a dispatch call.
+std::map<ObjectModel::Identity, ModelDispatch*> g_identities;
+
 // The interfaces a client has queried an object for, each a model reference of its own, kept
 // until the object goes.
 using QueriedInterfaces = std::map<std::string, Microsoft::WRL::ComPtr<IDispatch>>;
@@ -316,7 +332,14 @@ class ModelDispatch final : public IDispatch {
     CountLive(+1);
     g_objects[static_cast<IUnknown*>(this)] = id;
   }
-  ~ModelDispatch() { g_objects.erase(static_cast<IUnknown*>(this)); }
+  ~ModelDispatch() {
+    g_objects.erase(static_cast<IUnknown*>(this));
+    if (identity_) g_identities.erase(*identity_);
+  }
+  void SetIdentity(const ObjectModel::Identity& identity) {
+    identity_ = identity;
+    g_identities[identity] = this;
+  }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -445,15 +468,23 @@ class ModelDispatch final : public IDispatch {
     }
     if (result) {
       host::ScopedVariant out;
+      if (member == DISPID_NEWENUM && reply.value.type == host::ValueType::kObject) {
+        V_VT(out.Get()) = VT_UNKNOWN;
+        V_UNKNOWN(out.Get()) = NewEnumerator(model_, reply.value.object);
+        *result = out.Release();
+        return S_OK;
+      }
       const HRESULT hr = host::ToVariant(
           reply.value,
           [this](ObjectId object, Microsoft::WRL::ComPtr<IDispatch>& dispatch) -> HRESULT {
-            dispatch.Attach(new ModelDispatch(model_, object));
+            dispatch.Attach(DispatchFor(model_, object));
             return S_OK;
           },
           nullptr, out);
       if (FAILED(hr)) return hr;
       *result = out.Release();
+    } else if (reply.value.type == host::ValueType::kObject) {
+      Checked(model_.Release(reply.value.object));  // nowhere to hand it
     }
     return S_OK;
   }
@@ -499,7 +530,110 @@ class ModelDispatch final : public IDispatch {
   const ObjectId id_;
   ULONG refs_ = 1;
   QueriedInterfaces queried_;
+  std::optional<ObjectModel::Identity> identity_;
 };
+
+IDispatch* DispatchFor(ObjectModel& model, ObjectId id) {
+  const std::optional<ObjectModel::Identity> identity = model.IdentityOf(id);
+  if (identity) {
+    const auto it = g_identities.find(*identity);
+    if (it != g_identities.end()) {
+      Checked(model.Release(id));
+      it->second->AddRef();
+      return it->second;
+    }
+  }
+  auto* object = new ModelDispatch(model, id);
+  if (identity) object->SetIdentity(*identity);
+  return object;
+}
+
+// The items of a collection for a script's For Each: read through the collection's Count and
+// Item, as a client would read them, from the one reference the _NewEnum read handed out (shared
+// by the enumerator's clones, released with the last of them).
+class Enumerator final : public host::SingleInterfaceObject<IEnumVARIANT> {
+ public:
+  struct Source {
+    Source(ObjectModel& m, ObjectId c) : model(m), collection(c) { CountLive(+1); }
+    ~Source() {
+      Checked(model.Release(collection));
+      CountLive(-1);
+    }
+    ObjectModel& model;
+    const ObjectId collection;
+    std::optional<ULONG> count;
+  };
+
+  Enumerator(std::shared_ptr<Source> source, ULONG at) : source_(std::move(source)), at_(at) {}
+
+  STDMETHODIMP Next(ULONG wanted, VARIANT* items, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    if (wanted > 0 && !items) return E_POINTER;
+    if (wanted > 1 && !fetched) return E_INVALIDARG;
+    ULONG got = 0;
+    const ULONG count = Count();
+    while (got < wanted && at_ < count) {
+      const Reply reply = Checked(Model().Invoke(
+          source_->collection, contract::member::kItem, host::kReadOrCall,
+          std::vector<Value>{Value::I4(static_cast<std::int32_t>(at_ + 1))}));
+      if (reply.error != host::kOk || reply.value.type != host::ValueType::kObject) {
+        if (reply.value.type == host::ValueType::kObject) Checked(Model().Release(reply.value.object));
+        break;
+      }
+      VariantInit(&items[got]);
+      V_VT(&items[got]) = VT_DISPATCH;
+      V_DISPATCH(&items[got]) = DispatchFor(Model(), reply.value.object);
+      ++got;
+      ++at_;
+    }
+    if (fetched) *fetched = got;
+    return got == wanted ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG n) override {
+    const ULONG count = Count();
+    const bool all = n <= count - std::min(at_, count);
+    at_ = all ? at_ + n : count;
+    return all ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnumVARIANT** out) override {
+    if (!out) return E_POINTER;
+    *out = new Enumerator(source_, at_);
+    return S_OK;
+  }
+
+ private:
+  ObjectModel& Model() const { return source_->model; }
+  // The collection's Count, read once for the enumerator and its clones; none readable is none.
+  ULONG Count() {
+    if (!source_->count) {
+      const std::optional<ObjectKind> kind = Model().KindOf(source_->collection);
+      const contract::Member* counted = kind ? contract::MemberByName(*kind, "Count") : nullptr;
+      Reply reply;
+      if (counted) {
+        reply = Checked(Model().Invoke(source_->collection, contract::NumberOf(*counted, contract::kComByNameBase),
+                                       host::kReadOrCall, {}));
+      }
+      std::int32_t n = 0;
+      if (counted && reply.error == host::kOk) {
+        if (reply.value.type == host::ValueType::kI4) n = reply.value.i4;
+        if (reply.value.type == host::ValueType::kI2) n = reply.value.i2;
+      }
+      source_->count = static_cast<ULONG>(std::max<std::int32_t>(n, 0));
+    }
+    return *source_->count;
+  }
+
+  std::shared_ptr<Source> source_;
+  ULONG at_;
+};
+
+IUnknown* NewEnumerator(ObjectModel& model, ObjectId collection) {
+  return new Enumerator(std::make_shared<Enumerator::Source>(model, collection), 0);
+}
 
 template <class Ask>
 HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask,

@@ -79,6 +79,7 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
   const std::vector<Case> cases = {
       {o.app, "Name", 63},
       {o.app, "visible", 59},
+      {o.app, "Visible", 59},  // its put and its get
       {o.app, "ACTIVEDOCUMENT", 2},
       {o.app, "Documents", 21},
       {o.app, "StatusBar", 46},
@@ -113,6 +114,11 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
       {o.occurrences, "Count", kOccurrencesCount},
       {o.occurrence, "Name", kOccurrenceName},
       {o.occurrence, "OccurrenceFileName", kOccurrenceFileName},
+      {o.documents, "_NewEnum", -4},
+      {o.sets, "_newenum", -4},
+      {o.set, "_NewEnum", -4},
+      {o.windows, "_NewEnum", -4},
+      {o.occurrences, "_NewEnum", -4},
   };
   ASSERT_EQ(cases.size(), std::size(contract::kMembers));
   for (const Case& c : cases) {
@@ -458,14 +464,14 @@ TEST(AutomationMembersTest, ArgumentShapes) {
        37,
        call,
        {Value::Text(picture), w, h, Value::I4(0), res},
-       host::kTypeMismatch,
-       3u},
+       host::kOk,
+       {}},
       {"picture, the fourth and the fifth left off",
        "view",
        37,
        call,
        {Value::Text(picture), w, h},
-       kBadParamCount,
+       host::kOk,
        {}},
       {"picture, a size that is no number",
        "view",

@@ -304,6 +304,35 @@ TEST(LongNameTest, NamesUpToTheFileSystemsLimitAreWritten) {
   }
 }
 
+// Every parameter after the file name may be left off, as the type library declares them: a
+// size left off is the window's (800 x 600 pixels at a resolution of 1), and a style given has
+// no effect.
+TEST(PictureTest, ParametersAfterTheNameMayBeLeftOffAndTheStyleHasNoEffect) {
+  TempDir dir;
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId view = f.ActiveView();
+  struct Case {
+    const char* what;
+    std::vector<Value> after;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"a style given", {Value::R8(2), Value::R8(3), Value::I4(7), Value::R8(2)}, 4, 6},
+      {"a style and the resolution left off", {Value::R8(2), Value::R8(3)}, 2, 3},
+      {"only the name", {}, 800, 600},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dir / (std::string(c.what) + ".png");
+    std::vector<Value> args{Value::Text(name)};
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(f.Call(view, 37, args).error, host::kOk) << c.what;
+    Image image;
+    ASSERT_TRUE(ReadPng(name, image)) << c.what;
+    EXPECT_EQ(image.width, c.width) << c.what;
+    EXPECT_EQ(image.height, c.height) << c.what;
+  }
+}
+
 TEST(PictureFailureTest, ReplacesAnExistingFileOnlyWhenWritten) {
   TempDir dir;
   const std::string name = dir / "Bild.png";

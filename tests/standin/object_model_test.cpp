@@ -183,7 +183,7 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
       {"probe with an argument", 63, flags::kGet, {Value::I4(1)}, kBadParamCount},
       {"flag as a text that is no boolean", 59, flags::kPut, {Value::Text("ja")}, host::kTypeMismatch},
       {"flag as null", 59, flags::kPut, {Value::Null()}, host::kTypeMismatch},
-      {"flag as get", 59, flags::kGet, {}, kMemberNotFound},
+      {"flag as a call", 59, flags::kCall, {}, kMemberNotFound},
       {"flag by reference",
        59,
        flags::kPut,
@@ -239,16 +239,7 @@ TEST(ObjectModelTest, ChecksPictureArguments) {
   TempDir dir;
   const Value name = Value::Text(dir / "Bild.png");
   const std::vector<ArgumentCase> cases = {
-      {"fourth given",
-       37,
-       flags::kCall,
-       {name, Value::R8(1), Value::R8(1), Value::R8(0), Value::R8(10)},
-       host::kTypeMismatch},
-      {"fourth left out",
-       37,
-       flags::kCall,
-       {name, Value::R8(1), Value::R8(1), Value::R8(10)},
-       kBadParamCount},
+      {"no file name", 37, flags::kCall, {}, kBadParamCount},
       {"name as null",
        37,
        flags::kCall,
