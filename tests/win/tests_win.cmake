@@ -10,7 +10,8 @@ gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/com_face_arguments_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main)
 gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
