@@ -217,7 +217,7 @@ class ScopedMessageFilter {
   explicit ScopedMessageFilter(bool comReady) {
     if (!comReady) return;
     ComPtr<IMessageFilter> filter;
-    filter.Attach(NewRetryingFilter());
+    Adopt(filter, NewRetryingFilter());
     registered_ = SUCCEEDED(CoRegisterMessageFilter(filter.Get(), previous_.GetAddressOf()));
   }
   ~ScopedMessageFilter() {

@@ -477,7 +477,7 @@ class ModelDispatch final : public IDispatch {
       const HRESULT hr = host::ToVariant(
           reply.value,
           [this](ObjectId object, Microsoft::WRL::ComPtr<IDispatch>& dispatch) -> HRESULT {
-            dispatch.Attach(DispatchFor(model_, object));
+            host::Adopt(dispatch, DispatchFor(model_, object));
             return S_OK;
           },
           nullptr, out);
@@ -650,7 +650,7 @@ HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces&
     // A host interface is the dual interface its type library declares; IDispatch is only that.
     const std::optional<ObjectKind> kind = model.KindOf(id);
     if (kind && iid != contract::kIDispatch) object = NewDualFace(*kind, iid, object, id);
-    it->second.Attach(object);
+    host::Adopt(it->second, object);
   }
   it->second.CopyTo(reinterpret_cast<IDispatch**>(out));
   return S_OK;

@@ -67,7 +67,7 @@ ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> ar
   ComPtr<IDispatch> out;
   if (SUCCEEDED(Invoke(from, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), {}, &result)) &&
       V_VT(&result) == VT_DISPATCH) {
-    out.Attach(V_DISPATCH(&result));
+    host::Adopt(out, V_DISPATCH(&result));
   } else {
     VariantClear(&result);
   }
@@ -99,7 +99,7 @@ class DispatchShapes : public ::testing::Test {
     ASSERT_TRUE(standin::ParseScenario(json, scenario, error)) << error;
     model_ = std::make_unique<standin::ObjectModel>(std::move(scenario), &writer_, &diagnostics_,
                                                     standin::contract::kComByNameBase);
-    running_.Attach(standin::NewRunningObject(*model_, nullptr));
+    host::Adopt(running_, standin::NewRunningObject(*model_, nullptr));
     ASSERT_EQ(running_->QueryInterface(IID_PPV_ARGS(&app_)), S_OK);
     doc_ = Object(app_.Get(), 2);
     ASSERT_TRUE(doc_);

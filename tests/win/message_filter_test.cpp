@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "host/call_retry.h"
+#include "host/com_scoped.h"
 #include "host/transport.h"
 #include "host/transport_win.h"
 
@@ -21,7 +22,7 @@ constexpr DWORD kCancel = static_cast<DWORD>(-1);
 
 class RetryingFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override { filter_.Attach(NewRetryingFilter()); }
+  void SetUp() override { Adopt(filter_, NewRetryingFilter()); }
   // The real deadline again, and no host busy for good.
   void TearDown() override { SetRejectedCallDeadlineForTesting(milliseconds(0)); }
 

@@ -211,6 +211,7 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
     }
     trace = host.Stop();
   }
+  EXPECT_EQ(Unreleased(trace), 0);
   // Every call reached the model as the member it names, and was served.
   std::vector<std::string> calls;
   for (const Json& line : trace) {

@@ -322,9 +322,8 @@ TEST_P(ScriptClient, DesignersMacroRunsToTheEnd) {
   if (engine.variablesByReference) copyArg["byref"] = true;
   EXPECT_EQ((*saveAs)["args"], Json::array({copyArg}));
   EXPECT_EQ((*status)["args"], Json::array({{{"type", "bstr"}, {"value", "Fertig: " + picture}}}));
-  // (Not the releases: under Wine 8 a cross-process client's releases never reach the host, so
-  // the host's last line counts every reference the macro had.)
-  EXPECT_EQ(trace.back()["event"], "disconnect");
+  // The engine let go of every reference the macro had.
+  EXPECT_EQ(Unreleased(trace), 0);
 
   // The files are what a reader expects: a JPEG and an ISO 10303-21 file.
   EXPECT_EQ(ReadAll(temp.path() / L"Konstruktion" / L"Bild.jpg").substr(0, 3), "\xFF\xD8\xFF");
@@ -416,8 +415,7 @@ TEST_P(ScriptManners, ARefusalForEachAndIsAsAMacroUsesThem) {
   expected.insert(expected.end(), {"derselbe", "ein anderer", "Fehler=0"});
   EXPECT_EQ(run.output, expected);
   EXPECT_FALSE(std::filesystem::exists(temp.path() / L"Konstruktion" / L"Fehlt"));
-  ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back()["event"], "disconnect");
+  EXPECT_EQ(Unreleased(trace), 0);  // enumerators and items included
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ScriptManners, ::testing::Values(L"VBScript", L"JScript"),

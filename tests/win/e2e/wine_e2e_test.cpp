@@ -62,6 +62,8 @@ TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
   ASSERT_EQ(run.status, std::optional<DWORD>(0));
   EXPECT_TRUE(run.boxes.empty());
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
 
   const std::string picture = ReadAll(temp.Text("Konstruktion\\Bilder\\Halter_par_P-17.jpg"));
   ASSERT_GE(picture.size(), 3u);
@@ -139,6 +141,8 @@ TEST(WineE2E, ABatchOverAnAssemblyMakesTheLinuxRunsCalls) {
   ASSERT_EQ(run.status, std::optional<DWORD>(0));
   EXPECT_TRUE(run.boxes.empty());
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
 
   std::vector<std::string> calls, texts;
   for (const json& e : trace) {
@@ -182,6 +186,8 @@ TEST(WineE2E, OpenDocumentsGoOnPastOneNeverSavedWithTheSummaryAndTheRecord) {
   EXPECT_EQ(run.boxes[0].text,
             "Nicht ausgegeben: 1 von 2 Dokumenten\r\n\r\n" + neu + "\r\nFehler - Datei noch NICHT gespeichert!");
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
   for (const json& e : trace) {
     EXPECT_FALSE(e.contains("n") && e["object"] == "document" && e["member"] == 6) << "closed " << e.dump();
   }
