@@ -31,6 +31,7 @@
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
+#include "standin/sheet_pdf.h"
 #include "standin/step_writer.h"
 #include "standin_test_support.h"
 
@@ -775,6 +776,48 @@ class DrawingFolder {
   std::string document_;
   Scenario scenario_;
 };
+
+// The writer of the host without a drawing library (the Windows stand-in): one A3 landscape
+// page that a reader nobody here wrote reads, with the frame, the title block's texts in the
+// font's Latin-1 letters (a letter beyond them a "?"), and the file name as its title.
+TEST(DrawingPdfTest, TheOwnWritersSheetIsReadByPoppler) {
+  DrawingFolder folder;
+  DocumentSpec document = folder.scenario().documents.at(0);
+  document.propertySets.at(0).properties.push_back({"Benennung", Value::Text("Lager (groß) \\ Ω")});
+  document.propertySets.at(0).properties.erase(document.propertySets.at(0).properties.begin());
+  const std::string pdf = folder.dir() / "Eigen.pdf";
+  std::string error;
+  ASSERT_TRUE(WriteSheetPdf(pdf, document, error)) << error;
+
+  const ToolRun info = RunTool("pdfinfo " + Quoted(pdf) + " 2>&1");
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_EQ(info.out.find("Syntax"), std::string::npos) << info.out;  // no repairs needed
+  EXPECT_EQ(InfoLine(info.out, "Pages"), "1");
+  EXPECT_EQ(InfoLine(info.out, "Page size"), "1190.55 x 841.89 pts (A3)");
+  EXPECT_EQ(InfoLine("\n" + info.out, "Title"), "Lagerböcke.dft");  // the report's first line
+  EXPECT_EQ(InfoLine(info.out, "Creator"), "cad-standin");
+
+  const ToolRun text = RunTool("pdftotext -enc UTF-8 " + Quoted(pdf) + " -");
+  ASSERT_EQ(text.status, 0);
+  for (const char* expected : {"Benennung", "Lager (groß) \\ ?", "Maßstab", "Projekt", "P-17", "Werkstoff", "S235JR",
+                               "Format", "A3", "Blatt", "Datei", "Lagerböcke.dft"}) {
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " not in:\n" << text.out;
+  }
+
+  // The frame's lines are drawn: dark pixels along its left edge at 50 dpi, none outside it.
+  const std::string page = folder.dir() / "Seite";
+  ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status, 0);
+  Image image;
+  ASSERT_TRUE(ReadPng(page + ".png", image));
+  ASSERT_EQ(image.width, 827);
+  const auto dark = [&](int x, int y) {
+    const std::uint8_t* p = image.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  const int frameX = static_cast<int>(std::lround(20 / 25.4 * 50)), y = image.height / 4;
+  EXPECT_TRUE(dark(frameX, y) || dark(frameX - 1, y) || dark(frameX + 1, y));
+  EXPECT_FALSE(dark(frameX - 8, y));
+}
 
 TEST(DrawingPdfTest, TheSheetIsOneA3LandscapePageWithItsTextsAndFourViews) {
   DrawingFolder folder;
