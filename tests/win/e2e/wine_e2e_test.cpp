@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -204,7 +205,9 @@ TEST(WineE2E, OpenDocumentsGoOnPastOneNeverSavedWithTheSummaryAndTheRecord) {
 
 // A drawing with [PDF]: the request goes out with the PDF's name; this host prints no PDF, and
 // its refusal is told as for any file not written, while the refused STEP copy stays silent.
-TEST(WineE2E, ADrawingsPdfIsRequestedAndItsRefusalTold) {
+// A drawing's PDF end to end: the stand-in prints its sheet, Quendal names and posts it. With
+// QUENDAL_PDF_OUT set the file is left there for poppler on the Linux side to read.
+TEST(WineE2E, ADrawingsPdfIsWrittenEndToEnd) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.dft", "model");
   const std::string drawing = temp.Text("Konstruktion\\Halter.dft");
@@ -214,15 +217,21 @@ TEST(WineE2E, ADrawingsPdfIsRequestedAndItsRefusalTold) {
   ASSERT_TRUE(host.ready());
   const testing::QuendalRun run =
       RunQuendal(InstallQuendal(temp, std::string(kTypicalSettings) + "[PDF]\r\nEndung=.pdf\r\n"), 60000);
-  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  EXPECT_EQ(run.status, std::optional<DWORD>(0));
+  EXPECT_TRUE(run.boxes.empty());
   const std::string pdf = temp.Text("Konstruktion\\Bilder\\Halter_dft.pdf");
-  ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_EQ(run.boxes[0].text, "Fehler bei Speichern Datei: \r\n" + pdf);
   std::vector<std::string> requests;
-  for (const json& e : host.Stop()) {
+  const std::vector<json> trace = host.Stop();
+  for (const json& e : trace) {
     if (e.contains("n") && e["object"] == "document" && e["member"] == 35) requests.push_back(e["args"][0]["value"]);
   }
   EXPECT_EQ(requests, (std::vector<std::string>{temp.Text("Konstruktion\\Bilder\\Halter_dft_P-17.stp"), pdf}));
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
+  const std::string bytes = ReadAll(pdf);
+  EXPECT_EQ(bytes.rfind("%PDF-1.4\n", 0), 0u);
+  if (const char* out = std::getenv("QUENDAL_PDF_OUT")) {
+    std::ofstream(std::filesystem::path(Widen(out)), std::ios::binary) << bytes;
+  }
 }
 
 TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
