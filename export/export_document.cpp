@@ -102,8 +102,13 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
       base.value().pdfName
           ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
           : std::nullopt;
-  const bool pictureExists = FileExists(picture);
-  const bool pdfExists = pdf && FileExists(*pdf);
+  // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
+  if (!options.preview) {
+    SettleLeftCopies(picture);
+    if (pdf) SettleLeftCopies(*pdf);
+  }
+  const bool pictureExists = FileExists(picture) || (options.preview && WouldPutBackLeftCopy(picture));
+  const bool pdfExists = pdf && (FileExists(*pdf) || (options.preview && WouldPutBackLeftCopy(*pdf)));
 
   // An unreadable type is taken for a model's.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));

@@ -1,14 +1,17 @@
 #include "export/set_aside.h"
 
+#include <vector>
+
 #include "export/delete_output_file.h"
 #include "messages/end_run_undo.h"
+#include "platform/file_checks.h"
 #include "platform/platform.h"
 
 namespace quendal {
 namespace {
 
-// Tried in turn when an earlier run left a name taken.
-constexpr int kAsideNames = 100;
+// Names are tried in turn from the first while taken; a folder can hold no more than this.
+constexpr int kAsideNames = 1 << 20;
 
 std::string AsideName(const std::string& path, int attempt) {
   const std::string::size_type slash = path.find_last_of("\\/");
@@ -26,7 +29,40 @@ std::string AsideName(const std::string& path, int attempt) {
   return aside;
 }
 
+// The copies an earlier run left of path, oldest first: names are taken in turn, so they fill
+// the names from the first up to the first one free. Only files: a folder of such a name is
+// nobody's copy.
+std::vector<std::string> LeftCopies(const std::string& path) {
+  Platform& platform = CurrentPlatform();
+  std::vector<std::string> copies;
+  for (int attempt = 0; attempt < kAsideNames; ++attempt) {
+    std::string aside = AsideName(path, attempt);
+    const std::optional<std::uint32_t> attributes = platform.FileAttributes(aside);
+    if (!attributes) break;
+    if ((*attributes & (kAttributeDirectory | kAttributeVolumeLabel)) == 0) copies.push_back(std::move(aside));
+  }
+  return copies;
+}
+
 }  // namespace
+
+void SettleLeftCopies(const std::string& path) {
+  Platform& platform = CurrentPlatform();
+  std::vector<std::string> copies = LeftCopies(path);
+  if (copies.empty()) return;
+  if (!platform.FileAttributes(path)) {
+    // The newest copy holds the file as it was last before the run that left it.
+    if (!platform.RenameFile(copies.back(), path)) return;
+    platform.SetHidden(path, false);
+    copies.pop_back();
+  }
+  if (!FileExists(path)) return;  // a folder in the way: nothing is the copies' replacement
+  for (const std::string& copy : copies) (void)DeleteOutputFile(copy);
+}
+
+bool WouldPutBackLeftCopy(const std::string& path) {
+  return !CurrentPlatform().FileAttributes(path) && !LeftCopies(path).empty();
+}
 
 struct SetAside::Pending {
   explicit Pending(SetAside* owner) : undo([owner] { owner->PutBack(); }) {}

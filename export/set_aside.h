@@ -13,9 +13,10 @@ namespace quendal {
 
 class SetAside {
  public:
-  // Moves the file at path aside under a hidden name of its own beside it. Refused (and nothing
-  // moved) for a read-only file, one another program holds, or a folder that allows no change:
-  // the failure names path.
+  // Moves the file at path aside under a hidden name of its own beside it, the first one free
+  // (names taken by what cannot be tidied never stop it). Refused (and nothing moved) for a
+  // read-only file, one another program holds, or a folder that allows no change: the failure
+  // names path.
   static Result<std::unique_ptr<SetAside>> Move(const std::string& path);
 
   ~SetAside();  // puts the old file back unless Keep or PutBack came first
@@ -35,6 +36,15 @@ class SetAside {
   bool done_ = false;
   std::unique_ptr<Pending> pending_;  // undone by an end of the run that comes first
 };
+
+// A run that ended before it could finish (killed, the machine gone down) may have left its
+// hidden copy of the file at path. Before the file is written again: when the file is missing,
+// the newest copy is the designer's old file and goes back under its name (the policy then
+// applies to it); when the file is there, every copy left is stale and is deleted.
+void SettleLeftCopies(const std::string& path);
+// Whether such a copy is there and the file is missing, for a preview, which changes nothing:
+// the run would put the copy back first.
+bool WouldPutBackLeftCopy(const std::string& path);
 
 // Writes the file at path through request, which says whether it was written. With replace (an
 // old file there and the policy to replace it) the old file is moved aside first, then deleted

@@ -25,6 +25,10 @@ put("profile_fuzzer", "odd-lines.ini",
      "[\r\n[JPG]\r\nDPI=0x1F\r\nAuto=-0b101\r\nohne Gleich\r\n\x1a\r\n[Allgemein]\r\nAuto=99999999999\r\n"
      "Ausgabe=" + "A" * 300 + "\r\n").encode("cp1252"))
 put("profile_fuzzer", "nul-and-bad-utf8.ini", b"[JPG]\nName=ab\x00cd\nEndung=.j\xc3\x28pg\nH\xf6he=1e3\n")
+put("profile_fuzzer", "files-and-folder.ini",
+    ("[Allgemein]\r\nDateien=Bild; STEP,pdf ,DXF\r\nAnsicht=wiederherstellen\r\nUmfang=Ordner\r\n"
+     "Ordner=%{Dateipfad}\\..\\Teile\r\nUnterordner=1\r\nDateitypen=.PAR; psm,,.asm\r\n"
+     "[STEP]\r\nName=%{Basisname}\r\nEndung=.IGS\r\n[DXF]\r\nEndung=.dxf\r\n[PDF]\r\n").encode())
 
 # --- naming_fuzzer: FuzzedDataProvider layout. Strings are read from the front ("\\" ends one),
 # integers from the back; the template is what is left in between.

@@ -9,6 +9,7 @@
 
 #include "platform/utf8.h"
 #include "settings/number_text.h"
+#include "settings/output_settings.h"
 #include "settings/profile_reader.h"
 #include "support/fuzz_check.h"
 
@@ -94,6 +95,28 @@ void Look(const Profile& profile, const std::string& section, const std::string&
   CheckNumber(value);
 }
 
+// The keys that choose the files and a folder's documents: a value is either refused or gives
+// settings the export can use as they are.
+void CheckOutputSettings(const Profile& profile) {
+  Settings settings;
+  Status read = ReadOutputSettings(profile, settings);
+  if (!read) {
+    Check(read.failure().kind() == Failure::Kind::kInvalidValue, "a refused value is an invalid value");
+    return;
+  }
+  Check(!settings.general.files.empty(), "some kind is asked for");
+  Check(settings.pdf.has_value() == settings.general.files.Has(OutputKind::kPdf),
+        "the PDF settings stand for the PDF asked for");
+  Check(!settings.general.documentExtensions.empty(), "some document type is taken");
+  for (const std::string& extension : settings.general.documentExtensions) {
+    Check(extension.size() > 1 && extension.front() == '.' && extension == AsciiCase(extension, false) &&
+              extension.find_first_of("\\/:*?\"<>|") == std::string::npos,
+          "document types are lower-case extensions");
+  }
+  Check(!settings.step.extension.empty() && settings.step.extension.front() == '.', "a 3D copy's extension");
+  Check(AsciiCase(settings.dxf.extension, false) == ".dxf", "the flat pattern's extension");
+}
+
 }  // namespace
 }  // namespace quendal
 
@@ -107,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"JPG", "Breite"},        {"JPG", "Höhe"},       {"JPG", "DPI"},  {"", ""},
   };
   for (const auto& k : kKeys) Look(profile, k[0], k[1]);
+  CheckOutputSettings(profile);
 
   // Every name the file holds, within bounds.
   int looked = 0;

@@ -6,6 +6,7 @@ namespace quendal {
 namespace {
 // The pending pieces, newest on top; each lives in the frame of the routine that left it.
 EndRunUndo* g_top = nullptr;
+std::string g_reason;
 }  // namespace
 
 EndRunUndo::EndRunUndo(std::function<void()> undo) : undo_(std::move(undo)), below_(g_top) { g_top = this; }
@@ -20,7 +21,10 @@ EndRunUndo::~EndRunUndo() {
   }
 }
 
-void UndoPendingWork() {
+const std::string& EndingReason() { return g_reason; }
+
+void UndoPendingWork(const std::string& reason) {
+  g_reason = reason;
   while (g_top != nullptr) {
     EndRunUndo* piece = g_top;
     g_top = piece->below_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace quendal {
 
@@ -16,12 +17,16 @@ class EndRunUndo {
   EndRunUndo& operator=(const EndRunUndo&) = delete;
 
  private:
-  friend void UndoPendingWork();
+  friend void UndoPendingWork(const std::string& reason);
   std::function<void()> undo_;
   EndRunUndo* below_;
 };
 
-// Runs and forgets every pending undo, the newest first. Called by EndRun.
-void UndoPendingWork();
+// Runs and forgets every pending undo, the newest first. Called by EndRun with the text of the
+// message that ends the run, on one line (empty for an end without one).
+void UndoPendingWork(const std::string& reason = {});
+// While UndoPendingWork runs: the reason it was given, for a piece that notes why its work was
+// cut short (the record's line of the document in progress).
+const std::string& EndingReason();
 
 }  // namespace quendal

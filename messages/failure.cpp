@@ -9,6 +9,8 @@ bool Failure::EndsRun() const {
     case Kind::kFileMissing:
     case Kind::kOpenRefused:
     case Kind::kFilesNotWritten:
+    case Kind::kNoFlatPattern:
+    case Kind::kFolderMissing:
       return false;
     default:
       return true;
@@ -33,6 +35,10 @@ Message Failure::ItsMessage() const {
       return FileMissingMessage(detail_);
     case Kind::kOpenRefused:
       return OpenRefusedMessage(detail_);
+    case Kind::kNoFlatPattern:
+      return NoFlatPatternMessage(detail_);
+    case Kind::kFolderMissing:
+      return FolderMissingMessage(detail_);
     case Kind::kFilesNotWritten:
       break;
   }

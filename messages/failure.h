@@ -22,6 +22,8 @@ class Failure {
     kFileMissing,      // detail: the document's path
     kOpenRefused,      // detail: the document's path
     kFilesNotWritten,  // detail: each file not written, CR LF between them
+    kNoFlatPattern,    // detail: the sheet-metal document's path
+    kFolderMissing,    // detail: the folder a folder scope names
   };
 
   static Failure SettingsUnreadable(std::string path) { return {Kind::kSettingsUnreadable, std::move(path)}; }
@@ -33,6 +35,8 @@ class Failure {
   static Failure FileMissing(std::string path) { return {Kind::kFileMissing, std::move(path)}; }
   static Failure OpenRefused(std::string path) { return {Kind::kOpenRefused, std::move(path)}; }
   static Failure FilesNotWritten(std::string files) { return {Kind::kFilesNotWritten, std::move(files)}; }
+  static Failure NoFlatPattern(std::string path) { return {Kind::kNoFlatPattern, std::move(path)}; }
+  static Failure FolderMissing(std::string folder) { return {Kind::kFolderMissing, std::move(folder)}; }
 
   Kind kind() const { return kind_; }
   const std::string& detail() const { return detail_; }

@@ -7,6 +7,16 @@
 namespace quendal {
 namespace {
 constexpr char kErrorCaption[] = "FEHLER in Quendal";
+
+// The text an end of the run shows, on one line, for the pending work that notes why it was cut
+// short. Only the ends below have a message of their own.
+std::string EndingText(void (*tell)()) {
+  if (tell == ShowHostLost) return OnOneLine(HostLostMessage().text);
+  if (tell == ShowHostNotAnswering) return OnOneLine(HostNotAnsweringMessage().text);
+  if (tell == ShowOutOfMemory) return OnOneLine(OutOfMemoryMessage().text);
+  return std::string();
+}
+
 }  // namespace
 
 void ShowMessage(const std::string& text, Icon icon, const std::string& caption) {
@@ -14,7 +24,7 @@ void ShowMessage(const std::string& text, Icon icon, const std::string& caption)
 }
 
 void EndRun(void (*tell)()) {
-  UndoPendingWork();
+  UndoPendingWork(EndingText(tell));
   if (tell) tell();
   CurrentPlatform().EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
@@ -53,15 +63,19 @@ void ShowNoActiveDocument() {
   ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
 }
 
-void ShowHostLost() {
-  ShowMessage("Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption);
+Message HostLostMessage() {
+  return {"Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption};
 }
 
-void ShowHostNotAnswering() {
-  ShowMessage(std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
-                  "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
-              Icon::kExclamation, kErrorCaption);
+void ShowHostLost() { Show(HostLostMessage()); }
+
+Message HostNotAnsweringMessage() {
+  return {std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
+              "Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals.",
+          Icon::kExclamation, kErrorCaption};
 }
+
+void ShowHostNotAnswering() { Show(HostNotAnsweringMessage()); }
 
 void Show(const Message& message) { ShowMessage(message.text, message.icon, message.caption); }
 
@@ -107,9 +121,26 @@ Message FilesNotWrittenMessage(const std::string& files) {
   return {std::string("Fehler bei Speichern Datei: ") + kCrLf + files, Icon::kCritical, {}};
 }
 
-void ShowOutOfMemory() {
-  ShowMessage("Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption);
+Message NoFlatPatternMessage(const std::string& path) {
+  return {std::string("Keine Abwicklung vorhanden: ") + kCrLf + path, Icon::kExclamation, "Quendal"};
 }
+
+Message FolderMissingMessage(const std::string& folder) {
+  return {"Ordner nicht vorhanden: " + folder, Icon::kExclamation, "Quendal"};
+}
+
+void ShowNoDocumentsIn(const std::string& folder) {
+  ShowMessage("Keine Dokumente in: " + folder, Icon::kInformation, "Quendal");
+}
+
+std::string NoFileForDocumentTypeNote() { return "keine Datei für diesen Dokumenttyp"; }
+
+std::string ViewNotRestoredNote() { return "Ansicht nicht wiederhergestellt"; }
+
+
+Message OutOfMemoryMessage() { return {"Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption}; }
+
+void ShowOutOfMemory() { Show(OutOfMemoryMessage()); }
 
 std::string ProgressText(int index, int count, const std::string& fileName) {
   return "Quendal: " + std::to_string(index) + " von " + std::to_string(count) + " – " + fileName;
@@ -141,8 +172,20 @@ void ShowRecordUnwritable(const std::string& path) {
               "Quendal");
 }
 
-void ShowPreview(int count, const std::vector<PreviewDocument>& listed) {
+void ShowRecordWrittenBeside(const std::string& path, const std::string& beside) {
+  ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path + kCrLf + kCrLf +
+                  "Die Zeilen dieses Laufs stehen in:" + kCrLf + beside,
+              Icon::kExclamation, "Quendal");
+}
+
+void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const PreviewSettingsNotes& notes) {
   std::string text;
+  if (notes.fileMissing) text += "Torvane.ini fehlt – es gelten die Vorgaben";
+  if (!notes.unread.empty()) {
+    if (!text.empty()) text += std::string(kCrLf) + kCrLf;
+    text += "Diese Einträge in Torvane.ini liest Quendal nicht:";
+    for (const std::string& entry : notes.unread) text += kCrLf + OnOneLine(entry);
+  }
   for (const PreviewDocument& d : listed) {
     if (!text.empty()) text += std::string(kCrLf) + kCrLf;
     text += OnOneLine(d.document);

@@ -1,14 +1,13 @@
 #include "naming/output_base.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "naming/document_extension_table.h"
+#include "naming/document_naming.h"
 #include "naming/property_placeholders.h"
 #include "naming/template_text.h"
-#include "naming/text.h"
 #include "platform/file_checks.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -30,21 +29,21 @@ bool IsAbsoluteFolder(const std::string& folder, char separator) {
   return drive || network;
 }
 
-std::string TwoDigits(int n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
-}
-
 }  // namespace
 
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
                                    const Settings& settings, const LocalTime& now, bool& propertiesByName,
                                    FolderCreation folders) {
+  DocumentNaming naming(document, propertySets, now, propertiesByName);
+  return BuildOutputBase(naming, settings, folders);
+}
+
+Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& settings, FolderCreation folders) {
   ErrorMode mode;
   Platform& platform = CurrentPlatform();
+  const host::HostRef& document = naming.document();
   // The property names read for the folder template serve the name template too.
-  PropertyWalk walk(propertySets, propertiesByName);
+  PropertyWalk& walk = naming.walk();
 
   // A document that was never saved has no folder to name anything after.
   const std::optional<std::string> documentFolder = mode.Take(host::GetFolder(document));
@@ -82,51 +81,32 @@ Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::Ho
   const bool folderMissing = !FolderExists(folder);
   if (folderMissing && folders == FolderCreation::kCreate) platform.CreateFolders(folder);
 
-  // The document's file name with the extension of its document type mangled (".par" -> "_par").
-  std::string extension;
-  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
-  if (type) extension = DocumentExtension(*type);
-  // No document file has an empty name: such a name counts as unreadable, like one the host
-  // could not report, so that no base name is ever empty.
-  std::optional<std::string> documentName = mode.Take(host::GetFileName(document));
-  if (documentName && documentName->empty()) documentName.reset();
-  if (documentName && !extension.empty()) {
-    std::string mangled = extension;
-    std::replace(mangled.begin(), mangled.end(), '.', '_');
-    ReplaceAll(*documentName, extension, mangled);
-  }
-
-  // A base name: the kind's name template with file name, date, time and properties filled in,
-  // or the mangled file name when there is no template.
-  // An unreadable file name leaves "%{Dateiname}" in the template, where it is a property name.
-  auto baseName = [&](const std::string& nameTemplate) -> Result<std::string> {
-    if (nameTemplate.empty()) {
-      if (!documentName) return Failure::PropertyMissing("Dateiname");
-      return *documentName;
-    }
-    TemplateText pieces = MakeTemplateText(nameTemplate);
-    if (documentName) FillLiteral(pieces, "%{Dateiname}", *documentName);
-    // One clock reading for both, so a name made at midnight cannot mix two days.
-    if (TemplateContains(pieces, "%{Datum}")) {
-      char date[16];
-      std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
-      FillLiteral(pieces, "%{Datum}", date);
-    }
-    FillLiteral(pieces, "%{Zeit}", TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second));
-    if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
-    return JoinedText(pieces);
-  };
-
-  Result<std::string> name = baseName(settings.kind.nameTemplate);
+  Result<std::string> name = naming.BaseName(settings.kind.nameTemplate);
   if (!name) return name.failure();
   OutputBase base{folder, name.value(), std::nullopt, folderMissing};
   // Only a drawing has a sheet to print, and only settings with the PDF section ask for it.
+  const std::optional<std::int32_t> type = naming.Type();
   if (settings.pdf && type && *type == kDrawingType) {
-    Result<std::string> pdfName = baseName(settings.pdf->nameTemplate);
+    Result<std::string> pdfName = naming.BaseName(settings.pdf->nameTemplate);
     if (!pdfName) return pdfName.failure();
     base.pdfName = pdfName.value();
   }
   return base;
+}
+
+std::string DocumentsFolder(const std::string& folderTemplate, const std::string& activeFolder, char separator) {
+  if (folderTemplate.empty()) return activeFolder;
+  // As the output folder's template: the active document's folder is literal text, and only the
+  // template's own backslashes become the platform's separator.
+  TemplateText pieces = MakeTemplateText(folderTemplate);
+  FillLiteral(pieces, "%{Dateipfad}", activeFolder);
+  for (TemplatePiece& piece : pieces.pieces) {
+    if (!piece.literal && separator != '\\') std::replace(piece.text.begin(), piece.text.end(), '\\', separator);
+  }
+  std::string folder = JoinedText(pieces);
+  if (IsAbsoluteFolder(folder, separator) || activeFolder.empty()) return folder;
+  const bool joined = activeFolder.back() == separator || (!folder.empty() && folder.front() == separator);
+  return activeFolder + (joined ? "" : std::string(1, separator)) + folder;
 }
 
 }  // namespace quendal

@@ -7,6 +7,7 @@
 
 #include "host/host_ref.h"
 #include "messages/result.h"
+#include "naming/document_naming.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -31,5 +32,14 @@ enum class FolderCreation { kCreate, kNone };
 Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
                                    const Settings& settings, const LocalTime& now, bool& propertiesByName,
                                    FolderCreation folders = FolderCreation::kCreate);
+// The same with the pass's naming, which then names the pass's other files (BaseName) without
+// reading the document again or rebuilding the folder.
+Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& settings,
+                                   FolderCreation folders = FolderCreation::kCreate);
+
+// The folder whose documents a folder scope takes: folderTemplate ("Ordner") with "%{Dateipfad}"
+// the active document's folder (literal text), the template's backslashes made the platform's
+// separator; a folder still relative then lies in activeFolder; an empty template is activeFolder.
+std::string DocumentsFolder(const std::string& folderTemplate, const std::string& activeFolder, char separator);
 
 }  // namespace quendal

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quendal {
 
@@ -20,6 +21,16 @@ inline constexpr std::uint32_t kAttributeReadOnly = 1;
 inline constexpr std::uint32_t kAttributeHidden = 2;
 inline constexpr std::uint32_t kAttributeVolumeLabel = 8;
 inline constexpr std::uint32_t kAttributeDirectory = 16;
+
+// The files of a folder (and of every folder below it, when asked), as a folder scope takes them.
+struct FolderListing {
+  // false: the folder does not exist, is no folder, or cannot be read; then nothing else is set.
+  bool listed = false;
+  // The full paths of the files taken, sorted by path without regard to letter case.
+  std::vector<std::string> files;
+  // Folders below that could not be read: their files are not among files.
+  std::vector<std::string> unreadableFolders;
+};
 
 class Platform {
  public:
@@ -56,6 +67,13 @@ class Platform {
   // Hides the file from the designer's usual view, or shows it again, where the platform has
   // such a mark (a name with a leading dot is hidden on POSIX already); nothing is reported.
   virtual void SetHidden(const std::string& path, bool hidden) = 0;
+  // The files of folder whose names end in one of extensions (any letter case; none given: every
+  // file), with subfolders every folder below it too. Hidden and system files and folders, lock
+  // files whose name begins with "~$", and anything that is no plain file or folder are left out;
+  // a symbolic link or junction is never followed, so no folder outside the tree is listed and
+  // none twice.
+  virtual FolderListing ListFolder(const std::string& folder, const std::vector<std::string>& extensions,
+                                   bool subfolders) = 0;
 };
 
 // The real services of this platform.

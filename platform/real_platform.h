@@ -26,6 +26,8 @@ class RealPlatformServices final : public Platform {
   bool AppendToFile(const std::string& path, const std::string& bytes) override;
   bool RenameFile(const std::string& from, const std::string& to) override;
   void SetHidden(const std::string& path, bool hidden) override;
+  FolderListing ListFolder(const std::string& folder, const std::vector<std::string>& extensions,
+                           bool subfolders) override;
 };
 
 }  // namespace quendal

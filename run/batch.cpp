@@ -125,8 +125,10 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   std::vector<NotExported> listed;
   for (int i = 0; i < count; ++i) {
     const std::string& name = list.names[static_cast<std::size_t>(i)];
+    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name);
     mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))));
     const DocumentOutcome outcome = ExportDocument(link, settings, name, options);
+    inProgress.reset();
     record.Add(name, outcome);
     switch (outcome.state()) {
       case DocumentOutcome::State::kWritten:
@@ -151,7 +153,7 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
       link.application,
       BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written, count, leftOut)));
   if (failed > 0) ShowNotExported(failed, count, listed);
-  if (record.failed()) ShowRecordUnwritable(record.shownPath());
+  if (record.failed()) record.TellFailure();
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;
 }
 

@@ -37,7 +37,8 @@ int RunPreview(HostLink& link, const Settings& settings) {
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.names.size()), listed);
+  ShowPreview(static_cast<int>(list.names.size()), listed,
+              PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "host/host_automation.h"
+#include "messages/messages.h"
 #include "naming/text.h"
-#include "platform/file_checks.h"
+#include "platform/line_file.h"
 #include "platform/platform.h"
 
 namespace quendal {
@@ -24,6 +25,13 @@ bool IsAbsolute(const std::string& path, char separator) {
   return drive || (!path.empty() && path[0] == '\\');
 }
 
+// The template with the platform's separators.
+std::string WithSeparators(const std::string& recordTemplate, char separator) {
+  std::string path = recordTemplate;
+  if (separator != '\\') std::replace(path.begin(), path.end(), '\\', separator);
+  return path;
+}
+
 std::string ResultWord(const DocumentOutcome& outcome) {
   switch (outcome.state()) {
     case DocumentOutcome::State::kWritten:
@@ -37,14 +45,31 @@ std::string ResultWord(const DocumentOutcome& outcome) {
   return "Fehler";
 }
 
+// The fields of one line in the header's order, each made safe for the spreadsheet.
+std::string Line(std::initializer_list<std::string> fields) {
+  std::string line;
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) line += ';';
+    line += CsvField(field);
+    first = false;
+  }
+  return line + "\r\n";
+}
+
+std::string Format(const char* format, int a, int b, int c) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, format, a, b, c);
+  return buffer;
+}
+
 }  // namespace
 
 std::optional<std::string> RecordPath(const std::string& recordTemplate,
                                       const host::HostRef& activeDocument) {
   Platform& platform = CurrentPlatform();
   const char separator = platform.FolderSeparator();
-  std::string path = recordTemplate;
-  if (separator != '\\') std::replace(path.begin(), path.end(), '\\', separator);
+  std::string path = WithSeparators(recordTemplate, separator);
   if (path.find(kDocumentFolder) != std::string::npos) {
     const host::HostResult<std::string> folder = host::GetFolder(activeDocument);
     if (!folder.ok() || folder.value().empty()) return std::nullopt;
@@ -54,17 +79,37 @@ std::optional<std::string> RecordPath(const std::string& recordTemplate,
   return path;
 }
 
+std::string RecordPathShown(const std::string& recordTemplate) {
+  Platform& platform = CurrentPlatform();
+  const char separator = platform.FolderSeparator();
+  std::string path = WithSeparators(recordTemplate, separator);
+  // The document's folder is a full path: a template that begins with it is no relative one.
+  if (!path.starts_with(kDocumentFolder) && !IsAbsolute(path, separator)) {
+    path = platform.ExecutableFolder() + separator + path;
+  }
+  return path;
+}
+
 std::string CsvField(const std::string& text) {
-  const bool quote = text.find_first_of(";\"\r\n") != std::string::npos ||
-                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!quote) return text;
+  std::string cell = text;
+  // A spreadsheet evaluates such a cell; the "'" makes it text, as spreadsheet makers advise.
+  if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
+    cell.insert(cell.begin(), '\'');
+  }
+  const bool quote = cell.find_first_of(";\"\r\n") != std::string::npos ||
+                     (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
+  if (!quote) return cell;
   std::string field = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') field += '"';
     field += c;
   }
   return field + "\"";
 }
+
+std::string RecordDate(const LocalTime& t) { return Format("%04d-%02d-%02d", t.year, t.month, t.day); }
+
+std::string RecordTime(const LocalTime& t) { return Format("%02d:%02d:%02d", t.hour, t.minute, t.second); }
 
 std::string CauseField(const DocumentOutcome& outcome) {
   if (!outcome.failed() || outcome.failure().cause() == 0) return {};
@@ -77,25 +122,73 @@ std::string CauseField(const DocumentOutcome& outcome) {
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
   const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
-  return CsvField(date) + ";" + CsvField(time) + ";" + CsvField(document) + ";" + ResultWord(outcome) + ";" +
-         CsvField(outcome.picture()) + ";" + CsvField(outcome.step()) + ";" + CsvField(outcome.pdf()) + ";" +
-         CsvField(message) + ";" + CsvField(CauseField(outcome)) + "\r\n";
+  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message,
+               CauseField(outcome)});
+}
+
+std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
+                                  const std::string& reason) {
+  return Line({date, time, document, "abgebrochen", "", "", "", reason, ""});
+}
+
+std::string RecordFileBeside(const std::string& path, const LocalTime& now) {
+  // On Windows "/" parts folders too.
+  const bool windows = CurrentPlatform().FolderSeparator() == '\\';
+  const std::string::size_type slash = path.find_last_of(windows ? "\\/" : "/");
+  const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string::size_type dot = path.rfind('.');
+  // A dot that begins the name (".csv") or lies in a folder's name is no extension's.
+  if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+  return path.substr(0, dot) + " (" + RecordDate(now) + " " +
+         Format("%02d-%02d-%02d", now.hour, now.minute, now.second) + ").csv";
 }
 
 Record::Record(std::optional<std::string> path, std::string shown)
-    : enabled_(true), failed_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
+    : enabled_(true), failed_(!path), lost_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
   if (path) shown_ = *path;
 }
 
-void Record::Add(const std::string& document, const DocumentOutcome& outcome) {
-  if (!enabled_ || failed_) return;
-  Platform& platform = CurrentPlatform();
-  const LocalTime now = platform.Now();
-  std::string bytes;
+void Record::Write(const std::string& line, const LocalTime& now) {
+  if (!enabled_ || lost_) return;
   // A new record starts with the mark that tells a spreadsheet it is UTF-8, and the header.
-  if (!FileExists(path_)) bytes = std::string(kUtf8Bom) + kRecordHeader;
-  bytes += RecordLine(platform.ShortDate(now), platform.TimeText(now), document, outcome);
-  if (!platform.AppendToFile(path_, bytes)) failed_ = true;
+  const std::string head = std::string(kUtf8Bom) + kRecordHeader;
+  if (!failed_) {
+    if (AppendLines(path_, head, line)) return;
+    // Held by another program or read-only: tried no further, and this run's lines go into a
+    // file of their own beside it rather than nowhere.
+    failed_ = true;
+    const std::string beside = RecordFileBeside(path_, now);
+    if (AppendLines(beside, head, line)) {
+      beside_ = beside;
+      return;
+    }
+  } else if (!beside_.empty() && AppendLines(beside_, head, line)) {
+    return;
+  }
+  lost_ = true;
+}
+
+void Record::Add(const std::string& document, const DocumentOutcome& outcome) {
+  if (!enabled_) return;
+  const LocalTime now = CurrentPlatform().Now();
+  Write(RecordLine(RecordDate(now), RecordTime(now), document, outcome), now);
+}
+
+std::unique_ptr<EndRunUndo> Record::Begin(const std::string& document) {
+  if (!enabled_) return nullptr;
+  return std::make_unique<EndRunUndo>([this, document] {
+    const LocalTime now = CurrentPlatform().Now();
+    Write(InterruptedRecordLine(RecordDate(now), RecordTime(now), document, EndingReason()), now);
+  });
+}
+
+void Record::TellFailure() const {
+  if (!failed_) return;
+  if (beside_.empty()) {
+    ShowRecordUnwritable(shown_);
+  } else {
+    ShowRecordWrittenBeside(shown_, beside_);
+  }
 }
 
 }  // namespace quendal

@@ -42,7 +42,7 @@ namespace {
 
 Record MakeRecord(const std::string& recordTemplate, const host::HostRef& activeDocument) {
   if (recordTemplate.empty()) return Record();
-  return Record(RecordPath(recordTemplate, activeDocument), recordTemplate);
+  return Record(RecordPath(recordTemplate, activeDocument), RecordPathShown(recordTemplate));
 }
 
 }  // namespace
@@ -68,14 +68,16 @@ int RunMain() {
   if (settings.value().general.scope == Scope::kDocument) {
     // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
     const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
+    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name);
     const DocumentOutcome outcome = ExportDocument(link, settings.value(), name);
+    inProgress.reset();
     record.Add(name, outcome);
     if (outcome.failed()) {
       outcome.failure().Show();
       status = kExitPassMessage;
     }
     if (record.failed()) {
-      ShowRecordUnwritable(record.shownPath());
+      record.TellFailure();
       status = kExitPassMessage;
     }
     if (outcome.failed() && outcome.failure().EndsRun()) EndRun();

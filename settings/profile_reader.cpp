@@ -306,6 +306,48 @@ bool ProfileHasSection(const Profile& profile, std::string_view section) {
   return false;
 }
 
+// "[name]", appended piece by piece: GCC 12 takes "literal" + string for an overlapping copy.
+std::string Bracketed(const std::u16string& name) {
+  std::string text = "[";
+  text += Utf16ToUtf8(name);
+  text += ']';
+  return text;
+}
+
+std::vector<std::string> UnreadProfileEntries(const Profile& profile, const std::vector<ReadSection>& read) {
+  std::vector<std::string> unread;
+  std::vector<const ReadSection*> found;  // each read section is searched in its first match only
+  for (const ProfileSection& s : profile.sections) {
+    const ReadSection* known = nullptr;
+    if (s.name && !s.name->empty()) {
+      for (const ReadSection& r : read) {
+        if (SameName(*s.name, FromUtf8(r.name))) known = &r;
+      }
+      if (known == nullptr || std::find(found.begin(), found.end(), known) != found.end()) {
+        unread.push_back(Bracketed(*s.name));
+        continue;
+      }
+      found.push_back(known);
+    } else if (s.name) {
+      unread.push_back("[]");
+      continue;
+    }
+    const std::string prefix = s.name ? Bracketed(*s.name) + ' ' : std::string();
+    std::vector<std::u16string> seen;
+    for (const ProfileEntry& e : s.entries) {
+      if (e.key.starts_with(u';')) continue;
+      bool wanted = false;
+      if (known != nullptr && e.value) {
+        for (std::string_view key : known->keys) wanted = wanted || SameName(e.key, FromUtf8(key));
+      }
+      const bool first = std::none_of(seen.begin(), seen.end(), [&](const std::u16string& k) { return SameName(k, e.key); });
+      seen.push_back(e.key);
+      if (!wanted || !first) unread.push_back(prefix + Utf16ToUtf8(e.key));
+    }
+  }
+  return unread;
+}
+
 std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, std::string_view key,
                             std::int32_t defaultValue) {
   const std::optional<IntReading> reading = ReadInt(profile, section, key);

@@ -77,6 +77,19 @@ std::int32_t ReadProfileInt(const Profile& profile, std::string_view section, st
 std::int64_t ReadProfileIntUnwrapped(const Profile& profile, std::string_view section, std::string_view key,
                                      std::int64_t defaultValue);
 
+// The sections and keys a reader of the profile looks at.
+struct ReadSection {
+  std::string_view name;
+  std::vector<std::string_view> keys;
+};
+
+// What the profile holds that a reader of read never sees, in the file's order, named as the file
+// writes it: a section none of read finds (an unknown or misspelt name, or a second section of a
+// name, which is never searched) as "[name]"; in a section that is read, a key none of its keys
+// finds (unknown, misspelt, a second one of a name, a line without "=") as "[section] key"; a key
+// before the first section as "key". Comment lines (";") are none of them.
+std::vector<std::string> UnreadProfileEntries(const Profile& profile, const std::vector<ReadSection>& read);
+
 // The text of a file as the reader decodes it (see above), in UTF-16.
 std::u16string DecodeProfileText(std::string_view bytes);
 

@@ -224,7 +224,7 @@ TEST_F(BatchTest, ADocumentWithoutReadablePropertiesIsNotNamedFromTheActiveOne) 
 }
 
 // A host that dies in the middle of a batch: the lost-host message, nothing after it, and the
-// record keeps a line for each document finished before.
+// record keeps a line for each document finished before and one for the document it cut short.
 TEST_F(BatchTest, AHostLostMidBatchEndsItWithTheRecordOfWhatWasDone) {
   json scenario = {{"documents", {Doc("K/A.par", 1, true), Doc("K/B.par", 1, true), Doc("K/C.par", 1, true)}},
                    {"active", 0},
@@ -246,9 +246,10 @@ TEST_F(BatchTest, AHostLostMidBatchEndsItWithTheRecordOfWhatWasDone) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.messages, "critical: FEHLER in Quendal\n  Die Verbindung zu SOLID EDGE ist abgebrochen.\n");
   const std::vector<std::string> lines = RecordLines((temp_.path() / "Programm/Protokoll.csv").string());
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with(Full("K/A.par") + ";ausgegeben;")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with(Full("K/B.par") + ";ausgegeben;")) << lines[1];
+  EXPECT_EQ(lines[2], Full("K/C.par") + ";abgebrochen;;;;Die Verbindung zu SOLID EDGE ist abgebrochen.;");
   EXPECT_FALSE(fs::exists(Full("K/Bilder/C_par.jpg")));
 }
 
@@ -278,16 +279,32 @@ TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
   EXPECT_FALSE(fs::exists(temp_.path() / "K/Bilder"));
 }
 
-// A record that cannot be written is told of once at the end; the export stands.
+// A record that cannot be opened is told of once at the end, with the file beside it that took
+// the run's lines; one whose folder is missing is told of alone. The export stands.
 TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
   const json scenario = {
       {"documents", {Doc("K/Halter.par", 1, true)}}, {"active", 0}, {"faults", json::array()}};
   fs::create_directories(temp_.path() / "K/Protokoll.csv");  // a folder where the file would go
-  const QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+  QuendalRun run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
+  EXPECT_EQ(run.status, 2);
+  std::string beside;
+  for (const auto& e : fs::directory_iterator(temp_.path() / "K")) {
+    if (e.path().filename().string().starts_with("Protokoll (")) beside = e.path().string();
+  }
+  ASSERT_FALSE(beside.empty());
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " +
+                              Full("K/Protokoll.csv") + "\n  \n  Die Zeilen dieses Laufs stehen in:\n  " + beside +
+                              "\n");
+  EXPECT_EQ(RecordLines(beside), std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" +
+                                                          Full("K/Bilder/Halter_par.jpg") + ";" +
+                                                          Full("K/Bilder/Halter_par.stp") + ";;;"});
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
+
+  run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\fehlt\\Protokoll.csv\r\n"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages, "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " +
-                              Full("K/Protokoll.csv") + "\n");
-  EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
+                              Full("K/fehlt/Protokoll.csv") + "\n");
+  EXPECT_FALSE(fs::exists(Full("K/fehlt")));
 }
 
 // The samples a designer tries first: the two-level assembly with a missing screw, and four open

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,10 +181,13 @@ TEST_F(DesignersWorkTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowher
     EXPECT_FALSE(atRoot);
     EXPECT_FALSE(fs::exists(temp_.path() / "Programm" / name));
     EXPECT_EQ(run.status, 1);
+    // Named as it would be: with this platform's separators, the folder it lacks left standing.
+    std::string shown = record;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
     EXPECT_EQ(run.messages,
               "information: Mirolt\n  Fehler - Datei noch NICHT gespeichert!\n"
               "exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n  " +
-                  record + "\n");
+                  shown + "\n");
   }
 }
 

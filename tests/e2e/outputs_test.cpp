@@ -190,14 +190,15 @@ TEST_F(OutputsTest, AnOldPictureComesBackWhenItsReplacementIsNotWritten) {
     }
     EXPECT_EQ(left, std::vector<std::string>{});
   }
-  // A name an earlier run left taken is passed over.
+  // A copy an earlier run left beside a picture that is there is stale: it goes, and the name is
+  // free for this run's own.
   fs::remove_all(temp_.path() / "K");
   const json scenario = OneDocument(Doc("K/Halter.par", 1));
   WriteFile(picture, "old picture");
   WriteFile(Full("K/Bilder/.Halter_par.jpg.quendal-alt"), "left by a crash");
   EXPECT_EQ(Run(scenario, Settings()).status, 0);
   EXPECT_TRUE(ReadFile(picture).starts_with("\xFF\xD8\xFF"));
-  EXPECT_EQ(ReadFile(Full("K/Bilder/.Halter_par.jpg.quendal-alt")), "left by a crash");
+  EXPECT_FALSE(fs::exists(Full("K/Bilder/.Halter_par.jpg.quendal-alt")));
   EXPECT_FALSE(fs::exists(Full("K/Bilder/.Halter_par.jpg.quendal-alt-1")));
 }
 

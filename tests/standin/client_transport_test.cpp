@@ -38,6 +38,7 @@ class SeparatorPlatform final : public Platform {
   bool AppendToFile(const std::string&, const std::string&) override { return false; }
   bool RenameFile(const std::string&, const std::string&) override { return false; }
   void SetHidden(const std::string&, bool) override {}
+  FolderListing ListFolder(const std::string&, const std::vector<std::string>&, bool) override { return {}; }
 };
 
 SeparatorPlatform& ThePlatform() {

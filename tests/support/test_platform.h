@@ -65,6 +65,10 @@ class TestPlatform : public Platform {
     return RealPlatform().RenameFile(from, to);
   }
   void SetHidden(const std::string& path, bool hidden) override { RealPlatform().SetHidden(path, hidden); }
+  FolderListing ListFolder(const std::string& folder, const std::vector<std::string>& extensions,
+                           bool subfolders) override {
+    return RealPlatform().ListFolder(folder, extensions, subfolders);
+  }
 
   std::vector<ShownMessage> messages;
   std::function<void()> onShow;  // called as each message is shown, before it is recorded

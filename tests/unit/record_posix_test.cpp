@@ -18,6 +18,15 @@ TEST(RecordTest, FieldsAreQuotedOnlyWhereASpreadsheetNeedsIt) {
       {"Zeile\r\nzwei", "\"Zeile\r\nzwei\""},
       {" vorn", "\" vorn\""},
       {"hinten ", "\"hinten \""},
+      // What a spreadsheet would evaluate is made text.
+      {"=SUMME(A1:A9)", "'=SUMME(A1:A9)"},
+      {"+49 30 1234", "'+49 30 1234"},
+      {"-Halter.par", "'-Halter.par"},
+      {"@Halter", "'@Halter"},
+      {"\tHalter", "'\tHalter"},
+      {"\r=1", "\"'\r=1\""},
+      {"=a;b", "\"'=a;b\""},
+      {"a=b-c", "a=b-c"},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;
 }
@@ -67,8 +76,109 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
             "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n"
-            "22.12.2026;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
-            "22.12.2026;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n");
+            "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
+            "2026-12-22;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n");
+}
+
+// Whatever the locale, a spreadsheet reads the date and the time as such.
+TEST(RecordTest, DateAndTimeAreTheSameEverywhere) {
+  EXPECT_EQ(RecordDate({2026, 1, 2, 3, 4, 5}), "2026-01-02");
+  EXPECT_EQ(RecordTime({2026, 1, 2, 3, 4, 5}), "03:04:05");
+  EXPECT_EQ(RecordTime({2026, 12, 31, 22, 33, 42}), "22:33:42");
+}
+
+// A last line cut short (a full disk) is ended before the next one, so the two stay apart; an
+// empty file gets its header; a whole last line gets nothing in between.
+TEST(RecordTest, ALineCutShortIsEndedBeforeTheNext) {
+  TempFolder temp;
+  TestPlatform platform;
+  const std::string head = std::string("\xEF\xBB\xBF") + kRecordHeader;
+  const std::string line = "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {head + "2026-12-21;10:00:00;/P/x.par;ausgeg", head + "2026-12-21;10:00:00;/P/x.par;ausgeg\r\n" + line},
+      {head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;\r", head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;\r\n" + line},
+      {head, head + line},
+      {"", head + line},
+      {"x", "x\r\n" + line},
+      {"x\n", "x\n" + line},
+  };
+  for (const auto& [before, after] : cases) {
+    const std::string path = temp / "Protokoll.csv";
+    WriteFile(path, before);
+    Record record(path, path);
+    record.Add("/P/a.par", DocumentOutcome::LeftOut());
+    EXPECT_FALSE(record.failed());
+    EXPECT_EQ(ReadFile(path), after) << before;
+  }
+}
+
+// A record the run cannot open (read-only here; on Windows also one another program holds) is
+// left as it is; the run's lines go into a file of their own beside it, never back into the
+// record, and the message at the end names both.
+TEST(RecordTest, ARecordThatCannotBeOpenedGetsAFileBesideIt) {
+  TempFolder temp;
+  TestPlatform platform;
+  const std::string path = temp / "Protokoll.csv";
+  WriteFile(path, "alt\r\n");
+  fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
+  Record record(path, path);
+  record.Add("/P/a.par", DocumentOutcome::LeftOut());
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  platform.now.second = 9;  // the file beside keeps the name it was made with
+  record.Add("/P/b.par", DocumentOutcome::LeftOut());
+  EXPECT_TRUE(record.failed());
+  const std::string beside = temp / "Protokoll (2026-12-22 09-05-07).csv";
+  EXPECT_EQ(record.writtenBeside(), beside);
+  EXPECT_EQ(ReadFile(path), "alt\r\n");
+  EXPECT_EQ(ReadFile(beside), std::string("\xEF\xBB\xBF") + kRecordHeader +
+                                  "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
+                                  "2026-12-22;09:05:09;/P/b.par;ausgelassen;;;;;\r\n");
+  record.TellFailure();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].text, "Protokoll kann nicht geschrieben werden:\r\n" + path +
+                                           "\r\n\r\nDie Zeilen dieses Laufs stehen in:\r\n" + beside);
+  EXPECT_EQ(platform.messages[0].caption, "Quendal");
+  EXPECT_EQ(platform.messages[0].icon, Icon::kExclamation);
+
+  const std::pair<std::string, std::string> names[] = {
+      {"/P/Protokoll.csv", "/P/Protokoll (2026-12-22 09-05-09).csv"},
+      {"/P/Protokoll", "/P/Protokoll (2026-12-22 09-05-09).csv"},
+      {"/P.alt/Protokoll", "/P.alt/Protokoll (2026-12-22 09-05-09).csv"},
+      {"/P/.csv", "/P/.csv (2026-12-22 09-05-09).csv"},
+      {"/P/Lauf.2026.txt", "/P/Lauf.2026 (2026-12-22 09-05-09).csv"},
+  };
+  for (const auto& [record, beside] : names) EXPECT_EQ(RecordFileBeside(record, platform.now), beside);
+}
+
+// The document in progress when the run ends gets its line, with the message that ended it,
+// before the process ends; once its pass is done, an end adds nothing for it.
+TEST(RecordTest, TheDocumentInProgressWhenTheRunEndsGetsItsLine) {
+  TempFolder temp;
+  TestPlatform platform;
+  const std::string path = temp / "Protokoll.csv";
+  const struct {
+    void (*tell)();
+    std::string reason;
+  } ends[] = {
+      {ShowHostLost, "Die Verbindung zu SOLID EDGE ist abgebrochen."},
+      {ShowHostNotAnswering,
+       "SOLID EDGE antwortet nicht. Schließen Sie offene Dialoge in SOLID EDGE und starten Sie das Makro nochmals."},
+      {nullptr, ""},
+  };
+  for (const auto& end : ends) {
+    fs::remove(path);
+    Record record(path, path);
+    {
+      const std::unique_ptr<EndRunUndo> done = record.Begin("/P/a.par");
+    }
+    const std::unique_ptr<EndRunUndo> inProgress = record.Begin("/P/b.par");
+    EXPECT_THROW(EndRun(end.tell), EndRunCalled);
+    EXPECT_EQ(ReadFile(path), std::string("\xEF\xBB\xBF") + kRecordHeader +
+                                  "2026-12-22;09:05:07;/P/b.par;abgebrochen;;;;" + end.reason + ";\r\n")
+        << end.reason;
+  }
+  Record off;
+  EXPECT_EQ(off.Begin("/P/a.par"), nullptr);
 }
 
 TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {
@@ -96,8 +206,11 @@ TEST(RecordTest, ARelativeRecordLivesBesideTheProgram) {
   EXPECT_EQ(RecordPath("Protokoll.csv", nullptr), "/opt/Quendal/Protokoll.csv");
   EXPECT_EQ(RecordPath("Logs\\Protokoll.csv", nullptr), "/opt/Quendal/Logs/Protokoll.csv");
   EXPECT_EQ(RecordPath("/var/Protokoll.csv", nullptr), "/var/Protokoll.csv");
-  // The active document's folder cannot be had without one.
+  // The active document's folder cannot be had without one; the record is named as it would be.
   EXPECT_EQ(RecordPath("%{Dateipfad}\\Protokoll.csv", nullptr), std::nullopt);
+  EXPECT_EQ(RecordPathShown("%{Dateipfad}\\Protokoll.csv"), "%{Dateipfad}/Protokoll.csv");
+  EXPECT_EQ(RecordPathShown("Logs\\%{Dateipfad}.csv"), "/opt/Quendal/Logs/%{Dateipfad}.csv");
+  EXPECT_EQ(RecordPathShown("/var/%{Dateipfad}.csv"), "/var/%{Dateipfad}.csv");
 }
 
 TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {

@@ -376,16 +376,87 @@ TEST_F(SettingsTest, ScopeAndRecord) {
   }
 }
 
-// A preview only for a 1, read by its leading integer as Auto is: a comment behind it keeps it.
-TEST_F(SettingsTest, PreviewIsTheLeadingOne) {
-  const std::pair<const char*, bool> cases[] = {{"", false}, {"Probelauf=1\r\n", true},
-                                                {"Probelauf=1 ; Vorschau\r\n", true}, {"Probelauf=ja\r\n", false},
-                                                {"Probelauf=2\r\n", false}, {"probelauf= 1\r\n", true}};
-  for (const auto& [line, preview] : cases) {
-    WriteSettings(std::string("[Allgemein]\r\n") + line);
-    ASSERT_FALSE(Load()) << line;
-    EXPECT_EQ(settings_.general.preview, preview) << line;
+// A preview for a 1, a normal run for 0 or nothing, a comment allowed behind either; any other
+// value, and a PDF extension or record name the program cannot honour, ends the run before
+// anything is written, naming the line as read.
+TEST_F(SettingsTest, ValuesThatNameNoChoiceAreRefusedPlainly) {
+  const struct {
+    const char* file;
+    std::optional<bool> preview;  // none: refused, with refused as the message's last line
+    const char* refused;
+  } cases[] = {
+      {"[Allgemein]\r\n", false, ""},
+      {"[Allgemein]\r\nProbelauf=\r\n", false, ""},
+      {"[Allgemein]\r\nProbelauf=1\r\n", true, ""},
+      {"[Allgemein]\r\nprobelauf= 1\r\n", true, ""},
+      {"[Allgemein]\r\nProbelauf=1 ; Vorschau\r\n", true, ""},
+      {"[Allgemein]\r\nProbelauf=1;Vorschau\r\n", true, ""},
+      {"[Allgemein]\r\nProbelauf=0 ; schreibt\r\n", false, ""},
+      {"[Allgemein]\r\nProbelauf=01\r\n", true, ""},
+      {"[Allgemein]\r\nProbelauf=ja\r\n", std::nullopt, "[Allgemein] Probelauf = ja"},
+      {"[Allgemein]\r\nProbelauf=2\r\n", std::nullopt, "[Allgemein] Probelauf = 2"},
+      {"[Allgemein]\r\nProbelauf=true\r\n", std::nullopt, "[Allgemein] Probelauf = true"},
+      {"[Allgemein]\r\nProbelauf=1 Vorschau\r\n", std::nullopt, "[Allgemein] Probelauf = 1 Vorschau"},
+      {"[Allgemein]\r\nProbelauf=-1\r\n", std::nullopt, "[Allgemein] Probelauf = -1"},
+      {"[Allgemein]\r\nProbelauf=0x1\r\n", std::nullopt, "[Allgemein] Probelauf = 0x1"},
+      {"[Allgemein]\r\nProbelauf=; 1\r\n", std::nullopt, "[Allgemein] Probelauf = ; 1"},
+      {"[PDF]\r\nEndung=.PDF\r\n", false, ""},
+      {"[PDF]\r\nName=%{Dateiname}\r\n", false, ""},
+      {"[PDF]\r\nEndung=.jpg\r\n", std::nullopt, "[PDF] Endung = .jpg"},
+      {"[PDF]\r\nEndung=pdf\r\n", std::nullopt, "[PDF] Endung = pdf"},
+      {"[PDF]\r\nEndung=\r\n", std::nullopt, "[PDF] Endung = "},
+      {"[Allgemein]\r\nProtokoll=%{Dateipfad}\\%{Dateipfad}.csv\r\n", false, ""},
+      {"[Allgemein]\r\nProtokoll=Logs\\%{Projekt}.csv\r\n", std::nullopt,
+       "[Allgemein] Protokoll = Logs\\%{Projekt}.csv"},
+      {"[Allgemein]\r\nProtokoll=%{dateipfad}\\P.csv\r\n", std::nullopt, "[Allgemein] Protokoll = %{dateipfad}\\P.csv"},
+      {"[Allgemein]\r\nProtokoll=%{Dateipfad}\\P%{.csv\r\n", std::nullopt,
+       "[Allgemein] Protokoll = %{Dateipfad}\\P%{.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteSettings(c.file);
+    platform_.messages.clear();
+    EXPECT_EQ(Load(), !c.preview);
+    if (c.preview) {
+      EXPECT_EQ(settings_.general.preview, *c.preview);
+      EXPECT_TRUE(platform_.messages.empty());
+    } else {
+      ASSERT_EQ(platform_.messages.size(), 1u);
+      EXPECT_EQ(platform_.messages[0].text, std::string("Ungültiger Wert in Torvane.ini\r\n\r\n") + c.refused);
+      EXPECT_EQ(platform_.messages[0].caption, "FEHLER in Quendal");
+    }
   }
+}
+
+// What the file holds that nothing reads, as a preview names it: misspelt or unknown sections
+// and keys, a second section or key of a name (the first is the one read), a line without "=",
+// keys before the first section; never a comment. A missing file is told apart from an empty one.
+TEST_F(SettingsTest, WhatNothingReadsIsNamed) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"[Allgemein]\r\nAusgabe=x\r\n; Ausgbe=Kommentar\r\n[jpg]\r\nHÖHE=3\r\n[PDF]\r\n", {}},
+      {"[Allgemien]\r\nAusgabe=x\r\n[Allgemein]\r\nAusgbe=y\r\nAuto 1\r\nAuto=1\r\n",
+       {"[Allgemien]", "[Allgemein] Ausgbe", "[Allgemein] Auto 1"}},
+      {"Ausgabe=vorne\r\n[JPG]\r\nEndung=.jpg\r\nendung=.png\r\n[JPG]\r\nDPI=300\r\n[]\r\nx=1\r\n",
+       {"Ausgabe", "[JPG] endung", "[JPG]", "[]"}},
+      {"[Allgemein]\r\nAuto\r\nAuto=1\r\n[PDF]\r\nBreite=3\r\n", {"[Allgemein] Auto", "[Allgemein] Auto", "[PDF] Breite"}},
+      {"[Allgemein]\r\nDateien=Bild\r\nAnsicht=lassen\r\nOrdner=x\r\nUnterordner=1\r\nDateitypen=.par\r\n"
+       "[STEP]\r\nName=a\r\nEndung=.igs\r\n[DXF]\r\nName=b\r\nEndung=.dxf\r\nBreite=1\r\n",
+       {"[DXF] Breite"}},
+  };
+  for (const auto& [file, unread] : cases) {
+    SCOPED_TRACE(file);
+    WriteSettings(file);
+    ASSERT_FALSE(Load());
+    EXPECT_TRUE(settings_.file.found);
+    EXPECT_EQ(settings_.file.unread, unread);
+  }
+  WriteSettings("");
+  ASSERT_FALSE(Load());
+  EXPECT_TRUE(settings_.file.found);
+  fs::remove(folder_ / "Torvane.ini");
+  ASSERT_FALSE(Load());
+  EXPECT_FALSE(settings_.file.found);
+  EXPECT_EQ(settings_.file.unread, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "export/set_aside.h"
+#include "platform/line_file.h"
 #include "platform/real_platform.h"
 #include "tests/win/win_test_support.h"
 
@@ -68,6 +69,33 @@ TEST(WinAppendToFile, CreatesThenAppendsAndRefusesWhatIsNoFile) {
   EXPECT_FALSE(Real().AppendToFile(path, "drei\r\n"));
   CloseHandle(held);
   EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(path))), "eins\r\nzwei\r\n");
+}
+
+// The record's lines: a header for a new or empty file, a line cut short ended first; refused,
+// with nothing written, for a file held against writing (as a spreadsheet holds a CSV it shows),
+// a read-only file, a folder.
+TEST(WinAppendLines, EndsACutLineAndRefusesAHeldOrReadOnlyFile) {
+  TempFolder temp;
+  const std::string path = temp.Text("Protokoll.csv");
+  const auto read = [&] { return testing::ReadFile(std::filesystem::path(Widen(path))); };
+  EXPECT_TRUE(AppendLines(path, "Kopf\r\n", "eins\r\n"));
+  EXPECT_TRUE(AppendLines(path, "Kopf\r\n", "zwei\r\n"));
+  EXPECT_EQ(read(), "Kopf\r\neins\r\nzwei\r\n");
+  temp.Write("Protokoll.csv", "Kopf\r\nabgeschn");
+  EXPECT_TRUE(AppendLines(path, "Kopf\r\n", "drei\r\n"));
+  EXPECT_EQ(read(), "Kopf\r\nabgeschn\r\ndrei\r\n");
+
+  HANDLE held = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(AppendLines(path, "Kopf\r\n", "vier\r\n"));
+  CloseHandle(held);
+  ASSERT_TRUE(SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(AppendLines(path, "Kopf\r\n", "vier\r\n"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(path).c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(read(), "Kopf\r\nabgeschn\r\ndrei\r\n");
+  CreateDirectoryW(Widen(temp.Text("Ordner.csv")).c_str(), nullptr);
+  EXPECT_FALSE(AppendLines(temp.Text("Ordner.csv"), "Kopf\r\n", "x\r\n"));
 }
 
 // An old picture moved aside: never onto a name that is taken, and hidden once it is there.

@@ -7,7 +7,8 @@ gtest_discover_tests(quendal_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
                      PROPERTIES LABELS wine-unit)
 
 # The Windows layer: platform bodies on real files and the COM transport.
-add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
+add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/folder_listing_win_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/platform_win_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
