@@ -613,5 +613,30 @@ TEST(ObjectModelTest, ExitAtCallStopsBeforeTheCall) {
   EXPECT_EQ(f.Events().size(), lines);
 }
 
+// What a macro reads of the application and walks with For Each: Name a text, Visible read
+// back as written, and each collection's _NewEnum (-4, a get) a new reference to the collection,
+// whose items are read through it; as a method alone it is refused like any get.
+TEST(ObjectModelTest, NameVisibleAndEachCollectionsEnumerator) {
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  EXPECT_EQ(f.Get(app, 63).value, Value::Text("cad-standin"));
+  EXPECT_EQ(f.Get(app, 59).value, Value::Bool(false));
+  EXPECT_EQ(f.Put(app, 59, Value::Bool(true)).error, host::kOk);
+  EXPECT_EQ(f.Get(app, 59).value, Value::Bool(true));
+
+  const ObjectId sets = f.GetObject(f.ActiveDocument(), 52);
+  const Reply each = f.Get(sets, -4);
+  ASSERT_EQ(each.error, host::kOk);
+  ASSERT_EQ(each.value.type, ValueType::kObject);
+  EXPECT_NE(each.value.object, sets);
+  EXPECT_EQ(f.Get(each.value.object, 1).value, f.Get(sets, 1).value);
+  const ObjectId first = f.GetObject(each.value.object, 0, {Value::I4(1)});
+  EXPECT_EQ(f.Get(first, contract::kPosixByNameBase + contract::member::by_name::kPropertySetName).value,
+            Value::Text("Custom"));
+  EXPECT_EQ(f.model().Invoke(sets, -4, flags::kCall, {}).error, kMemberNotFound);
+  EXPECT_EQ(f.Get(f.GetObject(f.ActiveDocument(), 48), -4).error, host::kOk);
+  EXPECT_EQ(f.Get(f.ActiveDocument(), -4).error, kMemberNotFound);  // a document is no collection
+}
+
 }  // namespace
 }  // namespace quendal::standin::testing
