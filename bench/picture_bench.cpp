@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "standin/drawing_sheet.h"
+#include "standin/dxf_writer.h"
+#include "standin/model_export.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
 #include "standin/scenario.h"
@@ -191,8 +193,30 @@ int main(int argc, char** argv) {
     const Measure step =
         Time(3, [&] { text = StepFileText(s.document, "2026-01-01T00:00:00", document.shape.get()); });
     std::printf(
-        "%-14s read and triangulate %.1f ms (%zu triangles); STEP copy %.1f ms, %.1f MiB peak, %zu bytes\n\n",
+        "%-14s read and triangulate %.1f ms (%zu triangles); STEP copy %.1f ms, %.1f MiB peak, %zu bytes\n",
         s.document, loadMs, mesh.TriangleCount(), step.milliseconds, step.peakKib / 1024.0, text.size());
+    // The other 3D copies, written into the scratch folder.
+    for (const auto& [format, extension] : {std::pair{ModelFormat::kIges, ".igs"}, std::pair{ModelFormat::kStl, ".stl"}}) {
+      const std::string file = scratch + "/copy" + extension;
+      const Measure copy = Time(3, [&] {
+        if (!WriteModelFile(format, file, s.document, document.shape.get(), error))
+          std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
+      });
+      std::error_code ec;
+      std::printf("%-14s %s copy %.1f ms, %.1f MiB peak, %ju bytes\n", s.document, extension + 1, copy.milliseconds,
+                  copy.peakKib / 1024.0, static_cast<std::uintmax_t>(std::filesystem::file_size(file, ec)));
+      std::filesystem::remove(file, ec);
+    }
+    std::printf("\n");
+  }
+  // The sheet-metal cover's flat pattern, as the host writes it per part.
+  Scenario cover;
+  std::string error;
+  if (LoadScenario(samples + "/../Abdeckung.json", cover, error) && !cover.documents.empty() &&
+      cover.documents[0].flatPattern) {
+    std::string dxf;
+    const Measure m = Time(50, [&] { dxf = FlatPatternDxf(&*cover.documents[0].flatPattern); });
+    std::printf("%-14s flat pattern DXF %.3f ms, %zu bytes\n", "Abdeckung.psm", m.milliseconds, dxf.size());
   }
   return 0;
 }

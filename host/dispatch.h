@@ -23,6 +23,12 @@ class HostObject {
   // A put passes the named argument DISPID_PROPERTYPUT where the wire has named arguments.
   // A member that raised an error fails with its number and the host's text (see RaisedError).
   virtual HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
+  // The same, and each argument passed by reference holds the host's value for it after a call
+  // that succeeded (an out-parameter). A transport that carries no values back leaves them as
+  // they were.
+  virtual HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) {
+    return Invoke(member, flags, args, result);
+  }
   // Reads property `member` and turns its value into text by the platform's default conversion
   // (VariantChangeType to VT_BSTR with the user's locale); a null value fails with kTypeMismatch.
   virtual HResult GetAsText(DispId member, std::string& text) = 0;

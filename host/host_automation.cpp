@@ -267,6 +267,96 @@ HostError SaveViewImage(const HostRef& window, const std::string& fileName, doub
       {Value::Text(fileName), Value::R8(width), Value::R8(height), Value::Missing(), Value::R8(resolution)});
 }
 
+namespace {
+
+// The view of a window, used through late-bound dispatch: its camera's members are looked up.
+HostResult<HostRef> GetView(const HostRef& window) { return GetObject(window, member::kWindowView, iid::kView); }
+
+HostResult<HostRef> GetCoordinateSystems(const HostRef& document) {
+  HostResult<DispId> id = LookUp(document, "CoordinateSystems");
+  if (!id.ok()) return {id.error(), nullptr};
+  return GetObject(document, id.value(), iid::kCoordinateSystems);
+}
+
+}  // namespace
+
+HostResult<ViewCamera> GetViewCamera(const HostRef& window) {
+  HostResult<HostRef> view = GetView(window);
+  if (!view.ok()) return {view.error(), {}};
+  HostResult<DispId> get = LookUp(view.value(), "GetCamera");
+  if (!get.ok()) return {get.error(), {}};
+  // Eleven variables of the caller's, by reference: nine doubles, a boolean and a double.
+  std::vector<Value> args;
+  for (int i = 0; i < 11; ++i) {
+    Value v = i == 9 ? Value::Bool(false) : Value::R8(0);
+    v.byRef = true;
+    args.push_back(std::move(v));
+  }
+  Value ignored;
+  if (HResult hr = Checked(view.value()->InvokeByRef(get.value(), kReadOrCall, args, ignored)); hr != kOk)
+    return {hr, {}};
+  ViewCamera camera;
+  for (std::size_t i = 0; i < 11; ++i) {
+    const ValueType wanted = i == 9 ? ValueType::kBool : ValueType::kR8;
+    if (args[i].type != wanted) return {kTypeMismatch, {}};
+  }
+  for (std::size_t i = 0; i < 9; ++i) camera.frame[i] = args[i].r8;
+  camera.perspective = args[9].boolean;
+  camera.scaleOrAngle = args[10].r8;
+  return {kOk, camera};
+}
+
+HResult SetViewCamera(const HostRef& window, const ViewCamera& camera) {
+  HostResult<HostRef> view = GetView(window);
+  if (!view.ok()) return view.error();
+  HostResult<DispId> set = LookUp(view.value(), "SetCamera");
+  if (!set.ok()) return set.error();
+  const std::array<double, 9>& f = camera.frame;
+  return Invoke(view.value(), set.value(), kReadOrCall,
+                {Value::R8(f[0]), Value::R8(f[1]), Value::R8(f[2]), Value::R8(f[3]), Value::R8(f[4]),
+                 Value::R8(f[5]), Value::R8(f[6]), Value::R8(f[7]), Value::R8(f[8]), Value::Bool(camera.perspective),
+                 Value::R8(camera.scaleOrAngle)});
+}
+
+HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document) {
+  HostResult<HostRef> systems = GetCoordinateSystems(document);
+  if (!systems.ok()) return {systems.error(), false};
+  Value v;
+  if (HResult hr = Invoke(systems.value(), member::kCoordinateSystemsVisible, kReadOrCall, {}, v); hr != kOk)
+    return {hr, false};
+  if (v.type != ValueType::kBool) return {kTypeMismatch, false};
+  return {kOk, v.boolean};
+}
+
+HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible) {
+  HostResult<HostRef> systems = GetCoordinateSystems(document);
+  if (!systems.ok()) return systems.error();
+  return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(visible)});
+}
+
+HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document) {
+  HostResult<DispId> id = LookUp(document, "FlatPatternModels");
+  if (!id.ok()) return {id.error(), 0};
+  HostResult<HostRef> flattened = GetDispatchObject(document, id.value());
+  if (!flattened.ok()) return {flattened.error(), 0};
+  HostResult<DispId> count = LookUp(flattened.value(), "Count");
+  if (!count.ok()) return {count.error(), 0};
+  return GetInteger(flattened.value(), count.value());
+}
+
+HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
+  HostResult<DispId> id = LookUp(document, "Models");
+  if (!id.ok()) return id.error();
+  HostResult<HostRef> models = GetDispatchObject(document, id.value());
+  if (!models.ok()) return models.error();
+  HostResult<DispId> save = LookUp(models.value(), "SaveAsFlatDXFEx");
+  if (!save.ok()) return save.error();
+  // The faces, edges and vertices to orient the blank by: none (Nothing), as macros pass them.
+  const Value nothing = Value::Object(nullptr);
+  return Invoke(models.value(), save.value(), kReadOrCall,
+                {Value::Text(fileName), nothing, nothing, nothing, Value::Bool(true)});
+}
+
 HostResult<HostCollection> GetDocuments(const HostRef& application) {
   return AsCollection(GetObject(application, member::kDocuments, iid::kDocuments));
 }

@@ -7,6 +7,7 @@
 // ShowHostNotAnswering and ends the run there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,26 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document);
 [[nodiscard]] HResult CloseDocument(const HostRef& document);
 [[nodiscard]] HostError SaveViewImage(const HostRef& window, const std::string& fileName, double width,
                                       double height, double resolution);
+
+// The camera of a window's view: eye, target and up vector, the perspective flag and the scale
+// or angle, as the view's "GetCamera" fills its eleven by-reference arguments and "SetCamera"
+// takes them back.
+struct ViewCamera {
+  std::array<double, 9> frame{};
+  bool perspective = false;
+  double scaleOrAngle = 0;
+  friend bool operator==(const ViewCamera&, const ViewCamera&) = default;
+};
+HostResult<ViewCamera> GetViewCamera(const HostRef& window);
+[[nodiscard]] HResult SetViewCamera(const HostRef& window, const ViewCamera& camera);
+// Whether the document's coordinate systems are shown, and showing or hiding them.
+HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document);
+[[nodiscard]] HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible);
+
+// A sheet-metal document's flattened models: how many (0 for a part never flattened; a document
+// of another type fails with kUnknownName), and the flat pattern written as DXF to fileName.
+HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document);
+[[nodiscard]] HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
@@ -125,6 +126,23 @@ class RemoteObject final : public HostObject {
   }
 
   HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
+    return Call(member, flags, args, {}, result);
+  }
+
+  HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
+    return Call(member, flags, args, args, result);
+  }
+
+  HResult GetAsText(DispId member, std::string& text) override {
+    Value value;
+    if (HResult hr = Invoke(member, kReadOrCall, {}, value); hr != kOk) return hr;
+    return ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
+  }
+
+ private:
+  // out, when given, is args itself: its by-reference arguments take the values the host sent back.
+  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                 Value& result) {
     result = Value::Empty();
     wire::Request request;
     request.type = wire::RequestType::kInvoke;
@@ -141,17 +159,20 @@ class RemoteObject final : public HostObject {
     HostError error = Send(request, reply);
     // Taken even on failure, so that a reference the host handed out anyway gets released.
     Value value = FromWire(reply.value);
+    std::vector<Value> byRef;
+    for (const wire::Value& w : reply.byRef) byRef.push_back(FromWire(w));
     if (error != kOk) return error;
+    std::size_t next = 0;
+    for (Value& arg : out) {
+      if (!arg.byRef || next >= byRef.size()) continue;
+      arg = std::move(byRef[next++]);
+      arg.byRef = true;
+    }
     result = std::move(value);
     return kOk;
   }
 
-  HResult GetAsText(DispId member, std::string& text) override {
-    Value value;
-    if (HResult hr = Invoke(member, kReadOrCall, {}, value); hr != kOk) return hr;
-    return ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
-  }
-
+ public:
   HResult GetIdOfName(const std::string& name, DispId& id) override {
     wire::Request request;
     request.type = wire::RequestType::kLookUp;
@@ -196,6 +217,11 @@ class RemoteObject final : public HostObject {
   // Only references of this same connection can travel as arguments.
   bool ToWire(const Value& v, wire::Value& w) const {
     w = WithObjectKind<wire::ObjectId>(v);
+    // A null object (Nothing) goes as such.
+    if (v.type == ValueType::kObject && !v.object) {
+      w.object = 0;
+      return true;
+    }
     if (v.type == ValueType::kObject) {
       const auto* remote = dynamic_cast<const RemoteObject*>(v.object.get());
       if (!remote || remote->connection_ != connection_) return false;
@@ -206,7 +232,7 @@ class RemoteObject final : public HostObject {
 
   Value FromWire(const wire::Value& w) const {
     Value v = WithObjectKind<HostRef>(w);
-    if (w.type == ValueType::kObject) v.object = std::make_shared<RemoteObject>(connection_, w.object);
+    if (w.type == ValueType::kObject && w.object != 0) v.object = std::make_shared<RemoteObject>(connection_, w.object);
     return v;
   }
 

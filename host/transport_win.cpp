@@ -62,17 +62,16 @@ class ComObject final : public HostObject {
   IDispatch* dispatch() const { return dispatch_.Get(); }
 
   HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
-    result = Value::Empty();
-    ScopedVariant out;
-    const bool put = flags.Has(InvokeFlags::kPut);
-    HostError error = Call(member, flags, args, put ? nullptr : out.Get());
-    if (error != kOk) return error;
-    return put ? kOk : FromVariant(*out.Get(), result);
+    return InvokeInto(member, flags, args, {}, result);
+  }
+
+  HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
+    return InvokeInto(member, flags, args, args, result);
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
-    HRESULT hr = Call(member, kReadOrCall, {}, value.Get());
+    HRESULT hr = Call(member, kReadOrCall, {}, {}, value.Get());
     if (hr != kOk) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
@@ -108,11 +107,23 @@ class ComObject final : public HostObject {
   }
 
  private:
-  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, VARIANT* result) {
+  // out, when given, is args itself: its by-reference arguments are read back after the call.
+  HostError InvokeInto(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                       Value& result) {
+    result = Value::Empty();
+    ScopedVariant value;
+    const bool put = flags.Has(InvokeFlags::kPut);
+    HostError error = Call(member, flags, args, out, put ? nullptr : value.Get());
+    if (error != kOk) return error;
+    return put ? kOk : FromVariant(*value.Get(), result);
+  }
+
+  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                 VARIANT* result) {
     // DISPPARAMS wants the last argument first.
     const size_t count = args.size();
     std::vector<ScopedVariant> wire(count);
-    std::vector<ScopedBstr> byRefTexts(count);
+    std::vector<ByRefSlot> byRefSlots(count);
     for (size_t i = 0; i < count; ++i) {
       HRESULT hr = ToVariant(
           args[i],
@@ -123,7 +134,7 @@ class ComObject final : public HostObject {
             dispatch = com->dispatch();
             return S_OK;
           },
-          &byRefTexts[i], wire[count - 1 - i]);
+          &byRefSlots[i], wire[count - 1 - i]);
       if (FAILED(hr)) return hr;
     }
     std::vector<VARIANTARG> raw(count);
@@ -150,6 +161,15 @@ class ComObject final : public HostObject {
       raised = RaisedException(hr, exception);
       return raised.number();
     });
+    if (raised != kOk) return raised;
+    // The host's values of the arguments passed by reference, read from where they lived.
+    for (size_t i = 0; i < out.size() && i < count; ++i) {
+      if (!out[i].byRef || out[i].type == ValueType::kObject) continue;
+      Value back;
+      if (FAILED(FromVariant(raw[count - 1 - i], back))) continue;
+      out[i] = std::move(back);
+      out[i].byRef = true;
+    }
     return raised;
   }
 

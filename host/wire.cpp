@@ -18,6 +18,7 @@ enum WireTag : std::uint8_t {
   kTagBstr = 6,
   kTagObject = 7,
   kTagMissing = 8,
+  kTagNullObject = 9,
 };
 
 constexpr std::uint8_t kFlagByRef = 1;
@@ -93,7 +94,13 @@ class Writer {
     out_.append(s);
     return true;
   }
-  bool Val(const Value& v) {
+  // nullObject: whether a null object (id 0) may be written, as an argument may be Nothing.
+  bool Val(const Value& v, bool nullObject = false) {
+    if (nullObject && v.type == ValueType::kObject && v.object == 0) {
+      U8(kTagNullObject);
+      U8(v.byRef ? kFlagByRef : 0);
+      return true;
+    }
     const std::uint8_t tag = TagOf(v.type);
     if (tag == 0xFF) return false;
     U8(tag);
@@ -174,12 +181,17 @@ class Reader {
     pos_ += n;
     return true;
   }
-  bool Val(Value& v, const char* what) {
+  bool Val(Value& v, const char* what, bool nullObject = false) {
     std::uint8_t tag, flags;
     if (!U8(tag, what) || !U8(flags, what)) return false;
     v = Value();
-    if (!TypeOf(tag, v.type)) return Fail(what, "unknown value type");
     if ((flags & ~kFlagByRef) != 0) return Fail(what, "unknown value flags");
+    if (nullObject && tag == kTagNullObject) {
+      v.type = ValueType::kObject;
+      v.byRef = (flags & kFlagByRef) != 0;
+      return true;
+    }
+    if (!TypeOf(tag, v.type)) return Fail(what, "unknown value type");
     v.byRef = (flags & kFlagByRef) != 0;
     switch (v.type) {
       case ValueType::kBool: {
@@ -220,6 +232,7 @@ class Reader {
     if (pos_ != data_.size()) return Fail("message", "trailing bytes");
     return true;
   }
+  bool AtEnd() const { return pos_ == data_.size(); }
   bool Fail(const char* what, const char* why) {
     if (error_.empty()) error_ = std::string(what) + ": " + why;
     return false;
@@ -270,7 +283,7 @@ bool EncodeRequest(const Request& request, std::string& payload) {
       w.U8(request.flags.bits);
       w.U16(static_cast<std::uint16_t>(request.args.size()));
       for (const Value& arg : request.args) {
-        if (!w.Val(arg)) return false;
+        if (!w.Val(arg, true)) return false;
       }
       break;
     case RequestType::kRelease:
@@ -291,6 +304,13 @@ bool EncodeReply(const Reply& reply, std::string& payload) {
     if (!w.Str(reply.description)) return false;
   }
   if (!w.Val(reply.value)) return false;
+  if (!reply.byRef.empty()) {
+    if (reply.byRef.size() > std::numeric_limits<std::uint16_t>::max()) return false;
+    w.U16(static_cast<std::uint16_t>(reply.byRef.size()));
+    for (const Value& v : reply.byRef) {
+      if (!w.Val(v, true)) return false;
+    }
+  }
   return w.Finish(payload);
 }
 
@@ -328,7 +348,7 @@ bool DecodeRequest(std::string_view payload, Request& request, std::string& erro
         // and the vector never grows beyond what the payload holds.
         for (std::uint16_t i = 0; ok && i < count; ++i) {
           out.args.emplace_back();
-          ok = r.Val(out.args.back(), "argument");
+          ok = r.Val(out.args.back(), "argument", true);
         }
         break;
       }
@@ -360,7 +380,17 @@ bool DecodeReply(std::string_view payload, Reply& reply, std::string& error) {
   if (ok && out.error == kException) {
     ok = r.I32(out.scode, "exception number") && r.Str(out.description, "exception description");
   }
-  ok = ok && r.Val(out.value, "value") && r.End();
+  ok = ok && r.Val(out.value, "value");
+  if (ok && !r.AtEnd()) {
+    std::uint16_t count = 0;
+    ok = r.U16(count, "by-reference count");
+    if (ok && count == 0) ok = r.Fail("by-reference count", "0 where the list is left out");
+    for (std::uint16_t i = 0; ok && i < count; ++i) {
+      out.byRef.emplace_back();
+      ok = r.Val(out.byRef.back(), "by-reference value", true);
+    }
+  }
+  ok = ok && r.End();
   if (!ok) {
     error = r.error();
     return false;

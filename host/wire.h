@@ -12,10 +12,13 @@
 // A reply payload is the type byte 0x80, the i32 error number, for DISP_E_EXCEPTION the i32 number
 // the failing member raised (EXCEPINFO's scode) and str its description, and one value. A failed reply's
 // value is empty, an object the host handed out anyway, or for DISP_E_TYPEMISMATCH of an argument
-// the i4 position of that argument (from 0, natural order).
+// the i4 position of that argument (from 0, natural order). A call that had arguments by
+// reference is answered with their values after the call as well: u16 count, then the values,
+// one for each argument passed by reference, in natural order (absent when there are none).
 // A value is a type byte, a flags byte (bit 0: by reference) and the type's payload:
 // bool u8 0|1, i2 16-bit, i4 32-bit, r8 IEEE double bits, bstr/str u32 length + bytes,
-// object u32 id (never 0); empty, null and missing carry nothing. All integers little-endian.
+// object u32 id (never 0); empty, null and missing carry nothing; a null object (Nothing, only as
+// an argument) has a type of its own and carries nothing. All integers little-endian.
 //
 // This file is portable and free of I/O; both ends do their own socket work around it.
 #pragma once
@@ -60,10 +63,12 @@ struct Request {
 
 struct Reply {
   Reply() = default;
-  Reply(HResult e, Value v) : error(e), value(std::move(v)) {}
+  Reply(HResult e, Value v, std::vector<Value> b = {}) : error(e), value(std::move(v)), byRef(std::move(b)) {}
 
   HResult error = kOk;
   Value value;
+  // The by-reference arguments' values after the call, in natural order.
+  std::vector<Value> byRef;
   // For error DISP_E_EXCEPTION: what the failing member raised, as EXCEPINFO carries it.
   HResult scode = kOk;
   std::string description;

@@ -8,7 +8,7 @@ set -euo pipefail
 native=(cmake g++ make pkg-config nlohmann-json3-dev libjpeg62-turbo-dev libpng-dev libjpeg-turbo-progs locales
         googletest libgtest-dev libbenchmark-dev
         libocct-foundation-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev libtbb-dev
-        libcairo2-dev fonts-dejavu-core poppler-utils)
+        libcairo2-dev fonts-dejavu-core poppler-utils python3-ezdxf admesh)
 full=("${native[@]}" g++-mingw-w64-x86-64 wine64 clang-14 libclang-rt-14-dev)
 
 want=("${full[@]}")

@@ -29,8 +29,10 @@ enum class ObjectKind : std::uint8_t {
   kCoordinateSystems,
   kOccurrences,
   kOccurrence,
+  kModels,
+  kFlatPatternModels,
 };
-inline constexpr std::size_t kObjectKinds = 12;
+inline constexpr std::size_t kObjectKinds = 14;
 
 // How a member is declared: a property read, a property write or a method.
 enum class MemberKind : std::uint8_t { kGet, kPut, kCall };
@@ -52,6 +54,8 @@ inline constexpr const char* kInterfaces[kObjectKinds] = {
     // The program never queries for these two; the ids are the stand-in's own.
     "{A561654B-C827-49EA-BBB0-42A2EF908335}",  // occurrences
     "{D97B1903-3326-4654-8B52-9ED6FE0CA911}",  // occurrence
+    "{6C1F3A52-8E0B-4D57-9A41-3B2E7C90D415}",  // models
+    "{B3E84D19-2F6A-4C08-8D73-51A9E6F2C027}",  // flat pattern models
 };
 inline const char* InterfaceOf(ObjectKind kind) { return kInterfaces[static_cast<std::size_t>(kind)]; }
 
@@ -104,6 +108,12 @@ inline constexpr DispId kOccurrencesCount = 5;
 inline constexpr DispId kPropertySetName = 6;
 inline constexpr DispId kOccurrenceName = 7;
 inline constexpr DispId kOccurrenceFileName = 8;
+inline constexpr DispId kFlatPatternModels = 9;
+inline constexpr DispId kModels = 10;
+inline constexpr DispId kFlatPatternModelsCount = 11;
+inline constexpr DispId kSaveAsFlatDxf = 12;
+inline constexpr DispId kGetCamera = 13;
+inline constexpr DispId kSetCamera = 14;
 }  // namespace by_name
 inline constexpr char kCoordinateSystemsName[] = "CoordinateSystems";
 inline constexpr char kOccurrencesName[] = "Occurrences";
@@ -117,7 +127,9 @@ inline constexpr DispId kComByNameBase = 3000;
 inline constexpr DispId kPosixCoordinateSystems = kPosixByNameBase + member::by_name::kCoordinateSystems;
 
 // A parameter's declared type, as a type library declares it; arguments are converted to it.
-enum class ParamType : std::uint8_t { kBool, kI4, kR8, kBstr, kVariant };
+// kR8Ref and kBoolRef are out-parameters: the caller passes its variable by reference and finds
+// the host's value in it after the call.
+enum class ParamType : std::uint8_t { kBool, kI4, kR8, kBstr, kVariant, kR8Ref, kBoolRef };
 
 struct Parameter {
   const char* name;
@@ -154,6 +166,21 @@ inline constexpr Parameter kSaveImage[] = {{"FileName", P::kBstr},
                                            {"Height", P::kR8, true},
                                            {"Style", P::kVariant, true},
                                            {"Resolution", P::kR8, true}};
+// The three objects to orient the blank by are null objects (Nothing) or left out.
+inline constexpr Parameter kSaveAsFlatDxf[] = {{"FileName", P::kBstr},
+                                               {"FaceToOrient", P::kVariant, true},
+                                               {"EdgeToOrient", P::kVariant, true},
+                                               {"VertexToOrient", P::kVariant, true},
+                                               {"UseFlatPattern", P::kBool}};
+// Eye, target and up vector, the perspective flag and the scale or angle.
+inline constexpr Parameter kGetCamera[] = {
+    {"EyeX", P::kR8Ref},    {"EyeY", P::kR8Ref},    {"EyeZ", P::kR8Ref},       {"TargetX", P::kR8Ref},
+    {"TargetY", P::kR8Ref}, {"TargetZ", P::kR8Ref}, {"UpX", P::kR8Ref},        {"UpY", P::kR8Ref},
+    {"UpZ", P::kR8Ref},     {"Perspective", P::kBoolRef}, {"ScaleOrAngle", P::kR8Ref}};
+inline constexpr Parameter kSetCamera[] = {
+    {"EyeX", P::kR8},    {"EyeY", P::kR8},    {"EyeZ", P::kR8},          {"TargetX", P::kR8},
+    {"TargetY", P::kR8}, {"TargetZ", P::kR8}, {"UpX", P::kR8},           {"UpY", P::kR8},
+    {"UpZ", P::kR8},     {"Perspective", P::kBool}, {"ScaleOrAngle", P::kR8}};
 }  // namespace parameters
 
 // Every member of every kind, with its name as a type library names it.
@@ -231,6 +258,22 @@ inline constexpr Member kMembers[] = {
      MemberKind::kGet,
      false,
      {}},
+
+    // Sheet metal: the flattened models and the models that write the blank. A document of
+    // another type has no "FlatPatternModels"; a drawing has no "Models".
+    {ObjectKind::kDocument, "FlatPatternModels", member::by_name::kFlatPatternModels, true, MemberKind::kGet,
+     false, {}},
+    {ObjectKind::kDocument, "Models", member::by_name::kModels, true, MemberKind::kGet, false, {}},
+    {ObjectKind::kFlatPatternModels, "Count", member::by_name::kFlatPatternModelsCount, true, MemberKind::kGet,
+     false, {}},
+    {ObjectKind::kModels, "SaveAsFlatDXFEx", member::by_name::kSaveAsFlatDxf, true, MemberKind::kCall, false,
+     parameters::kSaveAsFlatDxf},
+    // The view's camera, and whether the coordinate systems show.
+    {ObjectKind::kView, "GetCamera", member::by_name::kGetCamera, true, MemberKind::kCall, false,
+     parameters::kGetCamera},
+    {ObjectKind::kView, "SetCamera", member::by_name::kSetCamera, true, MemberKind::kCall, false,
+     parameters::kSetCamera},
+    {ObjectKind::kCoordinateSystems, "Visible", member::kVisible, false, MemberKind::kGet, false, {}},
 
     // Last of each kind's interface, so that the members before keep their places in it.
     {ObjectKind::kDocuments, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},

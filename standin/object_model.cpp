@@ -1,6 +1,7 @@
 #include "standin/object_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,8 +10,11 @@
 #include <utility>
 
 #include "standin/drawing_sheet.h"
+#include "standin/dxf_writer.h"
+#include "standin/model_export.h"
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
+#include "standin/shape.h"
 #include "standin/step_writer.h"
 
 namespace quendal::standin {
@@ -24,6 +28,9 @@ using contract::InterfaceOf;
 using contract::kIDispatch;
 using contract::kIUnknown;
 namespace number = contract::member;
+
+// E_INVALIDARG: an argument the host cannot use.
+constexpr HResult kInvalidArgument = static_cast<HResult>(0x80070057);
 
 constexpr std::uint8_t FlagOf(MemberKind kind) {
   switch (kind) {
@@ -132,6 +139,9 @@ std::string TextFromDouble(double d) {
 bool ChangeType(Value in, contract::ParamType type, Value& out) {
   in.byRef = false;
   using P = contract::ParamType;
+  // An out-parameter's variable comes in with whatever it held, converted like a value.
+  if (type == P::kR8Ref) type = P::kR8;
+  if (type == P::kBoolRef) type = P::kBool;
   if (type == P::kVariant) {
     out = std::move(in);
     return true;
@@ -196,9 +206,15 @@ bool ChangeType(Value in, contract::ParamType type, Value& out) {
       return true;
     }
     case P::kVariant:
+    case P::kR8Ref:
+    case P::kBoolRef:
       break;
   }
   return false;
+}
+
+bool IsOutParameter(contract::ParamType type) {
+  return type == contract::ParamType::kR8Ref || type == contract::ParamType::kBoolRef;
 }
 
 Reply Ok(Value v = Value::Empty()) {
@@ -246,6 +262,8 @@ std::optional<Reply> ConvertArguments(std::span<const contract::Parameter> param
       continue;
     }
     Value v;
+    // An out-parameter needs the caller's variable: a value alone has nowhere to receive it.
+    if (IsOutParameter(parameters[i].type) && !args[i].byRef) return Mismatch(static_cast<std::uint32_t>(i));
     if (!ChangeType(args[i], parameters[i].type, v)) return Mismatch(static_cast<std::uint32_t>(i));
     out.push_back(std::move(v));
   }
@@ -268,6 +286,7 @@ ObjectModel::ObjectModel(Scenario scenario, TraceWriter* trace, std::ostream* di
   for (DocumentSpec& given : scenario.documents) {
     DocumentState state;
     state.open = given.open;
+    state.camera = given.camera;
     state.given = std::move(given);
     if (state.open) openOrder_.push_back(documents_.size());
     documents_.push_back(std::move(state));
@@ -304,6 +323,12 @@ const contract::Member* ObjectModel::MemberOf(const Node& node, DispId member) c
   if (m && node.kind == ObjectKind::kDocument && m->byName && m->number == number::by_name::kOccurrences &&
       !documents_[node.document].given.occurrences) {
     return nullptr;
+  }
+  // Only sheet metal has flattened models; a drawing has no models at all.
+  if (m && node.kind == ObjectKind::kDocument && m->byName) {
+    const std::int32_t type = documents_[node.document].given.type;
+    if (m->number == number::by_name::kFlatPatternModels && !IsSheetMetalType(type)) return nullptr;
+    if (m->number == number::by_name::kModels && type == kDrawingDocumentType) return nullptr;
   }
   return m;
 }
@@ -535,10 +560,21 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   } else {
     r = Dispatch(node, *entry, converted);
   }
+  // A member that writes its out-parameters gives a value for each; the other by-reference
+  // arguments go back as they came.
+  if (r.byRef.empty()) {
+    for (const Value& a : args) {
+      if (a.byRef) r.byRef.push_back(a);
+    }
+  }
   e["error"] = r.Returned();
   if (r.raised) {
     e["scode"] = r.error;
     e["description"] = r.description;
+  }
+  if (r.error == host::kOk && std::any_of(args.begin(), args.end(), [](const Value& a) { return a.byRef; })) {
+    e["byrefOut"] = TraceEvent::array();
+    for (const Value& v : r.byRef) e["byrefOut"].push_back(ValueEvent(v));
   }
   Trace(e);
   return r;
@@ -667,13 +703,22 @@ Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Ar
       if (numbered(number::kView)) return Ok(NewReference({ObjectKind::kView, node.document}));
       break;
     case ObjectKind::kView:
-      if (numbered(number::kSaveImage)) return SaveViewImage(documents_[node.document], args);
-      break;
+      return View(documents_[node.document], member, args);
     case ObjectKind::kCoordinateSystems:
       if (numbered(number::kVisible)) {
-        documents_[node.document].coordinateSystemsVisible = args[0].boolean;
+        DocumentState& d = documents_[node.document];
+        if (member.kind == MemberKind::kGet) {
+          return Ok(Value::Bool(d.coordinateSystemsVisible.value_or(d.given.coordinateSystemsVisible)));
+        }
+        d.coordinateSystemsVisible = args[0].boolean;
         return Ok();
       }
+      break;
+    case ObjectKind::kFlatPatternModels:
+      if (named(by_name::kFlatPatternModelsCount)) return count(documents_[node.document].given.flatPattern ? 1 : 0);
+      break;
+    case ObjectKind::kModels:
+      if (named(by_name::kSaveAsFlatDxf)) return SaveFlatDxf(documents_[node.document], args);
       break;
     case ObjectKind::kOccurrences: {
       const DocumentState& d = documents_[node.document];
@@ -714,6 +759,7 @@ Reply ObjectModel::Application(const contract::Member& member, Args args) {
       return Ok(NewReference({ObjectKind::kDocuments}));
     case number::kCommand:
       commands_.push_back(args[0].i4);
+      TurnActiveView(args[0].i4);
       return Ok();
     case number::kStatusText:
       if (member.kind == MemberKind::kGet) return Ok(Value::Text(statusText_.value_or("")));
@@ -756,7 +802,27 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
   }
-  return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
+  // A file no scenario document names is opened from disk, unless a scenario document that is
+  // not open names it and its file is missing.
+  for (const DocumentState& d : documents_) {
+    if (answersTo(d.given)) {
+      return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
+    }
+  }
+  return OpenFromDisk(name);
+}
+
+Reply ObjectModel::OpenFromDisk(const std::string& name) {
+  if (!IsRegularFile(name)) {
+    return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
+  }
+  DocumentState state;
+  std::string why;
+  if (!LoadDocumentFile(name, state.given, why)) return Fail(host::kFail, "documents 6: " + why);
+  state.camera = state.given.camera;
+  documents_.push_back(std::move(state));
+  openOrder_.push_back(documents_.size() - 1);
+  return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(documents_.size() - 1)}));
 }
 
 Reply ObjectModel::Document(const Node& node, const contract::Member& member, Args args) {
@@ -768,6 +834,10 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     if (member.number == number::by_name::kOccurrences) {
       return Ok(NewReference({ObjectKind::kOccurrences, node.document}));
     }
+    if (member.number == number::by_name::kFlatPatternModels) {
+      return Ok(NewReference({ObjectKind::kFlatPatternModels, node.document}));
+    }
+    if (member.number == number::by_name::kModels) return Ok(NewReference({ObjectKind::kModels, node.document}));
     return Error(kMemberNotFound);
   }
   switch (member.number) {
@@ -859,6 +929,9 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
     if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
     return Ok();
   }
+  if (ext == ".igs" || ext == ".iges" || ext == ".stl") {
+    return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
+  }
   if (ext != ".stp" && ext != ".step") {
     return Fail(host::kInvalidArgument, "document 35: no export format for \"" + name + "\"");
   }
@@ -895,6 +968,146 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
       why);
   if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
   return Ok();
+}
+
+Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format) {
+  const char* what = format == ModelFormat::kStl ? "STL" : "IGES";
+  if (document.given.type == kDrawingDocumentType) {
+    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
+  }
+  if (!CanWriteModel(format)) {
+    return Fail(host::kInvalidArgument, "document 35: \"" + name + "\": this host has no " + what + " translator");
+  }
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
+  }
+  std::string why;
+  const bool written = WriteFileReplacing(
+      name,
+      [&](const std::filesystem::path& temp, std::string& error) {
+        return WriteModelFile(format, temp, LastComponent(document.given.fullName), document.given.shape.get(),
+                              error);
+      },
+      why);
+  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
+  return Ok();
+}
+
+// args: the file name, the three objects to orient the blank by (each missing or a null object),
+// and whether to write the flat pattern.
+Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
+  const std::string& name = args[0].text;
+  if (name.find('\0') != std::string::npos) {
+    return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: the file name holds a NUL character");
+  }
+  for (std::uint32_t i = 1; i <= 3; ++i) {
+    const bool nothing = args[i].type == ValueType::kMissing ||
+                         (args[i].type == ValueType::kObject && args[i].object == 0);
+    if (!nothing) {
+      return Fail(kInvalidArgument, "models SaveAsFlatDXFEx: this host orients the blank by nothing but itself");
+    }
+  }
+  if (!IsSheetMetalType(document.given.type)) {
+    return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + document.given.fullName + "\" is no sheet metal");
+  }
+  if (!args[4].boolean) {
+    return Fail(host::kFail, "models SaveAsFlatDXFEx: this host writes only the flat pattern");
+  }
+  if (LowerExtension(name) != ".dxf") {
+    return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: \"" + name + "\" is no .dxf file");
+  }
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kPathNotFound, "models SaveAsFlatDXFEx: the folder of \"" + name + "\" does not exist");
+  }
+  // A part that was never flattened gives a drawing without entities, and no error.
+  const std::string content = FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr);
+  std::string why;
+  const bool written = WriteFileReplacing(
+      name,
+      [&](const std::filesystem::path& temp, std::string& error) {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) {
+          error = "write failed";
+          return false;
+        }
+        return true;
+      },
+      why);
+  if (!written) return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
+  return Ok();
+}
+
+Reply ObjectModel::View(DocumentState& document, const contract::Member& member, Args args) {
+  namespace by_name = number::by_name;
+  if (!member.byName && member.number == number::kSaveImage) return SaveViewImage(document, args);
+  if (!member.byName) return Error(kMemberNotFound);
+  Camera& c = document.camera;
+  if (member.number == by_name::kGetCamera) {
+    Reply r = Ok();
+    for (double v : c.frame) {
+      r.byRef.push_back(Value::R8(v));
+      r.byRef.back().byRef = true;
+    }
+    r.byRef.push_back(Value::Bool(c.perspective));
+    r.byRef.back().byRef = true;
+    r.byRef.push_back(Value::R8(c.scaleOrAngle));
+    r.byRef.back().byRef = true;
+    return r;
+  }
+  if (member.number == by_name::kSetCamera) {
+    for (std::size_t i = 0; i < 9; ++i) c.frame[i] = args[i].r8;
+    c.perspective = args[9].boolean;
+    c.scaleOrAngle = args[10].r8;
+    return Ok();
+  }
+  return Error(kMemberNotFound);
+}
+
+// 40229 looks at the target from the front, right and above, as the host's pictures do, at the
+// same distance; 40270 puts the target at the middle of the shape's bounds (where the host knows
+// them), the eye at twice the diagonal and the scale to the diagonal. Other commands leave the
+// view alone.
+void ObjectModel::TurnActiveView(std::int32_t command) {
+  constexpr std::int32_t kIsometric = 40229, kFit = 40270;
+  if (!active_ || (command != kIsometric && command != kFit)) return;
+  DocumentState& d = documents_[*active_];
+  std::array<double, 9>& f = d.camera.frame;
+  double sight[3] = {f[0] - f[3], f[1] - f[4], f[2] - f[5]};
+  const double distance = std::max(std::sqrt(sight[0] * sight[0] + sight[1] * sight[1] + sight[2] * sight[2]), 1e-9);
+  if (command == kIsometric) {
+    const double k = distance / std::sqrt(3.0);
+    f[0] = f[3] + k;
+    f[1] = f[4] - k;
+    f[2] = f[5] + k;
+    // Perpendicular to the line of sight, z upwards.
+    const double u = 1 / std::sqrt(6.0);
+    f[6] = -u;
+    f[7] = u;
+    f[8] = 2 * u;
+    return;
+  }
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  if (const Mesh* mesh = MeshOf(d.given.shape.get()); mesh && mesh->NodeCount() > 0) {
+    for (int a = 0; a < 3; ++a) low[a] = high[a] = mesh->points[a];
+    for (std::size_t i = 0; i < mesh->NodeCount(); ++i) {
+      for (int a = 0; a < 3; ++a) {
+        low[a] = std::min(low[a], static_cast<double>(mesh->points[3 * i + a]));
+        high[a] = std::max(high[a], static_cast<double>(mesh->points[3 * i + a]));
+      }
+    }
+  }
+  const double diagonal = std::max(
+      std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                (high[2] - low[2]) * (high[2] - low[2])),
+      1.0);
+  for (int a = 0; a < 3; ++a) {
+    const double middle = (low[a] + high[a]) / 2;
+    f[a] = middle + sight[a] / distance * 2 * diagonal;
+    f[3 + a] = middle;
+  }
+  d.camera.scaleOrAngle = diagonal;
 }
 
 }  // namespace quendal::standin

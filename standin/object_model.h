@@ -17,6 +17,7 @@
 
 #include "host/error_numbers.h"
 #include "host/wire.h"
+#include "standin/model_export.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
 
@@ -50,6 +51,9 @@ struct Reply {
   // A DISP_E_TYPEMISMATCH of an argument that could not be converted to its parameter's type:
   // the argument's position in natural order, from 0 (COM counts it from the last argument).
   std::optional<std::uint32_t> badArgument;
+  // The values of the arguments passed by reference after the call, one for each, in natural
+  // order: what the member wrote into them, else what they held.
+  std::vector<host::wire::Value> byRef;
 
   // The number the client's call returns.
   HResult Returned() const { return raised ? host::kException : error; }
@@ -114,6 +118,10 @@ class ObjectModel {
   std::optional<bool> CoordinateSystemsVisible(std::size_t document) const {
     return documents_.at(document).coordinateSystemsVisible;
   }
+  const Camera& CameraOf(std::size_t document) const { return documents_.at(document).camera; }
+  // Every document the host knows: the scenario's, then those opened from disk.
+  std::size_t DocumentCount() const { return documents_.size(); }
+  const DocumentSpec& DocumentAt(std::size_t document) const { return documents_.at(document).given; }
 
  private:
   struct Node {
@@ -127,7 +135,9 @@ class ObjectModel {
   struct DocumentState {
     DocumentSpec given;
     bool open = true;
+    // The last value put, none before.
     std::optional<bool> coordinateSystemsVisible;
+    Camera camera;
   };
 
   // Only members of the declared kind, with their arguments converted, reach these.
@@ -146,6 +156,12 @@ class ObjectModel {
   bool Busy(const Node& node, std::optional<DispId> member);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
+  Reply SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format);
+  Reply SaveFlatDxf(const DocumentState& document, std::span<const host::wire::Value> args);
+  Reply View(DocumentState& document, const contract::Member& member, std::span<const host::wire::Value> args);
+  // The view commands 40229 (isometric) and 40270 (fit) on the active document's camera.
+  void TurnActiveView(std::int32_t command);
+  Reply OpenFromDisk(const std::string& name);
 
   Reply Route(const host::wire::Request& request);
   // The reference object of the current client, or null.

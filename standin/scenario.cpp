@@ -1,5 +1,6 @@
 #include "standin/scenario.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -15,7 +16,8 @@ using nlohmann::json;
 
 constexpr const char* kKindNames[] = {"application", "documents",         "document",    "propertySets",
                                       "propertySet", "property",          "windows",     "window",
-                                      "view",        "coordinateSystems", "occurrences", "occurrence"};
+                                      "view",        "coordinateSystems", "occurrences", "occurrence",
+                                      "models",      "flatPatternModels"};
 static_assert(std::size(kKindNames) == kObjectKinds);
 
 // Reads one scenario; the first problem found ends it with a message naming its place.
@@ -90,6 +92,9 @@ class Parser {
 
   const std::string& error() const { return error_; }
 
+  // A document's own file: only the keys that describe its content.
+  bool RunDocumentFile(const json& root, DocumentSpec& d) { return ReadDocumentKeys(root, "", d); }
+
  private:
   bool ReadDocument(const json& j, const std::string& where, DocumentSpec& d) {
     if (!j.is_object()) return Fail(where, "must be an object");
@@ -97,6 +102,11 @@ class Parser {
     if (!name) return Fail(where, "\"fullName\" is missing");
     if (!Text(*name, where + ".fullName", d.fullName)) return false;
     if (d.fullName.empty()) return Fail(where + ".fullName", "must not be empty");
+    return ReadDocumentKeys(j, where, d);
+  }
+
+  // The keys a document's own file may hold as well as the scenario.
+  bool ReadDocumentKeys(const json& j, const std::string& where, DocumentSpec& d) {
     if (const json* aliases = Member(j, "aliases")) {
       if (!aliases->is_array()) return Fail(where + ".aliases", "must be an array");
       for (std::size_t i = 0; i < aliases->size(); ++i) {
@@ -145,7 +155,86 @@ class Parser {
         d.propertySets.push_back(std::move(ps));
       }
     }
+    if (const json* flat = Member(j, "flatPattern"); flat && !(flat->is_boolean() && !flat->get<bool>())) {
+      d.flatPattern.emplace();
+      if (!ReadFlatPattern(*flat, where + ".flatPattern", *d.flatPattern)) return false;
+    }
+    if (const json* camera = Member(j, "camera")) {
+      if (!ReadCamera(*camera, where + ".camera", d.camera)) return false;
+    }
+    if (const json* shown = Member(j, "coordinateSystemsVisible")) {
+      if (!Bool(*shown, where + ".coordinateSystemsVisible", d.coordinateSystemsVisible)) return false;
+    }
     return true;
+  }
+
+  bool Number(const json& j, const std::string& where, double& out) {
+    if (!j.is_number()) return Fail(where, "must be a number");
+    out = j.get<double>();
+    if (!std::isfinite(out)) return Fail(where, "must be finite");
+    return true;
+  }
+
+  bool ReadPoint(const json& j, const std::string& where, FlatPattern::Point& p) {
+    if (!j.is_array() || j.size() != 2) return Fail(where, "must be a point [x, y]");
+    return Number(j[0], where + "[0]", p[0]) && Number(j[1], where + "[1]", p[1]);
+  }
+
+  bool ReadFlatPattern(const json& j, const std::string& where, FlatPattern& f) {
+    if (!j.is_object()) return Fail(where, "must be an object or false");
+    const json* outline = Member(j, "outline");
+    if (!outline || !outline->is_array() || outline->size() < 3) {
+      return Fail(where + ".outline", "must be an array of at least three points");
+    }
+    for (std::size_t i = 0; i < outline->size(); ++i) {
+      FlatPattern::Point p;
+      if (!ReadPoint((*outline)[i], where + ".outline[" + std::to_string(i) + "]", p)) return false;
+      f.outline.push_back(p);
+    }
+    if (const json* holes = Member(j, "holes")) {
+      if (!holes->is_array()) return Fail(where + ".holes", "must be an array");
+      for (std::size_t i = 0; i < holes->size(); ++i) {
+        const std::string at = where + ".holes[" + std::to_string(i) + "]";
+        const json& h = (*holes)[i];
+        FlatPattern::Hole hole;
+        if (!h.is_object() || !Member(h, "center") || !Member(h, "radius")) {
+          return Fail(at, "must be {\"center\": [x, y], \"radius\": r}");
+        }
+        if (!ReadPoint(*Member(h, "center"), at + ".center", hole.center)) return false;
+        if (!Number(*Member(h, "radius"), at + ".radius", hole.radius)) return false;
+        if (hole.radius <= 0) return Fail(at + ".radius", "must be greater than 0");
+        f.holes.push_back(hole);
+      }
+    }
+    if (const json* bends = Member(j, "bends")) {
+      if (!bends->is_array()) return Fail(where + ".bends", "must be an array");
+      for (std::size_t i = 0; i < bends->size(); ++i) {
+        const std::string at = where + ".bends[" + std::to_string(i) + "]";
+        const json& b = (*bends)[i];
+        if (!b.is_array() || b.size() != 2) return Fail(at, "must be a line [[x, y], [x, y]]");
+        std::array<FlatPattern::Point, 2> line;
+        if (!ReadPoint(b[0], at + "[0]", line[0]) || !ReadPoint(b[1], at + "[1]", line[1])) return false;
+        f.bends.push_back(line);
+      }
+    }
+    return true;
+  }
+
+  // Eleven values: nine numbers, the perspective flag (true/false, or a number: not 0 is true),
+  // and the scale or angle.
+  bool ReadCamera(const json& j, const std::string& where, Camera& c) {
+    if (!j.is_array() || j.size() != 11) return Fail(where, "must be an array of eleven values");
+    for (std::size_t i = 0; i < 9; ++i) {
+      if (!Number(j[i], where + "[" + std::to_string(i) + "]", c.frame[i])) return false;
+    }
+    if (j[9].is_boolean()) {
+      c.perspective = j[9].get<bool>();
+    } else {
+      double flag = 0;
+      if (!Number(j[9], where + "[9]", flag)) return false;
+      c.perspective = flag != 0;
+    }
+    return Number(j[10], where + "[10]", c.scaleOrAngle);
   }
 
   // Under "integerType": "i2" every number the host answers with that type must fit in it.
@@ -453,6 +542,66 @@ bool ParseScenario(std::string_view text, Scenario& scenario, std::string& error
   return true;
 }
 
+namespace {
+
+// Reads the shape of a document whose "geometry" names a file relative to folder.
+bool LoadShape(const std::filesystem::path& folder, DocumentSpec& d, std::string& error) {
+  if (d.geometry.empty()) return true;
+  const std::u8string resolved = (folder / PathFromUtf8(d.geometry)).lexically_normal().u8string();
+  const std::string file(resolved.begin(), resolved.end());
+  std::string problem;
+  d.shape = ReadShapeFile(file, problem);
+  if (!d.shape) {
+    error = file + ": " + problem;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> DocumentTypeOfFile(const std::string& fileName) {
+  const std::string ext = LowerExtension(fileName);
+  if (ext == ".par") return 1;
+  if (ext == ".dft") return 2;
+  if (ext == ".asm") return 3;
+  if (ext == ".psm") return 4;
+  return std::nullopt;
+}
+
+bool LoadDocumentFile(const std::string& fullName, DocumentSpec& document, std::string& error) {
+  const std::optional<std::int32_t> type = DocumentTypeOfFile(fullName);
+  if (!type) {
+    error = "no document type for the extension of \"" + fullName + "\"";
+    return false;
+  }
+  std::string text;
+  if (!ReadWholeFile(fullName, text)) {
+    error = "\"" + fullName + "\" cannot be read";
+    return false;
+  }
+  DocumentSpec d;
+  d.fullName = fullName;
+  d.type = *type;
+  // A file that is no JSON object is a document without properties or shape of its own.
+  json root = json::parse(text, nullptr, false);
+  if (!root.is_discarded() && root.is_object()) {
+    Parser parser;
+    if (!parser.RunDocumentFile(root, d)) {
+      error = "\"" + fullName + "\": " + parser.error();
+      return false;
+    }
+    if (!LoadShape(PathFromUtf8(fullName).parent_path(), d, error)) {
+      error = "\"" + fullName + "\": geometry: " + error;
+      return false;
+    }
+  }
+  d.saved = true;
+  d.open = true;
+  document = std::move(d);
+  return true;
+}
+
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error) {
   std::string text;
   if (!ReadWholeFile(path, text)) {
@@ -465,14 +614,9 @@ bool LoadScenario(const std::string& path, Scenario& scenario, std::string& erro
   }
   const std::filesystem::path folder = PathFromUtf8(path).parent_path();
   for (std::size_t i = 0; i < scenario.documents.size(); ++i) {
-    DocumentSpec& d = scenario.documents[i];
-    if (d.geometry.empty()) continue;
-    const std::u8string resolved = (folder / PathFromUtf8(d.geometry)).lexically_normal().u8string();
-    const std::string file(resolved.begin(), resolved.end());
     std::string problem;
-    d.shape = ReadShapeFile(file, problem);
-    if (!d.shape) {
-      error = path + ": documents[" + std::to_string(i) + "].geometry: " + file + ": " + problem;
+    if (!LoadShape(folder, scenario.documents[i], problem)) {
+      error = path + ": documents[" + std::to_string(i) + "].geometry: " + problem;
       return false;
     }
   }

@@ -2,6 +2,7 @@
 // is told to produce. See standin/README.md for the format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,27 @@ struct PropertySetSpec {
   std::optional<std::int32_t> count;  // reported instead of the list length
 };
 
+// A sheet-metal part's flat blank, in millimetres, as the host's flattened model gives it.
+struct FlatPattern {
+  using Point = std::array<double, 2>;
+  struct Hole {
+    Point center;
+    double radius = 0;
+  };
+  std::vector<Point> outline;  // a closed outline: the last point joins the first
+  std::vector<Hole> holes;
+  std::vector<std::array<Point, 2>> bends;
+};
+
+// The camera of a document's view: eye, target and up vector, the perspective flag and the scale
+// or angle. By default a front view.
+struct Camera {
+  std::array<double, 9> frame{0, 0, 1, 0, 0, 0, 0, 1, 0};
+  bool perspective = false;
+  double scaleOrAngle = 1;
+  friend bool operator==(const Camera&, const Camera&) = default;
+};
+
 struct DocumentSpec {
   std::string fullName;
   // Other names the document can be opened by (as a Windows host finds one file under names
@@ -54,7 +76,14 @@ struct DocumentSpec {
   // named, or when only the text was parsed): the shape the host draws and exports.
   std::string geometry;
   std::shared_ptr<const ModelShape> shape;
+  // A sheet-metal part's blank; none for a part never flattened (and for other types).
+  std::optional<FlatPattern> flatPattern;
+  Camera camera;
+  bool coordinateSystemsVisible = true;
 };
+
+// The sheet-metal document types, whose files end in .psm.
+inline bool IsSheetMetalType(std::int32_t type) { return type == 4 || type == 9; }
 
 // The document type of a drawing, whose picture is a sheet with three views.
 inline constexpr std::int32_t kDrawingDocumentType = 2;
@@ -96,5 +125,15 @@ bool ParseScenario(std::string_view json, Scenario& scenario, std::string& error
 // error starts with the scenario file's name ("s.json: documents[0].geometry: /abs/Teil.brep: is
 // not a readable BREP file").
 bool LoadScenario(const std::string& path, Scenario& scenario, std::string& error);
+
+// The document type a file's extension names (.par 1, .dft 2, .asm 3, .psm 4, in any letter
+// case); none for another extension.
+std::optional<std::int32_t> DocumentTypeOfFile(const std::string& fileName);
+// A document file no scenario names, opened from disk: saved and open, of the type its extension
+// names, with the document keys the file holds when it is a JSON object (propertySets, geometry,
+// occurrences, flatPattern, camera, coordinateSystemsVisible; geometry relative to the file's
+// folder), and none otherwise. Fails for a file that cannot be read, an extension that names no
+// type, and keys that are not as a scenario would have them (error says which).
+bool LoadDocumentFile(const std::string& fullName, DocumentSpec& document, std::string& error);
 
 }  // namespace quendal::standin

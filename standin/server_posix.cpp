@@ -285,6 +285,7 @@ SocketServer::Step SocketServer::ServeRequests(Client& c, ObjectModel& model) {
       answer.description = reply.description;
     }
     answer.value = value;
+    answer.byRef = reply.byRef;
     if (!wire::EncodeReply(answer, out)) {
       // A result the protocol cannot carry (a text beyond a frame) fails that call alone, as a
       // server fails a call whose result it cannot marshal.

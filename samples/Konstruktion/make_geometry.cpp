@@ -6,6 +6,9 @@
 //   Anlage.brep      the two-level assembly: Baugruppe with the bracket placed twice beside it
 //                    (four solids; a screw it also places has no file, so no shape)
 //
+// and writes the cover's flat blank, computed from the same dimensions, into the cover's scenario
+// (Abdeckung.json in the folder above).
+//
 //   build/bin/sample_geometry samples/Konstruktion
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -33,6 +36,9 @@
 #include <TopoDS_Vertex.hxx>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 #include <initializer_list>
@@ -156,10 +162,20 @@ TopoDS_Shape Bend(double length, double y, double z, double r, double t, gp_Dir 
   return cut.Shape();
 }
 
+// The cover's dimensions: sheet t thick bent at an inner radius r to a hat, L long, W wide outside
+// and H high, with lips of lip outwards at the top; round holes in the web and the lips.
+struct CoverSize {
+  double L = 120, W = 70, H = 35, t = 2, r = 2, lip = 12;
+  double webHole = 3, lipHole = 2.5;
+  std::vector<double> webHolesX{12, 108}, lipHolesX{20, 60, 100};
+  double webHoleFromSide = 14;
+};
+const CoverSize kCover;
+
 // The cover: sheet 2 thick bent to a hat, 120 long, 70 wide outside and 35 high, with lips of 12
 // outwards at the top; holes in the lips, slots and holes in the web.
 TopoDS_Shape Cover() {
-  const double L = 120, W = 70, H = 35, t = 2, r = 2, lip = 12;
+  const double L = kCover.L, W = kCover.W, H = kCover.H, t = kCover.t, r = kCover.r, lip = kCover.lip;
   std::vector<TopoDS_Shape> parts = {Box(0, r + t, 0, L, W - r - t, t),           // web
                                      Bend(L, r + t, r + t, r, t, -gp::DY()),      // web to the left side
                                      Box(0, 0, r + t, L, t, H - r - t),           // left side
@@ -171,12 +187,13 @@ TopoDS_Shape Cover() {
                                      Box(0, W + r, H - t, L, W + r + lip, H)};    // right lip
   const TopoDS_Shape sheet = FuseAll(parts);
   std::vector<TopoDS_Shape> holes;
-  for (double x : {12.0, 108.0}) {
-    for (double y : {14.0, W - 14}) holes.push_back(Bar(gp_Pnt(x, y, -1), gp::DZ(), 3, t + 2));
+  const double fromSide = kCover.webHoleFromSide;
+  for (double x : kCover.webHolesX) {
+    for (double y : {fromSide, W - fromSide}) holes.push_back(Bar(gp_Pnt(x, y, -1), gp::DZ(), kCover.webHole, t + 2));
   }
-  for (double x : {20.0, 60.0, 100.0}) {
-    holes.push_back(Bar(gp_Pnt(x, -r - lip / 2, H - t - 1), gp::DZ(), 2.5, t + 2));
-    holes.push_back(Bar(gp_Pnt(x, W + r + lip / 2, H - t - 1), gp::DZ(), 2.5, t + 2));
+  for (double x : kCover.lipHolesX) {
+    holes.push_back(Bar(gp_Pnt(x, -r - lip / 2, H - t - 1), gp::DZ(), kCover.lipHole, t + 2));
+    holes.push_back(Bar(gp_Pnt(x, W + r + lip / 2, H - t - 1), gp::DZ(), kCover.lipHole, t + 2));
   }
   for (double x : {42.0, 60.0, 78.0}) {
     for (TopoDS_Shape& s : Slot(x, W / 2, 30, 3, -1, t + 1)) {
@@ -217,6 +234,65 @@ TopoDS_Shape Plant(const TopoDS_Shape& assembly, const TopoDS_Shape& bracket) {
   return plant;
 }
 
+// The cover unbent: the profile's straight pieces as the shape has them (the lips, the sides and
+// the web between the bends) laid out across the blank, each of the four 90 degree bends taking
+// its bend allowance pi/2 * (r + k * t) with a K-factor of 0.33, and the length along x as it
+// is. The bend lines run through the middle of each bend's zone. The web's slots are not round
+// holes and stay out of the blank.
+nlohmann::json CoverBlank() {
+  const CoverSize& c = kCover;
+  const double k = 0.33;
+  const double allowance = std::numbers::pi / 2 * (c.r + k * c.t);
+  const double side = c.H - 2 * (c.r + c.t), web = c.W - 2 * (c.r + c.t);
+  // Across the blank, from the left lip's edge: lip, bend, side, bend, web, bend, side, bend, lip.
+  const double pieces[] = {c.lip, allowance, side, allowance, web, allowance, side, allowance, c.lip};
+  std::vector<double> starts;
+  double y = 0;
+  for (double piece : pieces) {
+    starts.push_back(y);
+    y += piece;
+  }
+  const double width = y;
+  nlohmann::json blank;
+  blank["holes"] = nlohmann::json::array();
+  blank["bends"] = nlohmann::json::array();
+  const auto round = [](double v) { return std::round(v * 1e6) / 1e6; };
+  // The web starts 2 (r + t) from the outside of the side it meets.
+  const double webStart = starts[4];
+  for (double x : c.webHolesX) {
+    for (double fromLeft : {c.webHoleFromSide, c.W - c.webHoleFromSide}) {
+      blank["holes"].push_back({{"center", {x, round(webStart + fromLeft - (c.r + c.t))}}, {"radius", c.webHole}});
+    }
+  }
+  for (double x : c.lipHolesX) {
+    blank["holes"].push_back({{"center", {x, round(c.lip / 2)}}, {"radius", c.lipHole}});
+    blank["holes"].push_back({{"center", {x, round(width - c.lip / 2)}}, {"radius", c.lipHole}});
+  }
+  for (std::size_t bend : {1u, 3u, 5u, 7u}) {
+    const double at = round(starts[bend] + allowance / 2);
+    blank["bends"].push_back({{0, at}, {c.L, at}});
+  }
+  blank["outline"] = {{0, 0}, {c.L, 0}, {c.L, round(width)}, {0, round(width)}};
+  return blank;
+}
+
+// Puts the blank into the cover's document in its scenario, the rest of the file as it was read.
+void WriteBlank(const std::string& scenario) {
+  std::ifstream in(scenario);
+  if (!in) throw std::runtime_error(scenario + ": cannot be read");
+  std::stringstream text;
+  text << in.rdbuf();
+  // Keys in the order the file has them.
+  nlohmann::ordered_json s = nlohmann::ordered_json::parse(text.str());
+  for (nlohmann::ordered_json& d : s["documents"]) {
+    if (d.value("fullName", "").ends_with("/Abdeckung.psm")) d["flatPattern"] = CoverBlank();
+  }
+  std::ofstream out(scenario, std::ios::trunc);
+  out << s.dump(2) << '\n';
+  if (!out) throw std::runtime_error(scenario + ": cannot be written");
+  std::printf("%s: the cover's flat blank\n", scenario.c_str());
+}
+
 void Write(const TopoDS_Shape& shape, const std::string& file) {
   if (!BRepCheck_Analyzer(shape).IsValid()) throw std::runtime_error(file + ": the shape is not valid");
   if (!BRepTools::Write(shape, file.c_str())) throw std::runtime_error(file + ": cannot be written");
@@ -242,6 +318,7 @@ int main(int argc, char** argv) {
     const TopoDS_Shape assembly = Assembly(bracket, cover);
     Write(assembly, folder + "/Baugruppe.brep");
     Write(Plant(assembly, bracket), folder + "/Anlage.brep");
+    WriteBlank(folder + "/../Abdeckung.json");
   } catch (const Standard_Failure& e) {
     std::fprintf(stderr, "sample_geometry: %s\n", e.GetMessageString());
     return 1;

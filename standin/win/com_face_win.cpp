@@ -133,6 +133,17 @@ struct Held<VT_DISPATCH> {
   using type = IDispatch*;
   static type& In(VARIANT& v) { return V_DISPATCH(&v); }
 };
+// Out-parameters: the caller's variable.
+template <>
+struct Held<VT_R8 | VT_BYREF> {
+  using type = double*;
+  static type& In(VARIANT& v) { return V_R8REF(&v); }
+};
+template <>
+struct Held<VT_BOOL | VT_BYREF> {
+  using type = VARIANT_BOOL*;
+  static type& In(VARIANT& v) { return V_BOOLREF(&v); }
+};
 template <>
 struct Held<VT_UNKNOWN> {
   using type = IUnknown*;
@@ -465,6 +476,17 @@ class ModelDispatch final : public IDispatch {
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
       if (reply.raised) return Raised(reply, exception);
       return reply.error;
+    }
+    // The values of the arguments passed by reference go back into the caller's variables, in
+    // the order the model gives them.
+    std::size_t next = 0;
+    for (const VARIANT* arg : ordered) {
+      if (!arg || !(V_VT(arg) & VT_BYREF)) continue;
+      if (next < reply.byRef.size()) {
+        const HRESULT hr = host::WriteByRef(reply.byRef[next], *const_cast<VARIANT*>(arg));
+        if (FAILED(hr)) return hr;
+      }
+      ++next;
     }
     if (result) {
       host::ScopedVariant out;

@@ -21,6 +21,7 @@ constexpr const wchar_t* kInterfaceNames[kObjectKinds] = {
     L"StandinApplication", L"StandinDocuments",         L"StandinDocument",    L"StandinPropertySets",
     L"StandinPropertySet", L"StandinProperty",          L"StandinWindows",     L"StandinWindow",
     L"StandinView",        L"StandinCoordinateSystems", L"StandinOccurrences", L"StandinOccurrence",
+    L"StandinModels",      L"StandinFlatPatternModels",
 };
 
 // Each member as a dual interface declares it: an HRESULT, the parameters in order, and the
@@ -32,10 +33,20 @@ HRESULT AddMember(ICreateTypeInfo* info, UINT index, const contract::Member& m) 
   std::vector<ELEMDESC> params(m.parameters.size() + (hasResult ? 1 : 0));
   TYPEDESC resultType{};
   resultType.vt = result;
+  // An out-parameter is a pointer to its type, [in, out].
+  std::vector<TYPEDESC> pointed(m.parameters.size());
   for (std::size_t i = 0; i < m.parameters.size(); ++i) {
-    params[i].tdesc.vt = ParameterType(m.parameters[i].type);
-    params[i].paramdesc.wParamFlags =
-        static_cast<USHORT>(PARAMFLAG_FIN | (m.parameters[i].optional ? PARAMFLAG_FOPT : 0));
+    const VARTYPE type = ParameterType(m.parameters[i].type);
+    USHORT flags = static_cast<USHORT>(PARAMFLAG_FIN | (m.parameters[i].optional ? PARAMFLAG_FOPT : 0));
+    if (type & VT_BYREF) {
+      pointed[i].vt = static_cast<VARTYPE>(type & ~VT_BYREF);
+      params[i].tdesc.vt = VT_PTR;
+      params[i].tdesc.lptdesc = &pointed[i];
+      flags |= PARAMFLAG_FOUT;
+    } else {
+      params[i].tdesc.vt = type;
+    }
+    params[i].paramdesc.wParamFlags = flags;
   }
   if (hasResult) {
     ELEMDESC& out = params.back();

@@ -28,6 +28,10 @@ constexpr VARTYPE ParameterType(contract::ParamType type) {
       return VT_R8;
     case contract::ParamType::kBstr:
       return VT_BSTR;
+    case contract::ParamType::kR8Ref:
+      return VT_R8 | VT_BYREF;
+    case contract::ParamType::kBoolRef:
+      return VT_BOOL | VT_BYREF;
     case contract::ParamType::kVariant:
       break;
   }
@@ -45,6 +49,7 @@ constexpr VARTYPE ResultOf(const contract::Member& m) {
   if (name == "Visible") return VT_BOOL;
   if (name == "_NewEnum") return VT_UNKNOWN;
   if (name == "Value") return VT_VARIANT;
+  if (name == "Visible") return VT_BOOL;
   if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" ||
       name == "OccurrenceFileName")
     return VT_BSTR;

@@ -69,8 +69,16 @@ Objects Every(ModelFixture& f) {
 
 TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
   TempDir dir;
-  ModelFixture f(Assembly(dir.path()));
+  // With a sheet-metal part on disk, whose models and flattened models are reached as well.
+  json scenario = Assembly(dir.path());
+  const std::string sheet = dir / "Deckel.psm";
+  WriteFile(sheet, "");
+  scenario["documents"].push_back({{"fullName", sheet}, {"type", 4}, {"open", false}});
+  ModelFixture f(scenario);
   const Objects o = Every(f);
+  const ObjectId sheetMetal = f.GetObject(o.documents, 6, {Value::Text(sheet)});
+  const ObjectId models = f.GetObject(sheetMetal, kBase + by_name::kModels);
+  const ObjectId flattened = f.GetObject(sheetMetal, kBase + by_name::kFlatPatternModels);
   struct Case {
     ObjectId object;
     const char* name;
@@ -109,7 +117,14 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
       {o.windows, "Count", kWindowsCount},
       {o.window, "View", 4},
       {o.view, "SaveAsImage", 37},
+      {o.view, "getcamera", kBase + by_name::kGetCamera},
+      {o.view, "SetCamera", kBase + by_name::kSetCamera},
       {o.systems, "Visible", 7},
+      {o.systems, "VISIBLE", 7},  // its put and its get
+      {sheetMetal, "FlatPatternModels", kBase + by_name::kFlatPatternModels},
+      {sheetMetal, "models", kBase + by_name::kModels},
+      {flattened, "Count", kBase + by_name::kFlatPatternModelsCount},
+      {models, "SaveAsFlatDxfEx", kBase + by_name::kSaveAsFlatDxf},
       {o.occurrences, "Item", 0},
       {o.occurrences, "Count", kOccurrencesCount},
       {o.occurrence, "Name", kOccurrenceName},
@@ -131,6 +146,7 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
                                                                                   {o.windows, "Name"},
                                                                                   {o.property, "Item"},
                                                                                   {o.document, "Occurrence"},
+                                                                                  {o.document, "FlatPatternModels"},
                                                                                   {o.view, ""}}) {
     EXPECT_EQ(f.model().LookUp(object, name).error, host::kUnknownName) << name;
   }

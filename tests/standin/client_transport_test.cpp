@@ -599,12 +599,19 @@ TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
   // A reference that did not come from this transport: the same model's application, in this process.
   quendal::testing::InProcessHost elsewhere(Halter());
-  for (const HostRef& object : {HostRef(), elsewhere.Application()}) {
-    const h::Value args[] = {h::Value::Text("x"), h::Value::Object(object)};
+  {
+    const h::Value args[] = {h::Value::Text("x"), h::Value::Object(elsewhere.Application())};
     h::Value result;
     EXPECT_EQ(app->Invoke(46, h::kPropertyPut, args, result), h::kTypeMismatch);
   }
-  EXPECT_EQ(host.files().Trace().size(), 1u);  // nothing was sent for either
+  EXPECT_EQ(host.files().Trace().size(), 1u);  // nothing was sent for it
+  // A null reference is Nothing, which any client may pass: it goes as such.
+  const h::Value args[] = {h::Value::Object(HostRef())};
+  h::Value result;
+  EXPECT_EQ(app->Invoke(46, h::kPropertyPut, args, result), h::kTypeMismatch);
+  const std::vector<json> trace = host.files().Trace();
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_EQ(trace[1]["args"], json::parse(R"([{"type": "object", "value": 0}])"));
 }
 
 }  // namespace

@@ -496,7 +496,8 @@ TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
   ModelFixture f(OneDocument("/abs/Halter.par"));
   const ObjectId doc = f.ActiveDocument();
   for (const std::string& name :
-       {dir / "Kopie.igs", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp",
+       {dir / "Kopie.x_t", dir / "Kopie.jt", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp",
+        dir / "fehlt/Kopie.igs", dir / "fehlt/Kopie.stl",
         dir / "victim.txt" + std::string("\0.stp", 5), dir / "Kopie.stp" + std::string("\0", 1)}) {
     EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).Returned(), host::kException) << name;
   }

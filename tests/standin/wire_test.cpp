@@ -130,6 +130,39 @@ TEST(WireTest, AnExceptionCarriesItsNumberAndText) {
   EXPECT_EQ(payload, std::string("\x80\x0b\0\x02\x80\x04\0\x01\0\0\0", 11));
 }
 
+TEST(WireTest, ByReferenceValuesComeBackAndNothingGoesAsAnArgument) {
+  // The values of the arguments passed by reference follow the result; a reply without them has
+  // the bytes it always had.
+  const Reply reply{kOk, Value::Empty(), {ByRef(Value::R8(2.5)), ByRef(Value::Bool(true))}};
+  std::string payload, error;
+  ASSERT_TRUE(EncodeReply(reply, payload));
+  EXPECT_EQ(payload, std::string("\x80\0\0\0\0"
+                                 "\0\0"
+                                 "\x02\0"
+                                 "\x05\x01\0\0\0\0\0\0\x04\x40"
+                                 "\x02\x01\x01",
+                                 22));
+  Reply decoded;
+  ASSERT_TRUE(DecodeReply(payload, decoded, error)) << error;
+  EXPECT_EQ(decoded.byRef, reply.byRef);
+  EXPECT_FALSE(DecodeReply(std::string("\x80\0\0\0\0\0\0\0\0", 9), decoded, error));
+  EXPECT_EQ(error, "by-reference count: 0 where the list is left out");
+  EXPECT_FALSE(DecodeReply(std::string("\x80\0\0\0\0\0\0\x01\0", 9), decoded, error));
+  EXPECT_EQ(error, "by-reference value: truncated");
+
+  // A null object (Nothing) is an argument of its own type; a reply never hands one out.
+  Request invoke;
+  invoke.type = RequestType::kInvoke;
+  invoke.object = 1;
+  invoke.args = {Value::Object(0), Value::Object(7)};
+  ASSERT_TRUE(EncodeRequest(invoke, payload));
+  EXPECT_EQ(payload, std::string("\x03\x01\0\0\0\0\0\0\0\x03\x02\0\x09\0\x07\0\x07\0\0\0", 20));
+  Request back;
+  ASSERT_TRUE(DecodeRequest(payload, back, error)) << error;
+  EXPECT_EQ(back.args, invoke.args);
+  EXPECT_FALSE(DecodeReply(std::string("\x80\0\0\0\0\x09\0", 7), decoded, error));
+}
+
 TEST(WireTest, TheEncodingIsFixed) {
   // Both ends may be built apart (the COM face, older binaries): pin the bytes.
   Request invoke;
@@ -201,7 +234,7 @@ TEST(WireTest, MalformedMessagesSayWhatIsWrong) {
       {std::string("\x03\x01\0\0\0\0\0\0\0\x08\0\0", 12), "invoke flags: unknown"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\0\0\0", 12), "invoke flags: unknown"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\xff\xff", 12), "argument: truncated"},
-      {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x09\0", 14), "argument: unknown value type"},
+      {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x0a\0", 14), "argument: unknown value type"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x00\x02", 14), "argument: unknown value flags"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x02\0\x02", 15), "argument: boolean neither 0 nor 1"},
       {std::string("\x03\x01\0\0\0\0\0\0\0\x02\x01\0\x07\0\0\0\0\0", 18), "argument: object id 0"},

@@ -12,11 +12,21 @@ add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/folder_listing_win_te
                                  ${CMAKE_CURRENT_LIST_DIR}/transport_com_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/com_face_arguments_test.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/com_face_arguments_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/camera_transport_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main)
+find_package(nlohmann_json REQUIRED)
+target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main nlohmann_json::nlohmann_json)
+# The camera's test starts cad-standin.exe beside it.
+add_dependencies(quendal_win_tests cad-standin)
 gtest_discover_tests(quendal_win_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     TEST_FILTER "-WinUserLocale.*" PROPERTIES LABELS wine-win FIXTURES_REQUIRED standin_registered)
+                     TEST_FILTER "-WinUserLocale.*:ComTransportCamera.*" PROPERTIES LABELS wine-win
+                     FIXTURES_REQUIRED standin_registered)
+# Alone: it starts cad-standin.exe, whose registration in the Running Object Table the tests that
+# register an object of their own there would otherwise meet.
+add_test(NAME ComTransportCamera COMMAND quendal_win_tests --gtest_filter=ComTransportCamera.*)
+set_tests_properties(ComTransportCamera PROPERTIES LABELS wine-win FIXTURES_REQUIRED standin_registered RUN_SERIAL TRUE
+                     ENVIRONMENT "LC_ALL=de_DE.UTF-8")
 # Wine takes the user locale from LC_ALL.
 foreach(_locale de_DE en_US)
   add_test(NAME WinUserLocale.${_locale} COMMAND quendal_win_tests --gtest_filter=WinUserLocale.*)

@@ -425,3 +425,67 @@ INSTANTIATE_TEST_SUITE_P(Engines, ScriptManners, ::testing::Values(L"VBScript", 
 
 }  // namespace
 }  // namespace quendal::testing
+
+namespace quendal::testing {
+namespace {
+
+// A designer's macro that reads the camera into its variables (by reference, across the
+// process), turns the view, puts a camera of its own, and reads the coordinate systems; then it
+// writes a flat pattern with Nothing for the objects to orient by.
+TEST(ScriptClientCamera, VariablesPassedByReferenceComeBackWithTheCamera) {
+  TempFolder temp;
+  const std::string folder = temp.Text("Konstruktion");
+  temp.Write("Konstruktion\\Deckel.psm", "sheet");
+  Json scenario = {{"documents",
+                    {{{"fullName", folder + "\\Deckel.psm"},
+                      {"type", 4},
+                      {"camera", {10, -20, 30, 1, 2, 3, 0, 0, 1, true, 4}},
+                      {"coordinateSystemsVisible", false},
+                      {"flatPattern", {{"outline", {{0, 0}, {40, 0}, {40, 30}, {0, 30}}},
+                                       {"holes", {{{"center", {20, 15}}, {"radius", 3}}}},
+                                       {"bends", {{{0, 10}, {40, 10}}}}}}}}},
+                   {"active", 0}};
+  const std::wstring code =
+      L"Dim ex, ey, ez, tx, ty, tz, ux, uy, uz, p, s\n"
+      L"Set doc = App.ActiveDocument\n"
+      L"Set view = doc.Windows.Item(1).View\n"
+      L"view.GetCamera ex, ey, ez, tx, ty, tz, ux, uy, uz, p, s\n"
+      L"Out.Write ex & \" \" & ey & \" \" & ez & \" \" & tx & \" \" & ty & \" \" & tz & \" \" & ux & \" \" & uy & "
+      L"\" \" & uz & \" \" & CInt(p) & \" \" & s\n"
+      L"view.SetCamera 7, 8, 9, 0, 0, 0, 0, 1, 0, False, 2\n"
+      L"view.GetCamera ex, ey, ez, tx, ty, tz, ux, uy, uz, p, s\n"
+      L"Out.Write ex & \" \" & ey & \" \" & ez & \" \" & CInt(p) & \" \" & s\n"
+      L"Out.Write CInt(doc.CoordinateSystems.Visible)\n"
+      L"Out.Write doc.FlatPatternModels.Count\n"
+      L"doc.Models.SaveAsFlatDXFEx doc.Path & \"\\Deckel.dxf\", Nothing, Nothing, Nothing, True\n";
+  std::vector<Json> trace;
+  MacroRun run;
+  {
+    Standin host(temp, scenario);
+    ASSERT_TRUE(host.ready());
+    {
+      const host::ScopedComInitializer com;
+      run = RunMacro(L"VBScript", code);
+    }
+    trace = host.Stop();
+  }
+  EXPECT_EQ(run.hr, S_OK);
+  EXPECT_EQ(run.errors, std::vector<std::string>{});
+  EXPECT_EQ(run.output, (std::vector<std::string>{"10 -20 30 1 2 3 0 0 1 -1 4", "7 8 9 0 2", "0", "1"}));
+  const Json* get = nullptr;
+  for (const Json& line : trace) {
+    if (line.value("name", "") == "GetCamera" && !get) get = &line;
+  }
+  ASSERT_TRUE(get);
+  // A script's variables: VARIANTs by reference, empty before the first call.
+  EXPECT_EQ((*get)["args"][0], Json({{"type", "empty"}, {"byref", true}}));
+  EXPECT_EQ((*get)["byrefOut"][2], Json({{"type", "r8"}, {"value", 30.0}, {"byref", true}}));
+  // The Windows host writes the flat pattern as the other face does.
+  const std::string dxf = ReadAll(temp.path() / L"Konstruktion" / L"Deckel.dxf");
+  EXPECT_NE(dxf.find("AC1015"), std::string::npos);
+  EXPECT_NE(dxf.find("LWPOLYLINE"), std::string::npos);
+  EXPECT_NE(dxf.find("Biegelinien"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quendal::testing
