@@ -7,6 +7,8 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -485,6 +487,10 @@ TEST(ScriptClientCamera, VariablesPassedByReferenceComeBackWithTheCamera) {
   EXPECT_NE(dxf.find("AC1015"), std::string::npos);
   EXPECT_NE(dxf.find("LWPOLYLINE"), std::string::npos);
   EXPECT_NE(dxf.find("Biegelinien"), std::string::npos);
+  // With QUENDAL_DXF_OUT set the file is left there for ezdxf on the Linux side to read.
+  if (const char* out = std::getenv("QUENDAL_DXF_OUT")) {
+    std::ofstream(std::filesystem::path(Widen(out)), std::ios::binary) << dxf;
+  }
 }
 
 }  // namespace
