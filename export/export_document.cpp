@@ -1,6 +1,5 @@
 #include "export/export_document.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "naming/document_extension_table.h"
 #include "naming/output_base.h"
 #include "platform/file_checks.h"
+#include "platform/path_key.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -33,15 +33,15 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
   return processedName.value() != activeName.value();
 }
 
-const std::vector<std::string> kNoneOpen;
+const std::set<std::string> kNoneOpen;
 
 }  // namespace
 
-bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>& openBefore) {
+bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore) {
   const host::HostResult<std::string> name = host::GetFullName(document);
   // A document whose name cannot be read is taken for one of the designer's: it stays open.
   if (!name.ok()) return true;
-  return std::find(openBefore.begin(), openBefore.end(), name.value()) != openBefore.end();
+  return openBefore.count(PathKey(name.value())) > 0;
 }
 
 DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
@@ -51,6 +51,9 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   Platform& platform = CurrentPlatform();
 
   link.processedDocument = nullptr;
+  // A document never saved has a full name without a folder; its file name alone would be
+  // looked for in the current folder and reported missing.
+  if (!path.empty() && !HasFolder(path)) return DocumentOutcome::Failed(Failure::DocumentNotSaved());
   if (!FileExists(path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
 
   mode.Clear();
@@ -73,9 +76,17 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    const bool closeIt = close == ClosePolicy::kUnlessActive
-                             ? IsOtherThanActive(document, link.activeDocument)
-                             : !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
+    bool closeIt = false;
+    switch (close) {
+      case ClosePolicy::kUnlessActive:
+        closeIt = IsOtherThanActive(document, link.activeDocument);
+        break;
+      case ClosePolicy::kUnlessOpenBefore:
+        closeIt = !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
+        break;
+      case ClosePolicy::kNever:
+        break;
+    }
     if (closeIt) mode.Ok(host::CloseDocument(document));
     window = nullptr;
     link.propertySets = nullptr;
@@ -102,6 +113,13 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
       base.value().pdfName
           ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
           : std::nullopt;
+  // One file, one document: a file an earlier document of the run plans is not this one's to
+  // write, whatever the policy says of a file already there.
+  if (options.claims) {
+    std::vector<std::string> planned{picture, step};
+    if (pdf) planned.push_back(*pdf);
+    if (std::optional<Failure> taken = options.claims->Claim(planned, path)) return fail(*taken);
+  }
   // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
   if (!options.preview) {
     SettleLeftCopies(picture);

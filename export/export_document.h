@@ -4,9 +4,11 @@
 
 #include <cassert>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "export/output_claims.h"
 #include "host/host_link.h"
 #include "messages/failure.h"
 #include "messages/messages.h"
@@ -77,12 +79,19 @@ enum class ClosePolicy {
   // One that was not open before the run (a batch): whatever became of it, and whatever name it
   // was opened by, a document the designer had open stays open.
   kUnlessOpenBefore,
+  // None (a batch whose open documents could not all be read: any document may be one of the
+  // designer's, and one closed unsaved costs work where one left open costs memory).
+  kNever,
 };
 
 struct PassOptions {
   ClosePolicy close = ClosePolicy::kUnlessActive;
-  // For kUnlessOpenBefore: the full names the host reported for the documents open before the run.
-  const std::vector<std::string>* openBefore = nullptr;
+  // For kUnlessOpenBefore: the keys (PathKey) of the full names the host reported for the
+  // documents open before the run.
+  const std::set<std::string>* openBefore = nullptr;
+  // The run's claims on output files: a document whose file is claimed for an earlier one fails
+  // before anything of it is requested. Null: a run of one document.
+  OutputClaims* claims = nullptr;
   // Whether a written document's status text is posted (a batch posts its own at the end).
   bool postStatus = true;
   // A preview: the document is opened and named, but nothing is created, deleted or written, and
@@ -90,9 +99,10 @@ struct PassOptions {
   bool preview = false;
 };
 
-// Whether the host names document as one of openBefore, or cannot name it (then it is taken for
-// one of the designer's and stays open).
-bool WasOpenBefore(const host::HostRef& document, const std::vector<std::string>& openBefore);
+// Whether the host names document as one of openBefore (keys of full names, compared as the
+// platform compares paths), or cannot name it (then it is taken for one of the designer's and
+// stays open).
+bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore);
 
 // Exports the document at path. link holds the application and the active document; the pass
 // sets its processed document and property sets for its length and clears both at its end.

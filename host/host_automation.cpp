@@ -218,6 +218,17 @@ HResult SetStatusText(const HostRef& application, const std::string& text) {
   return Invoke(application, member::kStatusBar, kPropertyPut, {Value::Text(text)});
 }
 
+HResult SetLastStatusText(const HostRef& application, const std::string& text) {
+  if (!application) return kPointer;
+  const std::vector<Value> args{Value::Text(text)};
+  Value ignored;
+  const HResult hr = application->Invoke(member::kStatusBar, kPropertyPut, args, ignored);
+  if (IsRejected(hr)) return hr;  // given up: the summary and the record still follow
+  return Checked(hr);
+}
+
+bool IsNotAnswering(HResult error) { return IsRejected(error) && RejectedCallsWaitedOut(); }
+
 HostResult<std::string> GetFullName(const HostRef& document) {
   return GetPathText(document, member::kFullName, kNul);
 }

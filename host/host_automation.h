@@ -23,6 +23,13 @@ HostResult<HostRef> GetActiveDocument(const HostRef& application);
 HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& fullName);
 [[nodiscard]] HResult RunHostCommand(const HostRef& application, std::int32_t command);
 [[nodiscard]] HResult SetStatusText(const HostRef& application, const std::string& text);
+// The status text as the run's last call: a host that turns it away until it is waited out
+// costs only this text (the call fails), not the end of the run; nothing after it needs the host.
+[[nodiscard]] HResult SetLastStatusText(const HostRef& application, const std::string& text);
+// Whether error is a rejection by a host that has been waited out (see RejectedCallsWaitedOut):
+// before the attachment has succeeded the operations return it, and the host runs but does
+// not answer.
+bool IsNotAnswering(HResult error);
 
 // The document's full name, folder and file name. A text holding a NUL fails with kBadPathName,
 // and so does a file name holding a folder separator (\ or /).

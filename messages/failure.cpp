@@ -9,6 +9,10 @@ bool Failure::EndsRun() const {
     case Kind::kFileMissing:
     case Kind::kOpenRefused:
     case Kind::kFilesNotWritten:
+    case Kind::kOutputTaken:
+    case Kind::kPartsUnreadable:
+    case Kind::kAssemblyTooDeep:
+    case Kind::kDocumentUnreadable:
     case Kind::kNoFlatPattern:
     case Kind::kFolderMissing:
       return false;
@@ -35,6 +39,14 @@ Message Failure::ItsMessage() const {
       return FileMissingMessage(detail_);
     case Kind::kOpenRefused:
       return OpenRefusedMessage(detail_);
+    case Kind::kOutputTaken:
+      return OutputTakenMessage(detail_, other_);
+    case Kind::kPartsUnreadable:
+      return PartsUnreadableMessage(detail_);
+    case Kind::kAssemblyTooDeep:
+      return AssemblyTooDeepMessage(detail_);
+    case Kind::kDocumentUnreadable:
+      return DocumentUnreadableMessage(index_, count_);
     case Kind::kNoFlatPattern:
       return NoFlatPatternMessage(detail_);
     case Kind::kFolderMissing:

@@ -22,6 +22,10 @@ class Failure {
     kFileMissing,      // detail: the document's path
     kOpenRefused,      // detail: the document's path
     kFilesNotWritten,  // detail: each file not written, CR LF between them
+    kOutputTaken,      // detail: the file; other: the document it is claimed for
+    kPartsUnreadable,  // detail: the assembly's full name
+    kAssemblyTooDeep,  // detail: the first document left out
+    kDocumentUnreadable,  // index and count: its place in the documents collection
     kNoFlatPattern,    // detail: the sheet-metal document's path
     kFolderMissing,    // detail: the folder a folder scope names
   };
@@ -35,6 +39,21 @@ class Failure {
   static Failure FileMissing(std::string path) { return {Kind::kFileMissing, std::move(path)}; }
   static Failure OpenRefused(std::string path) { return {Kind::kOpenRefused, std::move(path)}; }
   static Failure FilesNotWritten(std::string files) { return {Kind::kFilesNotWritten, std::move(files)}; }
+  static Failure OutputTaken(std::string path, std::string firstDocument) {
+    Failure failure(Kind::kOutputTaken, std::move(path));
+    failure.other_ = std::move(firstDocument);
+    return failure;
+  }
+  static Failure PartsUnreadable(std::string assembly) { return {Kind::kPartsUnreadable, std::move(assembly)}; }
+  static Failure AssemblyTooDeep(std::string firstLeftOut) {
+    return {Kind::kAssemblyTooDeep, std::move(firstLeftOut)};
+  }
+  static Failure DocumentUnreadable(int index, int count) {
+    Failure failure(Kind::kDocumentUnreadable, {});
+    failure.index_ = index;
+    failure.count_ = count;
+    return failure;
+  }
   static Failure NoFlatPattern(std::string path) { return {Kind::kNoFlatPattern, std::move(path)}; }
   static Failure FolderMissing(std::string folder) { return {Kind::kFolderMissing, std::move(folder)}; }
 
@@ -67,6 +86,8 @@ class Failure {
   Failure(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
   Kind kind_;
   std::string detail_;
+  std::string other_;
+  int index_ = 0, count_ = 0;
   std::int32_t cause_ = 0;
   std::string causeText_;
 };

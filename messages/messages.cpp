@@ -159,7 +159,8 @@ void ShowNotExported(int failed, int count, const std::vector<NotExported>& list
                      " Dokumenten" + kCrLf + kCrLf;
   std::string separator;
   for (const NotExported& n : listed) {
-    text += separator + OnOneLine(n.document) + kCrLf + n.reason;
+    // An open document that could not be read has no name to show: its reason says which.
+    text += separator + (n.document.empty() ? std::string() : OnOneLine(n.document) + kCrLf) + n.reason;
     separator = kCrLf;
   }
   const int more = failed - static_cast<int>(listed.size());
@@ -188,11 +189,11 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const Pr
   }
   for (const PreviewDocument& d : listed) {
     if (!text.empty()) text += std::string(kCrLf) + kCrLf;
-    text += OnOneLine(d.document);
     if (!d.reason.empty()) {
-      text += kCrLf + d.reason;
+      text += (d.document.empty() ? std::string() : OnOneLine(d.document) + kCrLf) + d.reason;
       continue;
     }
+    text += OnOneLine(d.document);
     text +=
         std::string(kCrLf) + "Ordner: " + OnOneLine(d.folder) + (d.folderMissing ? " (wird angelegt)" : "");
     for (const PreviewFile& f : d.files) {
@@ -222,6 +223,34 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const Pr
 
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {
   return "Ausdruck gespeichert: " + date + " - " + time + kCrLf + picture;
+}
+
+Message OutputTakenMessage(const std::string& path, const std::string& firstDocument) {
+  return {"Ausgabe doppelt: " + path + " (schon für " + firstDocument + ")", Icon::kCritical, {}};
+}
+
+Message PartsUnreadableMessage(const std::string& assembly) {
+  return {"Teile der Baugruppe nicht lesbar: " + assembly, Icon::kCritical, {}};
+}
+
+Message AssemblyTooDeepMessage(const std::string& firstLeftOut) {
+  return {"Baugruppe tiefer als " + std::to_string(kAssemblyLevels) + " Ebenen, nicht ausgegeben: " + firstLeftOut,
+          Icon::kCritical, {}};
+}
+
+Message DocumentUnreadableMessage(int index, int count) {
+  return {"Dokument " + std::to_string(index) + " von " + std::to_string(count) + " nicht lesbar", Icon::kCritical,
+          {}};
+}
+
+void ShowOpenDocumentsUnreadable() {
+  ShowMessage("Die offenen Dokumente können nicht gelesen werden.", Icon::kExclamation, "Quendal");
+}
+
+std::string NoneExportedStatusText(int count, int leftOut) {
+  std::string text = "Quendal: 0 von " + std::to_string(count) + " Dokumenten ausgegeben";
+  if (leftOut > 0) text += ", " + std::to_string(leftOut) + " ausgelassen";
+  return text;
 }
 
 }  // namespace quendal

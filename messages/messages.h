@@ -117,4 +117,21 @@ inline constexpr int kPreviewListed = 20;
 // The status text posted in the CAD application after both files were written.
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture);
 
+// A batch's listing and its outputs. path: a file a later document of the run would write,
+// claimed already for firstDocument (its full name).
+Message OutputTakenMessage(const std::string& path, const std::string& firstDocument);
+// assembly: the full name of an assembly whose placed documents could not all be read.
+Message PartsUnreadableMessage(const std::string& assembly);
+// How many levels of sub-assemblies a batch follows below the active document.
+inline constexpr int kAssemblyLevels = 64;
+// firstLeftOut: the first document placed deeper than an assembly's levels are followed.
+Message AssemblyTooDeepMessage(const std::string& firstLeftOut);
+// index: the open document's place in the documents collection, count: how many it holds.
+Message DocumentUnreadableMessage(int index, int count);
+// The documents collection of an Offen run cannot be read (the run ends before anything is
+// written).
+void ShowOpenDocumentsUnreadable();
+// A batch's last status text when it wrote no document: leftOut of count were left out.
+std::string NoneExportedStatusText(int count, int leftOut);
+
 }  // namespace quendal

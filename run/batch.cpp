@@ -1,20 +1,19 @@
 #include "run/batch.h"
 
 #include <algorithm>
-#include <set>
+#include <memory>
 
 #include "export/export_document.h"
+#include "export/output_claims.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
 #include "platform/file_checks.h"
+#include "platform/path_key.h"
 #include "platform/platform.h"
 
 namespace quendal {
 namespace {
-
-// Deeper than any real assembly; a file that places itself is caught by the names seen.
-constexpr int kMaxAssemblyDepth = 64;
 
 std::string FileNameOf(const std::string& fullName) {
   const std::string::size_type slash = fullName.find_last_of("\\/");
@@ -26,8 +25,9 @@ std::string FileNameOf(const std::string& fullName) {
 bool IsAssemblyFile(const std::string& fullName) {
   if (fullName.size() < 4) return false;
   std::string extension = fullName.substr(fullName.size() - 4);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return extension == ".asm";
 }
 
@@ -35,32 +35,57 @@ class AssemblyWalk {
  public:
   AssemblyWalk(HostLink& link, BatchDocuments& list) : link_(link), list_(list) {}
 
-  void Add(const std::string& name) {
-    if (seen_.insert(name).second) list_.names.push_back(name);
+  // Adds name as an entry unless its file is listed already; returns whether it was added.
+  bool Add(const std::string& name) {
+    if (!seen_.insert(PathKey(name)).second) return false;
+    list_.entries.push_back({name, std::nullopt, std::nullopt});
+    return true;
   }
 
-  // Adds what document places, in order, each followed by what it places in turn.
-  void Walk(const host::HostRef& document, int depth) {
+  // Adds what document (the entry at index entry) places, in order, each followed by what it
+  // places in turn; depth: the levels of assemblies above document's occurrences.
+  void Walk(const host::HostRef& document, std::size_t entry, int depth) {
     host::HostResult<host::HostCollection> occurrences = host::GetOccurrences(document);
-    if (!occurrences.ok()) return;  // a part, or a document that places nothing
+    if (!occurrences.ok()) {
+      // Only a document without occurrences at all (a part) places nothing; any other failure
+      // leaves out what it places.
+      if (occurrences.error() != host::kUnknownName) PartsUnreadable(entry);
+      return;
+    }
     const host::HostResult<std::int32_t> count = host::GetOccurrenceCount(occurrences.value());
-    if (!count.ok()) return;
+    if (!count.ok()) {
+      PartsUnreadable(entry);
+      return;
+    }
     for (std::int32_t i = 1; i <= count.value(); ++i) {
       std::string name;
       {
         host::HostResult<host::HostRef> occurrence = host::GetOccurrence(occurrences.value(), i);
-        if (!occurrence.ok()) continue;
+        if (!occurrence.ok()) {
+          PartsUnreadable(entry);
+          continue;
+        }
         host::HostResult<std::string> file = host::GetOccurrenceFileName(occurrence.value());
-        if (!file.ok()) continue;
+        if (!file.ok()) {
+          PartsUnreadable(entry);
+          continue;
+        }
         name = std::move(file).value();
       }
-      if (seen_.count(name)) continue;
+      if (seen_.count(PathKey(name))) continue;
+      if (depth >= kAssemblyLevels) {
+        // The first document below the deepest level followed: the rest of this assembly is
+        // left out, and it says so.
+        Fail(entry, Failure::AssemblyTooDeep(name));
+        return;
+      }
       Add(name);
-      if (depth < kMaxAssemblyDepth && IsAssemblyFile(name) && FileExists(name)) {
+      const std::size_t added = list_.entries.size() - 1;
+      if (IsAssemblyFile(name) && FileExists(name)) {
         host::HostResult<host::HostRef> sub = host::OpenDocument(link_.application, name);
-        if (!sub.ok()) continue;
-        Walk(sub.value(), depth + 1);
-        if (!WasOpenBefore(sub.value(), list_.openBefore)) {
+        if (!sub.ok()) continue;  // its own pass tells the refused open
+        Walk(sub.value(), added, depth + 1);
+        if (list_.openComplete && !WasOpenBefore(sub.value(), list_.openBefore)) {
           ErrorMode mode;
           mode.Ok(host::CloseDocument(sub.value()));
         }
@@ -69,6 +94,12 @@ class AssemblyWalk {
   }
 
  private:
+  void Fail(std::size_t entry, Failure failure) {
+    std::optional<Failure>& listing = list_.entries[entry].listing;
+    if (!listing) listing = std::move(failure);
+  }
+  void PartsUnreadable(std::size_t entry) { Fail(entry, Failure::PartsUnreadable(list_.entries[entry].name)); }
+
   HostLink& link_;
   BatchDocuments& list_;
   std::set<std::string> seen_;
@@ -81,55 +112,94 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
 
-  if (host::HostResult<host::HostCollection> documents = host::GetDocuments(link.application); documents.ok()) {
-    if (const host::HostResult<std::int32_t> count = host::GetDocumentCount(documents.value()); count.ok()) {
-      for (std::int32_t i = 1; i <= count.value(); ++i) {
-        host::HostResult<host::HostRef> item = host::GetDocumentItem(documents.value(), i);
-        if (!item.ok()) continue;
-        host::HostResult<std::string> name = host::GetFullName(item.value());
-        if (name.ok()) list.openBefore.push_back(std::move(name).value());
+  // The open documents in collection order; nothing for one that could not be read.
+  std::vector<std::optional<std::string>> open;
+  std::int32_t count = 0;
+  host::HostResult<host::HostCollection> documents = host::GetDocuments(link.application);
+  if (!documents.ok()) {
+    list.collectionUnreadable = true;
+  } else if (const host::HostResult<std::int32_t> n = host::GetDocumentCount(documents.value()); !n.ok()) {
+    list.collectionUnreadable = true;
+  } else {
+    count = n.value();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      std::optional<std::string> name;
+      if (host::HostResult<host::HostRef> item = host::GetDocumentItem(documents.value(), i); item.ok()) {
+        if (host::HostResult<std::string> full = host::GetFullName(item.value()); full.ok()) {
+          name = std::move(full).value();
+        }
       }
+      if (name) list.openBefore.insert(PathKey(*name));
+      open.push_back(std::move(name));
     }
   }
+  list.openComplete = !list.collectionUnreadable && std::find(open.begin(), open.end(), std::nullopt) == open.end();
 
   // The active document was open before the run, whatever the collection said of it: it is
-  // never closed, and a collection that cannot be read leaves it alone in an Offen run.
-  if (std::find(list.openBefore.begin(), list.openBefore.end(), active) == list.openBefore.end()) {
-    list.openBefore.push_back(active);
-  }
+  // never closed.
+  const bool activeListed = list.openBefore.count(PathKey(active)) > 0;
+  list.openBefore.insert(PathKey(active));
   if (scope == Scope::kOpen) {
+    if (list.collectionUnreadable) return list;
     std::set<std::string> seen;
-    for (const std::string& name : list.openBefore) {
-      if (seen.insert(name).second) list.names.push_back(name);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (!open[i]) {
+        list.entries.push_back(
+            {std::string(), Failure::DocumentUnreadable(static_cast<int>(i) + 1, count), std::nullopt});
+      } else if (seen.insert(PathKey(*open[i])).second) {
+        list.entries.push_back({*open[i], std::nullopt, std::nullopt});
+      }
     }
+    // A collection read in full that lacks the active document: it is exported after the others.
+    // One with an unreadable entry may have it there.
+    if (!activeListed && list.openComplete) list.entries.push_back({active, std::nullopt, std::nullopt});
     return list;
   }
   AssemblyWalk walk(link, list);
   walk.Add(active);
-  walk.Walk(link.activeDocument, 0);
+  walk.Walk(link.activeDocument, 0, 0);
   return list;
+}
+
+ClosePolicy BatchClosePolicy(const BatchDocuments& list) {
+  return list.openComplete ? ClosePolicy::kUnlessOpenBefore : ClosePolicy::kNever;
 }
 
 int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   Platform& platform = CurrentPlatform();
   ErrorMode mode;
   const BatchDocuments list = ListDocuments(link, settings.general.scope);
-  const int count = static_cast<int>(list.names.size());
+  if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
+    ShowOpenDocumentsUnreadable();
+    return kExitPassMessage;
+  }
+  const int count = static_cast<int>(list.entries.size());
 
+  OutputClaims claims;
   PassOptions options;
-  options.close = ClosePolicy::kUnlessOpenBefore;
+  options.close = BatchClosePolicy(list);
   options.openBefore = &list.openBefore;
   options.postStatus = false;
+  options.claims = &claims;
 
   int written = 0, leftOut = 0, failed = 0;
   std::vector<NotExported> listed;
   for (int i = 0; i < count; ++i) {
-    const std::string& name = list.names[static_cast<std::size_t>(i)];
-    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name);
-    mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(name))));
-    const DocumentOutcome outcome = ExportDocument(link, settings, name, options);
-    inProgress.reset();
-    record.Add(name, outcome);
+    const BatchEntry& entry = list.entries[static_cast<std::size_t>(i)];
+    DocumentOutcome outcome = DocumentOutcome::LeftOut();
+    if (entry.unreadable) {
+      outcome = DocumentOutcome::Failed(*entry.unreadable);
+    } else {
+      std::unique_ptr<EndRunUndo> inProgress = record.Begin(entry.name);
+      mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(entry.name))));
+      outcome = ExportDocument(link, settings, entry.name, options);
+      inProgress.reset();
+      // Its own files are written; what it places is not all there.
+      if (entry.listing && !outcome.failed()) {
+        outcome = DocumentOutcome::Failed(*entry.listing, {outcome.picture(), outcome.step(), outcome.pdf()});
+      }
+    }
+    record.Add(entry.name, outcome);
     switch (outcome.state()) {
       case DocumentOutcome::State::kWritten:
         ++written;
@@ -140,7 +210,7 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
       case DocumentOutcome::State::kFailed:
         ++failed;
         if (listed.size() < static_cast<std::size_t>(kNotExportedListed)) {
-          listed.push_back({name, outcome.failure().OneLine()});
+          listed.push_back({entry.name, outcome.failure().OneLine()});
         }
         break;
       case DocumentOutcome::State::kPreviewed:
@@ -149,9 +219,11 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   }
 
   const LocalTime now = platform.Now();
-  mode.Ok(host::SetStatusText(
-      link.application,
-      BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written, count, leftOut)));
+  // The run's last call: a host too busy for it costs the status text, never the summary.
+  mode.Ok(host::SetLastStatusText(
+      link.application, written > 0 ? BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written,
+                                                       count, leftOut)
+                                    : NoneExportedStatusText(count, leftOut)));
   if (failed > 0) ShowNotExported(failed, count, listed);
   if (record.failed()) record.TellFailure();
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;

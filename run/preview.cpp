@@ -1,6 +1,7 @@
 #include "run/preview.h"
 
 #include "export/export_document.h"
+#include "export/output_claims.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
 #include "run/batch.h"
@@ -11,24 +12,38 @@ int RunPreview(HostLink& link, const Settings& settings) {
   PassOptions options;
   options.preview = true;
   options.postStatus = false;
+  OutputClaims claims;
   BatchDocuments list;
   if (settings.general.scope == Scope::kDocument) {
     // An unreadable name goes on as the empty text, which the pass reports as a missing file.
-    list.names = {host::GetFullName(link.activeDocument).value_or(std::string())};
+    list.entries = {{host::GetFullName(link.activeDocument).value_or(std::string()), std::nullopt, std::nullopt}};
   } else {
     list = ListDocuments(link, settings.general.scope);
-    options.close = ClosePolicy::kUnlessOpenBefore;
+    if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
+      ShowOpenDocumentsUnreadable();
+      return kExitPassMessage;
+    }
+    options.close = BatchClosePolicy(list);
     options.openBefore = &list.openBefore;
+    options.claims = &claims;
   }
 
   std::vector<PreviewDocument> listed;
-  for (const std::string& name : list.names) {
+  for (const BatchEntry& entry : list.entries) {
     if (listed.size() >= static_cast<std::size_t>(kPreviewListed)) break;
-    const DocumentOutcome outcome = ExportDocument(link, settings, name, options);
     PreviewDocument shown;
-    shown.document = name;
+    shown.document = entry.name;
+    if (entry.unreadable) {
+      shown.reason = entry.unreadable->OneLine();
+      listed.push_back(std::move(shown));
+      continue;
+    }
+    const DocumentOutcome outcome = ExportDocument(link, settings, entry.name, options);
     if (outcome.failed()) {
       shown.reason = outcome.failure().OneLine();
+    } else if (entry.listing) {
+      // The run would write its files and fail all the same: what it places is not all listed.
+      shown.reason = entry.listing->OneLine();
     } else {
       const Plan& plan = outcome.plan();
       shown.folder = plan.folder;
@@ -37,7 +52,7 @@ int RunPreview(HostLink& link, const Settings& settings) {
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.names.size()), listed,
+  ShowPreview(static_cast<int>(list.entries.size()), listed,
               PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }

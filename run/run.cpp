@@ -17,8 +17,13 @@ namespace quendal {
 void AttachHost(HostLink& link) {
   ErrorMode mode;
 
+  // A host that turns the attachment away until it is waited out runs, busy (a dialog open):
+  // telling the designer to start it again would cost a running program's unsaved work. The
+  // interface query of the connection may be turned away as well as the probe.
   link.application = mode.Take(host::ConnectApplication()).value_or(nullptr);
+  if (host::IsNotAnswering(mode.error())) EndRun(ShowHostNotAnswering);
   mode.Ok(host::ProbeApplication(link.application));
+  if (host::IsNotAnswering(mode.error())) EndRun(ShowHostNotAnswering);
   if (mode.error() != host::kOk) {
     ShowHostNotRunning();
     mode.Clear();

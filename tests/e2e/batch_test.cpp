@@ -332,8 +332,8 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
   run = Run(Sample("Offen.json"), Settings("Offen"));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.messages,
-            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Datei nicht "
-            "vorhanden: Teil1.par\n");
+            "exclamation: Quendal\n  Nicht ausgegeben: 1 von 4 Dokumenten\n  \n  Teil1.par\n  Fehler - Datei "
+            "noch NICHT gespeichert!\n");
   for (const char* name : {"Halter_par", "Abdeckung_psm", "Halter_dft"}) {
     EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
   }
@@ -368,28 +368,6 @@ TEST_F(BatchTest, APreviewOfTheSampleAssemblyNamesWhatTheRunWrites) {
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, written);
   EXPECT_EQ(written.size(), 8u);
-}
-
-// A documents collection that cannot be read: the designer's active document is still taken for
-// one that was open before, so it is never closed, and an Offen run exports it alone.
-TEST_F(BatchTest, ACollectionThatCannotBeReadClosesNothingOfTheDesigners) {
-  for (const char* scope : {"Offen", "Baugruppe"}) {
-    SCOPED_TRACE(scope);
-    fs::remove_all(temp_.path() / "K");
-    json rahmen = Doc("K/Rahmen.asm", 3, true);
-    rahmen["occurrences"] = {Full("K/Halter.par")};
-    json scenario = {{"documents", {rahmen, Doc("K/Halter.par", 1, false), Doc("K/Welle.par", 1, true)}},
-                     {"active", 0},
-                     {"faults", {{{"object", "documents"}, {"member", "Count"}}}}};
-    const QuendalRun run = Run(scenario, Settings(scope));
-    EXPECT_EQ(run.status, 0) << run.messages;
-    const bool assembly = std::string(scope) == "Baugruppe";
-    EXPECT_EQ(Closed(),
-              assembly ? std::vector<std::string>{Full("K/Halter.par")} : std::vector<std::string>{});
-    EXPECT_TRUE(fs::exists(Full("K/Bilder/Rahmen_asm.jpg")));
-    EXPECT_EQ(fs::exists(Full("K/Bilder/Halter_par.jpg")), assembly);
-    EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));
-  }
 }
 
 // The batch's calls, kind, flags and documents included, are the ones the Windows run makes.

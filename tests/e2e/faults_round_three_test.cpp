@@ -75,8 +75,9 @@ class DesignersWorkTest : public ::testing::Test {
 };
 
 // A document the designer had open is never closed, by a run or a preview, in any scope, also
-// when the host cannot tell its full name at the moment the close is decided; a document the run
-// opened itself is closed.
+// when the host cannot tell its full name at the moment the close is decided. A document the run
+// opened itself is closed, unless an open document's name could not be read at the start: then
+// any document might be the designer's, and none is closed.
 TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
   struct Case {
     const char* label;
@@ -88,8 +89,9 @@ TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
   const Case cases[] = {
       {"open documents, preview", "Offen", true, false, {}},
       {"open documents", "Offen", false, false, {}},
-      {"assembly, a placed open document without its name", "Baugruppe", false, true, {"K/Deckel.par"}},
-      {"assembly preview, a placed open document without its name", "Baugruppe", true, true, {"K/Deckel.par"}},
+      {"assembly", "Baugruppe", false, false, {"K/Deckel.par"}},
+      {"assembly, a placed open document without its name", "Baugruppe", false, true, {}},
+      {"assembly preview, a placed open document without its name", "Baugruppe", true, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -228,8 +230,8 @@ TEST_F(DesignersWorkTest, APreviewOfTwentyOneDocumentsListsTwentyAndSaysOneMore)
   EXPECT_FALSE(fs::exists(Full("K/Bilder")));
 }
 
-// An occurrence whose file name holds a NUL names no file: it is passed over as unreadable, and
-// the rest of the assembly is written.
+// An occurrence whose file name holds a NUL names no file: it is passed over as unreadable, the
+// rest of the assembly is written, and the assembly says that not all its parts could be read.
 TEST_F(DesignersWorkTest, AnOccurrenceNameHoldingNulIsPassedOver) {
   json rahmen = Doc("K/Rahmen.asm", 3, true);
   rahmen["occurrences"] = {Full("K/Halter.par") + std::string("\0/x", 3), Full("K/Halter.par")};
@@ -237,12 +239,15 @@ TEST_F(DesignersWorkTest, AnOccurrenceNameHoldingNulIsPassedOver) {
                          {"active", 0},
                          {"faults", json::array()}};
   const QuendalRun run = Run(scenario, Settings("Auto=1\r\nUmfang=Baugruppe\r\n"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.messages, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Nicht ausgegeben: 1 von 2 Dokumenten\n  \n  " +
+                              Full("K/Rahmen.asm") + "\n  Teile der Baugruppe nicht lesbar: " +
+                              Full("K/Rahmen.asm") + "\n");
+  EXPECT_TRUE(fs::exists(Full("K/Bilder/Rahmen_asm.jpg")));
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_FALSE(texts.empty());
-  EXPECT_TRUE(texts.back().ends_with("\r\n2 von 2 Dokumenten")) << texts.back();
+  EXPECT_TRUE(texts.back().ends_with("\r\n1 von 2 Dokumenten")) << texts.back();
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST(BusyRunTest, TheRealWaitsAreOneMinuteACallAndTwoARun) {
 }
 
 // Busy for good from call k: that call alone is waited out, nothing after it is sent, and the
-// run ends with the message for a host that does not answer (before the attachment has
-// succeeded, with the one for a host not running). The look-up before the coordinate systems,
-// which a busy host still serves, changes nothing.
+// run ends with the message for a host that does not answer, from the attachment's first call on:
+// a host that turns calls away runs, so it is never told as not running. The look-up before the
+// coordinate systems, which a busy host still serves, changes nothing.
 TEST(BusyRunTest, AHostBusyForGoodFromAnyCallEndsTheRunThere) {
   const std::vector<std::string> typical = TypicalRunCalls("method");
   const int picture = TypicalRunCallNumber("view 37"), step = TypicalRunCallNumber("document 35");
@@ -106,13 +106,9 @@ TEST(BusyRunTest, AHostBusyForGoodFromAnyCallEndsTheRunThere) {
     const BusyRun r = RunBusy({{{"busy", {{"fromCall", k}}}}}, milliseconds(250), milliseconds(0));
     EXPECT_EQ(r.status, kExitEndRun);
     ASSERT_EQ(r.messages.size(), 1u);
-    if (k == 1) {
-      EXPECT_EQ(r.messages[0].caption, "Mirolt, Hinweis");
-    } else {
-      EXPECT_EQ(r.messages[0].text, kNotAnswering);
-      EXPECT_EQ(r.messages[0].icon, Icon::kExclamation);
-      EXPECT_EQ(r.messages[0].caption, "FEHLER in Quendal");
-    }
+    EXPECT_EQ(r.messages[0].text, kNotAnswering);
+    EXPECT_EQ(r.messages[0].icon, Icon::kExclamation);
+    EXPECT_EQ(r.messages[0].caption, "FEHLER in Quendal");
     EXPECT_EQ(r.calls, FirstCalls(static_cast<std::size_t>(k - 1)));
     ASSERT_GE(r.rejected.size(), 2u);
     EXPECT_EQ(r.rejected, std::vector<std::string>(r.rejected.size(), r.rejected[0]))

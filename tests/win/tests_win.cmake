@@ -13,7 +13,8 @@ add_executable(quendal_win_tests ${CMAKE_CURRENT_LIST_DIR}/folder_listing_win_te
                                  ${CMAKE_CURRENT_LIST_DIR}/message_filter_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/dispatch_shapes_test.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/com_face_arguments_test.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/camera_transport_test.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/camera_transport_test.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/path_key_win_test.cpp)
 target_include_directories(quendal_win_tests PRIVATE ${CMAKE_SOURCE_DIR})
 find_package(nlohmann_json REQUIRED)
 target_link_libraries(quendal_win_tests PRIVATE quendal_core standin_com GTest::gtest_main nlohmann_json::nlohmann_json)
