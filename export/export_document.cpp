@@ -52,7 +52,8 @@ Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
   const KindSettings& kind = c.settings.kind;
   return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
     c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
-    return c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
+    return c.window &&
+           c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
   });
 }
 
@@ -203,7 +204,9 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
-  if (mode.error() != host::kOk) return Failure::OpenRefused(path);
+  if (mode.error() != host::kOk) {
+    return Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description());
+  }
   DocumentPlan plan;
   plan.path = path;
   plan.document = link.processedDocument;
@@ -329,6 +332,8 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
 
   DocumentOutcome::Files written;
   std::string notWritten;
+  // The host's refusal of the first file not written is the cause the record gives.
+  host::HostError cause;
   WriteContext context{platform, link, settings, plan, window, mode};
   for (const PlannedFile& file : plan.files) {
     if (file.action == FileAction::kLeaveOut) continue;
@@ -338,13 +343,17 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
     if (done.value()) {
       written.*entry.written = file.path;
     } else if (!file.refusalExpected) {
+      if (notWritten.empty()) cause = mode.error();
       notWritten += (notWritten.empty() ? "" : kCrLf) + file.path;
     }
   }
 
   if (plan.AllLeftOut()) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.
-  if (!notWritten.empty()) return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
+  if (!notWritten.empty()) {
+    return finish(DocumentOutcome::Failed(
+        Failure::FilesNotWritten(notWritten).WithCause(cause.number(), cause.description()), written));
+  }
   if (options.postStatus) {
     // The picture and the sheets written; without them, the 3D copy.
     std::string shown = written.picture;

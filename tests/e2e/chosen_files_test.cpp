@@ -139,7 +139,7 @@ TEST_F(ChosenFilesTest, ADocumentTheListLeavesNothingIsLeftOutAndTheRecordSaysWh
   EXPECT_TRUE(StatusTexts().empty());
   EXPECT_FALSE(std::filesystem::exists(Full("K/Bilder")));
   const std::string record = ReadFile(Full("K/P.csv"));
-  const std::string line = Full("K/Halter.par") + ";ausgelassen;;;;;keine Datei für diesen Dokumenttyp\r\n";
+  const std::string line = Full("K/Halter.par") + ";ausgelassen;;;;;keine Datei für diesen Dokumenttyp;\r\n";
   EXPECT_TRUE(record.ends_with(line)) << record;
 }
 

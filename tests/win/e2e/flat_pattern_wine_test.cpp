@@ -1,7 +1,7 @@
 // A sheet-metal part's flat pattern under Wine: Quendal.exe asks cad-standin.exe through COM
 // (FlatPatternModels.Count, then Models.SaveAsFlatDXFEx with the DXF's name) and the host writes
-// the file. The file is kept at QUENDAL_WINE_DXF for the Linux side, which reads it back with
-// ezdxf (read_flat_pattern.py, the test after this one).
+// the file. With QUENDAL_FLAT_PATTERN_OUT set, the file is copied there for the Linux side, which
+// reads it back with ezdxf (read_flat_pattern.py, the test after this one).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -46,9 +46,11 @@ TEST(WineFlatPattern, TheRequestCarriesTheDxfsNameAndTheHostWritesIt) {
   const std::wstring written = Widen(dxf);
   ASSERT_NE(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
   // For the Linux side: the same file under a name it knows.
-  std::wstring kept = L"Z:" + Widen(QUENDAL_WINE_DXF);
+  wchar_t out[1024];
+  const DWORD n = GetEnvironmentVariableW(L"QUENDAL_FLAT_PATTERN_OUT", out, 1024);
+  if (n == 0 || n >= 1024) return;
+  std::wstring kept(out, n);
   std::replace(kept.begin(), kept.end(), L'/', L'\\');
-  CreateDirectoryW(kept.substr(0, kept.find_last_of(L'\\')).c_str(), nullptr);
   EXPECT_TRUE(CopyFileW(written.c_str(), kept.c_str(), FALSE)) << GetLastError();
 }
 
