@@ -1,8 +1,6 @@
-// Batches against the real cad-standin: a generated assembly of many distinct parts, a chain of
-// sub-assemblies ten levels deep, and a folder of part files the host opens from disk. Host calls
-// and round trips per document, the documents opened, quendal's own processor time per document,
-// and its peak memory, beside the run of one document alone. Pictures are 64 x 64 so the host's
-// drawing does not dominate.
+// A batch over a generated assembly of many distinct parts against the real cad-standin: host
+// calls per document, quendal's own processor time per document, and its peak memory, beside the
+// run of one document alone. Pictures are 64 x 64 so the host's drawing does not dominate.
 //   Run: build/bin/quendal_batch_bench [PARTS]   (default 500; use a Release build)
 #include <malloc.h>
 #include <sys/resource.h>
@@ -27,8 +25,36 @@ struct Measured {
   int lookUps = 0;      // look-ups by name
   int roundTrips = 0;   // dispatch calls, look-ups, interface queries and releases
   int opens = 0;        // calls of the documents collection's Open
-  int documents = 0;    // documents the run exported or tried (progress texts, or 1)
+  int documents = 0;    // documents the run exported or tried
 };
+
+// A sheet-metal part's blank: an outline, two holes, one bend line.
+const nlohmann::json kBlank = {{"outline", {{0, 0}, {120, 0}, {120, 80}, {0, 80}}},
+                               {"holes", {{{"center", {10, 10}}, {"radius", 3}}, {{"center", {110, 10}}, {"radius", 3}}}},
+                               {"bends", {{{0, 40}, {120, 40}}}}};
+
+// The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
+// parts is 0. sheetMetal: the parts are sheet metal with a flat pattern each.
+nlohmann::json Scenario(const fs::path& folder, int parts, bool sheetMetal) {
+  nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
+  nlohmann::json documents = nlohmann::json::array();
+  nlohmann::json occurrences = nlohmann::json::array();
+  for (int i = 1; i <= parts; ++i) {
+    const std::string name = (folder / ("Teil" + std::to_string(i) + (sheetMetal ? ".psm" : ".par"))).string();
+    WriteFile(name, "model");
+    documents.push_back({{"fullName", name}, {"type", sheetMetal ? 4 : 1}, {"open", false}, {"propertySets", sets}});
+    if (sheetMetal) documents.back()["flatPattern"] = kBlank;
+    occurrences.push_back(name);
+  }
+  const std::string top =
+      (folder / (parts > 0 ? "Baugruppe.asm" : sheetMetal ? "Teil.psm" : "Teil.par")).string();
+  WriteFile(top, "model");
+  nlohmann::json active = {{"fullName", top}, {"type", parts > 0 ? 3 : sheetMetal ? 4 : 1}, {"propertySets", sets}};
+  if (parts == 0 && sheetMetal) active["flatPattern"] = kBlank;
+  if (parts > 0) active["occurrences"] = occurrences;
+  documents.insert(documents.begin(), active);
+  return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
+}
 
 nlohmann::json Sets() {
   return {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
@@ -52,12 +78,11 @@ nlohmann::json DeepScenario(const fs::path& folder) {
     documents.push_back(
         {{"fullName", name}, {"type", 3}, {"open", level == 0}, {"propertySets", Sets()}, {"occurrences", occurrences}});
   }
-  return {{"documents", documents}, {"active", kParts},
-          {"faults", nlohmann::json::array()}};
+  return {{"documents", documents}, {"active", kParts}, {"faults", nlohmann::json::array()}};
 }
 
-// A folder of parts files whose JSON gives their properties, in 10 folders, the active part among
-// them as the scenario's only document.
+// Part files whose JSON gives their properties, in 10 folders, beside the active part, the
+// scenario's only document.
 nlohmann::json FolderScenario(const fs::path& folder, int parts) {
   for (int i = 1; i <= parts; ++i) {
     const fs::path sub = folder / ("Gruppe" + std::to_string(i % 10));
@@ -70,33 +95,16 @@ nlohmann::json FolderScenario(const fs::path& folder, int parts) {
   return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
 }
 
-// The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
-// parts is 0.
-nlohmann::json Scenario(const fs::path& folder, int parts) {
-  nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
-  nlohmann::json documents = nlohmann::json::array();
-  nlohmann::json occurrences = nlohmann::json::array();
-  for (int i = 1; i <= parts; ++i) {
-    const std::string name = (folder / ("Teil" + std::to_string(i) + ".par")).string();
-    WriteFile(name, "model");
-    documents.push_back({{"fullName", name}, {"type", 1}, {"open", false}, {"propertySets", sets}});
-    occurrences.push_back(name);
-  }
-  const std::string top = (folder / (parts == 0 ? "Teil.par" : "Baugruppe.asm")).string();
-  WriteFile(top, "model");
-  nlohmann::json active = {{"fullName", top}, {"type", parts == 0 ? 1 : 3}, {"propertySets", sets}};
-  if (parts > 0) active["occurrences"] = occurrences;
-  documents.insert(documents.begin(), active);
-  return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
-}
-
-Measured RunOnce(int parts, const std::string& scope) {
+// general: further keys of [Allgemein]; extra: further sections. Scope Ordner lists a folder of
+// part files; parts below 0 is the deep assembly.
+Measured RunOnce(int parts, const std::string& scope, bool sheetMetal = false, const std::string& general = "",
+                 const std::string& extra = "") {
   TempFolder temp;
   const fs::path models = temp.path() / "Konstruktion";
   fs::create_directories(models);
-  const nlohmann::json scenario = scope == "Ordner"  ? FolderScenario(models, parts)
-                                  : parts < 0        ? DeepScenario(models)
-                                                     : Scenario(models, parts);
+  const nlohmann::json scenario = scope == "Ordner" ? FolderScenario(models, parts)
+                                  : parts < 0       ? DeepScenario(models)
+                                                    : Scenario(models, parts, sheetMetal);
   StandinProcess host(temp.path(), scenario);
   Measured m;
   if (!host.ready()) return m;
@@ -104,11 +112,10 @@ Measured RunOnce(int parts, const std::string& scope) {
   fs::create_directories(program);
   fs::copy_file(QUENDAL_BIN, program / "quendal");
   WriteFile(program / "Torvane.ini", "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=" + scope +
-                                         (scope == "Ordner" ? "\r\nUnterordner=1" : "") +
-                                         "\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
-                                         "Breite=1\r\nHöhe=1\r\nDPI=64\r\n");
-  // The child's peak memory counts what it shares of this process at the fork: the heap the
-  // earlier runs' traces left goes back first.
+                                         "\r\n" + general + "[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
+                                         "Breite=1\r\nHöhe=1\r\nDPI=64\r\n" + extra);
+  // The child's peak counts the pages it was forked with: the traces read before are given back
+  // first, so that each run's peak is the program's own.
   ::malloc_trim(0);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -138,13 +145,13 @@ Measured RunOnce(int parts, const std::string& scope) {
         e["args"][0].value("value", "").starts_with("Quendal: "))
       ++m.documents;
   }
-  if (m.documents == 0) m.documents = 1;
+  if (m.documents == 0) m.documents = 1;  // a run of one document posts no progress
   return m;
 }
 
 void Print(const char* label, const Measured& m) {
   const double n = m.documents > 0 ? m.documents : 1;
-  std::printf("%-30s status %d  documents %4d  opens %4d  host calls/doc %5.1f  round trips/doc %5.1f  "
+  std::printf("%-31s status %d  documents %4d  opens %4d  host calls/doc %5.1f  round trips/doc %5.1f  "
               "look-ups/doc %4.1f  cpu/doc %6.3f ms  peak %6ld KiB\n",
               label, m.status, m.documents, m.opens, m.calls / n, m.roundTrips / n, m.lookUps / n, m.cpuMs / n,
               m.peakKib);
@@ -159,16 +166,27 @@ int main(int argc, char** argv) {
   const Measured single = RunOnce(0, "Dokument");
   const Measured alone = RunOnce(0, "Baugruppe");
   const Measured batch = RunOnce(parts, "Baugruppe");
-  const Measured deep = RunOnce(-1, "Baugruppe");
-  const Measured folder = RunOnce(parts, "Ordner");
   Print("one document (Dokument)", single);
   Print("one part (Baugruppe)", alone);
   Print((std::to_string(parts) + " parts (Baugruppe)").c_str(), batch);
-  Print("10 levels, 110 docs (Baugruppe)", deep);
-  Print((std::to_string(parts) + "+1 files (Ordner)").c_str(), folder);
   std::printf("per document over the single run: %+.1f host calls; peak memory %+ld KiB over one part\n",
               batch.calls / static_cast<double>(batch.documents > 0 ? batch.documents : 1) - single.calls,
               batch.peakKib - alone.peakKib);
-  return single.status == 0 && alone.status == 0 && batch.status == 0 && deep.status == 0 && folder.status == 0 ? 0
-                                                                                                            : 1;
+  // The files chosen: the picture alone costs no 3D copy's request.
+  const Measured pictures = RunOnce(parts, "Baugruppe", false, "Dateien=Bild\r\n");
+  Print((std::to_string(parts) + " parts, Dateien=Bild").c_str(), pictures);
+  // Sheet metal: the flat pattern beside picture and 3D copy, against the same parts without it.
+  const Measured sheets = RunOnce(parts, "Baugruppe", true);
+  const Measured flat = RunOnce(parts, "Baugruppe", true, "", "[DXF]\r\n");
+  Print((std::to_string(parts) + " sheet metal").c_str(), sheets);
+  Print((std::to_string(parts) + " sheet metal with [DXF]").c_str(), flat);
+  const auto perDocument = [](const Measured& m) { return m.calls / static_cast<double>(m.documents > 0 ? m.documents : 1); };
+  std::printf("the flat pattern costs %+.1f host calls per document\n", perDocument(flat) - perDocument(sheets));
+  const Measured deep = RunOnce(-1, "Baugruppe");
+  const Measured folder = RunOnce(parts, "Ordner", false, "Unterordner=1\r\n");
+  Print("10 levels, 110 docs (Baugruppe)", deep);
+  Print((std::to_string(parts) + "+1 files (Ordner)").c_str(), folder);
+  const bool ok = single.status == 0 && alone.status == 0 && batch.status == 0 && pictures.status == 0 &&
+                  sheets.status == 0 && flat.status == 0 && deep.status == 0 && folder.status == 0;
+  return ok ? 0 : 1;
 }

@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
+constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 json Properties(const std::string& project) {
   return {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", project}}}}}};
@@ -159,7 +159,7 @@ TEST_F(FolderScopeTest, EveryFolderBelowWithTheRecord) {
                                                 Full("Projekt/Unter/Gruppe.asm"), Full("Projekt/Unter/Zapfen.par")}));
   const auto line = [&](const std::string& document, const std::string& folder, const std::string& base) {
     return document + ";ausgegeben;" + Full(folder + "/Bilder/" + base + ".jpg") + ";" +
-           Full(folder + "/Bilder/" + base + ".stp") + ";;";
+           Full(folder + "/Bilder/" + base + ".stp") + ";;;;";
   };
   const std::vector<std::string> lines{line(documents[0], "Projekt", "Anker_par_P-18"),
                                        line(documents[1], "Projekt", "b.PSM_P-19"),

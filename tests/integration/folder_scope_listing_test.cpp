@@ -85,7 +85,7 @@ TEST(FolderScopeListingTest, AFolderBelowThatCannotBeReadFailsTheRun) {
   EXPECT_TRUE(fs::exists(temp / "K/Halter_par.jpg"));
   EXPECT_TRUE(fs::exists(temp / "K/Offen/Teil_par.jpg"));
   EXPECT_FALSE(fs::exists(temp / "K/Gesperrt/Teil_par.jpg"));
-  EXPECT_NE(r.record.find(";;Fehler;;;;Ordner nicht vorhanden: " + locked + "\r\n"), std::string::npos)
+  EXPECT_NE(r.record.find(";;Fehler;;;;;Ordner nicht vorhanden: " + locked + ";\r\n"), std::string::npos)
       << r.record;
 }
 
