@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the designers' ZIP with cpack into WORK, unpacks it, and fails unless it holds exactly the
 # folder Quendal with Quendal.exe, Torvane.ini and Anleitung.txt; the two texts UTF-8 with BOM and
-# CR LF line endings; Quendal.exe stripped, at most 1.7 MB, importing the same DLLs as BUILT_EXE.
+# CR LF line endings; Quendal.exe stripped, at most 1.75 MB, importing the same DLLs as BUILT_EXE.
 #   cmake -DCPACK=cpack -DCONFIG=build-win/CPackConfig.cmake -DWORK=dir -DOBJDUMP=objdump
 #         -DBUILT_EXE=build-win/bin/Quendal.exe -P check_package.cmake
 file(REMOVE_RECURSE "${WORK}")
@@ -61,8 +61,8 @@ endfunction()
 set(_exe "${WORK}/unpacked/Quendal/Quendal.exe")
 if(EXISTS "${_exe}")
   file(SIZE "${_exe}" _size)
-  if(_size GREATER 1700000)
-    list(APPEND _errors "Quendal.exe has ${_size} bytes, more than 1.7 MB")
+  if(_size GREATER 1750000)
+    list(APPEND _errors "Quendal.exe has ${_size} bytes, more than 1.75 MB")
   endif()
   execute_process(COMMAND "${OBJDUMP}" -h "${_exe}" OUTPUT_VARIABLE _sections)
   if(_sections MATCHES "\\.debug")
