@@ -201,7 +201,7 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
       inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
-        outcome = DocumentOutcome::Failed(*entry.listing, {outcome.picture(), outcome.step(), outcome.pdf()});
+        outcome = DocumentOutcome::Failed(*entry.listing, outcome.files());
       }
     }
     record.Add(entry.name, outcome, now);
@@ -217,8 +217,6 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
         if (listed.size() < static_cast<std::size_t>(kNotExportedListed)) {
           listed.push_back({entry.name, outcome.failure().OneLine()});
         }
-        break;
-      case DocumentOutcome::State::kPreviewed:
         break;
     }
   }

@@ -39,7 +39,6 @@ std::string ResultWord(const DocumentOutcome& outcome) {
     case DocumentOutcome::State::kLeftOut:
       return "ausgelassen";
     case DocumentOutcome::State::kFailed:
-    case DocumentOutcome::State::kPreviewed:
       break;
   }
   return "Fehler";
@@ -119,14 +118,14 @@ std::string CauseField(const DocumentOutcome& outcome) {
 
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
-  const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
-  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message,
-               CauseField(outcome)});
+  const std::string message = outcome.failed() ? outcome.failure().OneLine() : outcome.note();
+  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(),
+               outcome.dxf(), message, CauseField(outcome)});
 }
 
 std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
                                   const std::string& reason) {
-  return Line({date, time, document, "abgebrochen", "", "", "", reason, ""});
+  return Line({date, time, document, "abgebrochen", "", "", "", "", reason, ""});
 }
 
 std::string RecordFileBeside(char separator, const std::string& path, const LocalTime& now) {
