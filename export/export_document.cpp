@@ -4,6 +4,7 @@
 #include <string>
 
 #include "export/set_aside.h"
+#include "export/view_keeper.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
@@ -70,30 +71,45 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   }
 
   host::HostRef window;
+  // Whether the pass closes the document, decided once: at its end, or before the view commands
+  // when the designer's view is to come back (a document that is closed is not put back).
+  std::optional<bool> closes;
+  auto closesDocument = [&] {
+    if (closes) return *closes;
+    switch (close) {
+      case ClosePolicy::kUnlessActive:
+        closes = IsOtherThanActive(document, link.activeDocument);
+        break;
+      case ClosePolicy::kUnlessOpenBefore:
+        closes = !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
+        break;
+      case ClosePolicy::kNever:
+        closes = false;
+        break;
+    }
+    return *closes;
+  };
+  // The designer's view, when it is to come back: taken before the view commands, given back
+  // after the last request or when a failure ends the pass first.
+  ViewKeeper view;
+  auto withViewNote = [&](DocumentOutcome outcome) {
+    if (view.lost()) outcome.AddNote(ViewNotRestoredNote());
+    return outcome;
+  };
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    bool closeIt = false;
-    switch (close) {
-      case ClosePolicy::kUnlessActive:
-        closeIt = IsOtherThanActive(document, link.activeDocument);
-        break;
-      case ClosePolicy::kUnlessOpenBefore:
-        closeIt = !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
-        break;
-      case ClosePolicy::kNever:
-        break;
-    }
-    if (closeIt) mode.Ok(host::CloseDocument(document));
+    if (closesDocument()) mode.Ok(host::CloseDocument(document));
     window = nullptr;
     link.propertySets = nullptr;
     link.processedDocument = nullptr;
-    return outcome;
+    return withViewNote(std::move(outcome));
   };
   // A failure that ends a run of the active document alone ends it where it is found; in a batch
   // the document is still closed and let go.
   auto fail = [&](const Failure& failure, const DocumentOutcome::Files& written = {}) {
-    if (close == ClosePolicy::kUnlessActive) return DocumentOutcome::Failed(failure, written);
+    view.GiveBack();
+    if (close == ClosePolicy::kUnlessActive) return withViewNote(DocumentOutcome::Failed(failure, written));
     return finish(DocumentOutcome::Failed(failure, written));
   };
 
@@ -152,6 +168,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
 
   // View preparation; a drawing has no model view to prepare.
   if (!drawing) {
+    if (general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(document);
     mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
     mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
     mode.Ok(host::HideCoordinateSystems(document));
@@ -196,6 +213,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
       missed(*pdf);
     }
   }
+
+  view.GiveBack();
 
   if (!pictureKind && !pdfKind) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.

@@ -62,6 +62,9 @@ class [[nodiscard]] DocumentOutcome {
   const std::string& picture() const { return files_.picture; }
   const std::string& step() const { return files_.step; }
   const std::string& pdf() const { return files_.pdf; }
+  // A remark for the document's line in the record, beside whatever became of it.
+  void AddNote(const std::string& note) { note_ += (note_.empty() ? "" : " – ") + note; }
+  const std::string& note() const { return note_; }
 
  private:
   DocumentOutcome(State state, Files files) : state_(state), files_(std::move(files)) {}
@@ -69,6 +72,7 @@ class [[nodiscard]] DocumentOutcome {
   Files files_;
   std::optional<Failure> failure_;
   std::optional<Plan> plan_;
+  std::string note_;
 };
 
 // Which document the pass closes when it is done.

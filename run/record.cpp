@@ -112,7 +112,8 @@ std::string RecordTime(const LocalTime& t) { return Format("%02d:%02d:%02d", t.h
 
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
-  const std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
+  std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
+  if (!outcome.note().empty()) message += (message.empty() ? "" : " – ") + outcome.note();
   return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message});
 }
 
