@@ -221,7 +221,8 @@ TEST_F(ViewRestoreTest, AFailureThatEndsTheRunPutsTheViewBackFirst) {
 }
 
 // In a batch, a document the run opens and closes is not put back; the designer's own are, the
-// active one and one that was open before.
+// active one and one that was open before. The view commands of the later passes turn the active
+// document's view: it is kept across the batch and put back at its end.
 TEST_F(ViewRestoreTest, ABatchPutsBackOnlyTheDocumentsItLeavesOpen) {
   json assembly = Document("K/Gruppe.asm");
   assembly["type"] = 3;
@@ -237,10 +238,16 @@ TEST_F(ViewRestoreTest, ABatchPutsBackOnlyTheDocumentsItLeavesOpen) {
     for (const json& c : CallsNamed(member)) names.push_back(c.value("document", "?"));
     return names;
   };
-  const std::vector<std::string> kept = {Full("K/Gruppe.asm"), Full("K/Offen.par")};
-  EXPECT_EQ(documents("GetCamera"), kept);
-  EXPECT_EQ(documents("SetCamera"), kept);
+  const std::string active = Full("K/Gruppe.asm");
+  EXPECT_EQ(documents("GetCamera"), (std::vector<std::string>{active, active, Full("K/Offen.par")}));
+  EXPECT_EQ(documents("SetCamera"), (std::vector<std::string>{active, Full("K/Offen.par"), active}));
   for (const json& c : CallsNamed("SetCamera")) EXPECT_EQ(c["args"], CameraArgs(kCamera));
+  // The last call that changes the active document's camera puts the designer's back.
+  std::string lastChange;
+  for (const json& c : trace_) {
+    if (c["member"] == 79 || (c["member"] == "SetCamera" && c["document"] == active)) lastChange = CallSignature(c);
+  }
+  EXPECT_EQ(lastChange, "view SetCamera call(r8,r8,r8,r8,r8,r8,r8,r8,r8,bool,r8)");
   // The opened one was exported and closed all the same.
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Zu_par.jpg")));
   std::vector<std::string> closed;
