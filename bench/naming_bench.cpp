@@ -55,15 +55,16 @@ void NamingPass(benchmark::State& state) {
   }
   UseRuntimeFolder(host.runtimeFolder());
   TestPlatform platform;
+  host::HostSession session(platform);
   HostLink link;
-  AttachHost(link);
+  AttachHost(session, link);
   Settings settings;
   settings.general.outputFolderTemplate = shape.folder;
   settings.kind.nameTemplate = shape.name;
 
   const std::size_t before = host.Calls().size();
   for (auto _ : state) {
-    Result<OutputBase> base = BuildOutputBase(link.activeDocument, link.propertySets, settings,
+    Result<OutputBase> base = BuildOutputBase(platform, link.activeDocument, link.propertySets, settings,
                                               platform.Now(), link.propertiesByName);
     if (!base) state.SkipWithError("the naming pass failed");
     benchmark::DoNotOptimize(base);

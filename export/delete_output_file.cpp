@@ -4,8 +4,8 @@
 
 namespace quendal {
 
-Status DeleteOutputFile(const std::string& path) {
-  if (CurrentPlatform().RemoveFile(path)) return Success();
+Status DeleteOutputFile(Platform& platform, const std::string& path) {
+  if (platform.RemoveFile(path)) return Success();
   return Failure::DeleteRefused(path);
 }
 

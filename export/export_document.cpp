@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::int32_t kViewCommandFirst = 40229;
 constexpr std::int32_t kViewCommandSecond = 40270;
-constexpr std::int16_t kPolicyDelete = 1;
-constexpr std::int16_t kPolicyLeaveOut = 2;
 
 // The processed document is closed only when the host names it differently from the active
 // document: a path that differs from the active name only in letter case may still hand back the
@@ -45,17 +43,16 @@ bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& o
   return openBefore.count(PathKey(name.value())) > 0;
 }
 
-DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
-                               const PassOptions& options) {
+DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
+                               const std::string& path, const LocalTime& now, const PassOptions& options) {
   const ClosePolicy close = options.close;
   ErrorMode mode;
-  Platform& platform = CurrentPlatform();
 
   link.processedDocument = nullptr;
   // A document never saved has a full name without a folder; its file name alone would be
   // looked for in the current folder and reported missing.
   if (!path.empty() && !HasFolder(path)) return DocumentOutcome::Failed(Failure::DocumentNotSaved());
-  if (!FileExists(path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
+  if (!FileExists(platform, path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
@@ -99,7 +96,8 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    if (closesDocument()) mode.Ok(host::CloseDocument(document));
+    if (closesDocument())
+      host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
     window = nullptr;
     link.propertySets = nullptr;
     link.processedDocument = nullptr;
@@ -114,7 +112,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   };
 
   Result<OutputBase> base =
-      BuildOutputBase(document, link.propertySets, settings, platform.Now(), link.propertiesByName,
+      BuildOutputBase(platform, document, link.propertySets, settings, now, link.propertiesByName,
                       options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
   if (!base) return fail(base.failure());
 
@@ -135,32 +133,37 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   }
   // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
   if (!options.preview) {
-    SettleLeftCopies(picture);
-    if (pdf) SettleLeftCopies(*pdf);
+    SettleLeftCopies(platform, picture);
+    if (pdf) SettleLeftCopies(platform, *pdf);
   }
-  const bool pictureExists = FileExists(picture) || (options.preview && WouldPutBackLeftCopy(picture));
-  const bool pdfExists = pdf && (FileExists(*pdf) || (options.preview && WouldPutBackLeftCopy(*pdf)));
+  const bool pictureExists =
+      FileExists(platform, picture) || (options.preview && WouldPutBackLeftCopy(platform, picture));
+  const bool pdfExists =
+      pdf && (FileExists(platform, *pdf) || (options.preview && WouldPutBackLeftCopy(platform, *pdf)));
 
   // An unreadable type is taken for a model's.
   const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
   const bool drawing = type && *type == kDrawingType;
   // Under the policy to leave out, an existing picture leaves out the picture with its STEP copy,
   // an existing PDF the PDF; the document is left out when nothing of it is written.
-  const bool pictureKind = !(pictureExists && general.existingFilePolicy == kPolicyLeaveOut);
-  const bool pdfKind = pdf && !(pdfExists && general.existingFilePolicy == kPolicyLeaveOut);
+  const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
+  const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
+  const bool pictureKind = !(pictureExists && leaveOut);
+  const bool pdfKind = pdf && !(pdfExists && leaveOut);
 
   if (options.preview) {
     const auto note = [&](bool exists, bool kindWritten) {
       if (!exists) return PreviewNote::kNew;
       if (!kindWritten) return pictureKind || pdfKind ? PreviewNote::kFileLeftOut : PreviewNote::kLeavesOut;
-      return general.existingFilePolicy == kPolicyDelete ? PreviewNote::kReplaced : PreviewNote::kOverwritten;
+      return replace ? PreviewNote::kReplaced : PreviewNote::kOverwritten;
     };
     Plan plan{base.value().folder, base.value().folderMissing, {}};
     plan.files.push_back({picture, note(pictureExists, pictureKind)});
     // A drawing's STEP copy is asked for and refused: nothing is written there. Any other is
     // written over whatever is there.
     if (pictureKind && !drawing) {
-      plan.files.push_back({step, FileExists(step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
+      plan.files.push_back(
+          {step, FileExists(platform, step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
     }
     if (pdf) plan.files.push_back({*pdf, note(pdfExists, pdfKind)});
     return finish(DocumentOutcome::Previewed(std::move(plan)));
@@ -169,9 +172,10 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // View preparation; a drawing has no model view to prepare.
   if (!drawing) {
     if (general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(document);
-    mode.Ok(host::RunHostCommand(link.application, kViewCommandFirst));
-    mode.Ok(host::RunHostCommand(link.application, kViewCommandSecond));
-    mode.Ok(host::HideCoordinateSystems(document));
+    constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
+    host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
+    host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandSecond), kViewAsItIs);
+    host::IgnoreHostError(host::HideCoordinateSystems(document), kViewAsItIs);
   }
 
   DocumentOutcome::Files written;
@@ -181,11 +185,10 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
   // first and comes back when the new one is not written.
   if (pictureKind) {
-    Result<bool> pictureWritten =
-        RequestReplacing(picture, pictureExists && general.existingFilePolicy == kPolicyDelete, [&] {
-          window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-          return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-        });
+    Result<bool> pictureWritten = RequestReplacing(platform, picture, pictureExists && replace, [&] {
+      window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
+      return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+    });
     if (!pictureWritten) return fail(pictureWritten.failure());
     if (pictureWritten.value()) {
       written.picture = picture;
@@ -204,7 +207,7 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   // A drawing's sheet as PDF, under the same policy; the host writes the format of the name's
   // extension.
   if (pdfKind) {
-    Result<bool> pdfWritten = RequestReplacing(*pdf, pdfExists && general.existingFilePolicy == kPolicyDelete,
+    Result<bool> pdfWritten = RequestReplacing(platform, *pdf, pdfExists && replace,
                                                [&] { return mode.Ok(host::SaveDocumentAs(document, *pdf)); });
     if (!pdfWritten) return fail(pdfWritten.failure(), written);
     if (pdfWritten.value()) {
@@ -221,11 +224,12 @@ DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const s
   if (!notWritten.empty())
     return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
   if (options.postStatus) {
-    const LocalTime now = platform.Now();
     std::string shown = written.picture;
     if (!written.pdf.empty()) shown += (shown.empty() ? "" : kCrLf) + written.pdf;
-    mode.Ok(host::SetStatusText(link.application,
-                                SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)));
+    host::IgnoreHostError(
+        host::SetStatusText(link.application,
+                            SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)),
+        "the files are written; the status text only tells of them");
   }
   return finish(DocumentOutcome::Written(written));
 }

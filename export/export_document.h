@@ -12,6 +12,7 @@
 #include "host/host_link.h"
 #include "messages/failure.h"
 #include "messages/messages.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace quendal {
@@ -108,9 +109,11 @@ struct PassOptions {
 // stays open).
 bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore);
 
-// Exports the document at path. link holds the application and the active document; the pass
-// sets its processed document and property sets for its length and clears both at its end.
-DocumentOutcome ExportDocument(HostLink& link, const Settings& settings, const std::string& path,
+// Exports the document at path on platform. link holds the application and the active document;
+// the pass sets its processed document and property sets for its length and clears both at its
+// end. now is the pass's clock reading, for the names and the status text alike.
+DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
+                               const std::string& path, const LocalTime& now,
                                const PassOptions& options = {});
 
 }  // namespace quendal

@@ -32,8 +32,7 @@ std::string AsideName(const std::string& path, int attempt) {
 // The copies an earlier run left of path, oldest first: names are taken in turn, so they fill
 // the names from the first up to the first one free. Only files: a folder of such a name is
 // nobody's copy.
-std::vector<std::string> LeftCopies(const std::string& path) {
-  Platform& platform = CurrentPlatform();
+std::vector<std::string> LeftCopies(Platform& platform, const std::string& path) {
   std::vector<std::string> copies;
   for (int attempt = 0; attempt < kAsideNames; ++attempt) {
     std::string aside = AsideName(path, attempt);
@@ -46,9 +45,8 @@ std::vector<std::string> LeftCopies(const std::string& path) {
 
 }  // namespace
 
-void SettleLeftCopies(const std::string& path) {
-  Platform& platform = CurrentPlatform();
-  std::vector<std::string> copies = LeftCopies(path);
+void SettleLeftCopies(Platform& platform, const std::string& path) {
+  std::vector<std::string> copies = LeftCopies(platform, path);
   if (copies.empty()) return;
   if (!platform.FileAttributes(path)) {
     // The newest copy holds the file as it was last before the run that left it.
@@ -56,12 +54,14 @@ void SettleLeftCopies(const std::string& path) {
     platform.SetHidden(path, false);
     copies.pop_back();
   }
-  if (!FileExists(path)) return;  // a folder in the way: nothing is the copies' replacement
-  for (const std::string& copy : copies) (void)DeleteOutputFile(copy);
+  if (!FileExists(platform, path)) return;  // a folder in the way: nothing is the copies' replacement
+  for (const std::string& copy : copies) {
+    IgnoreFailure(DeleteOutputFile(platform, copy), "a copy that stays is tried again by the next run");
+  }
 }
 
-bool WouldPutBackLeftCopy(const std::string& path) {
-  return !CurrentPlatform().FileAttributes(path) && !LeftCopies(path).empty();
+bool WouldPutBackLeftCopy(Platform& platform, const std::string& path) {
+  return !platform.FileAttributes(path) && !LeftCopies(platform, path).empty();
 }
 
 struct SetAside::Pending {
@@ -69,15 +69,14 @@ struct SetAside::Pending {
   EndRunUndo undo;
 };
 
-SetAside::SetAside(std::string path, std::string aside, bool wasHidden)
-    : path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
+SetAside::SetAside(Platform& platform, std::string path, std::string aside, bool wasHidden)
+    : platform_(platform), path_(std::move(path)), aside_(std::move(aside)), wasHidden_(wasHidden) {
   pending_ = std::make_unique<Pending>(this);
 }
 
 SetAside::~SetAside() { PutBack(); }
 
-Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
-  Platform& platform = CurrentPlatform();
+Result<std::unique_ptr<SetAside>> SetAside::Move(Platform& platform, const std::string& path) {
   // A read-only file is the designer's "do not replace": a move would slip past it.
   const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
   if (!attributes || (*attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
@@ -88,7 +87,8 @@ Result<std::unique_ptr<SetAside>> SetAside::Move(const std::string& path) {
     if (platform.FileAttributes(aside)) continue;  // taken, by a file or anything else
     if (!platform.RenameFile(path, aside)) return Failure::DeleteRefused(path);
     platform.SetHidden(aside, true);
-    return std::unique_ptr<SetAside>(new SetAside(path, aside, (*attributes & kAttributeHidden) != 0));
+    return std::unique_ptr<SetAside>(
+        new SetAside(platform, path, aside, (*attributes & kAttributeHidden) != 0));
   }
   return Failure::DeleteRefused(path);
 }
@@ -98,23 +98,24 @@ void SetAside::Keep() {
   done_ = true;
   pending_.reset();
   // A copy that cannot be deleted stays hidden beside the new file; the new file is what counts.
-  (void)DeleteOutputFile(aside_);
+  IgnoreFailure(DeleteOutputFile(platform_, aside_), "the copy stays hidden; the new file counts");
 }
 
 void SetAside::PutBack() {
   if (done_) return;
   done_ = true;
   pending_.reset();
-  Platform& platform = CurrentPlatform();
+  Platform& platform = platform_;
   // A host that wrote part of a file before failing leaves it in the way of the old one.
   if (platform.FileAttributes(path_)) platform.RemoveFile(path_);
   if (platform.RenameFile(aside_, path_)) platform.SetHidden(path_, wasHidden_);
 }
 
-Result<bool> RequestReplacing(const std::string& path, bool replace, const std::function<bool()>& request) {
+Result<bool> RequestReplacing(Platform& platform, const std::string& path, bool replace,
+                              const std::function<bool()>& request) {
   std::unique_ptr<SetAside> old;
   if (replace) {
-    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(path);
+    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(platform, path);
     if (!moved) return moved.failure();
     old = std::move(moved).value();
   }

@@ -25,10 +25,11 @@ void ViewKeeper::GiveBack() {
   if (!camera_) {
     lost_ = true;
   } else {
-    ErrorMode mode;
-    mode.Ok(host::SetViewCamera(window_, *camera_));
-    if (coordinateSystemsShown_) mode.Ok(host::SetCoordinateSystemsVisible(document_, true));
-    lost_ = mode.error() != host::kOk;
+    // The coordinate systems are shown again even when the camera is refused.
+    const bool cameraBack = host::SetViewCamera(window_, *camera_) == host::kOk;
+    const bool systemsBack =
+        !coordinateSystemsShown_ || host::SetCoordinateSystemsVisible(document_, true) == host::kOk;
+    lost_ = !(cameraBack && systemsBack);
   }
   window_ = nullptr;
   document_ = nullptr;

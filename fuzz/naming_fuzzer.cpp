@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!filled) {
       ended = true;
       Check(filled.failure().EndsRun(), "a missing property ends the run");
-      filled.failure().Show();
+      filled.failure().Show(*platform);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/host_ref.h"
+#include "host/host_session.h"
 #include "host/value.h"
 
 namespace quendal::host {
@@ -33,6 +34,9 @@ class HostObject {
   virtual HResult GetIdOfName(const std::string& name, DispId& id) = 0;
   // iid as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
   virtual HResult Query(const std::string& iid, HostRef& out) = 0;
+  // The session this object was reached in: its platform, its attachment and its waits. Nothing
+  // for an object that belongs to no run's session (a test's fake).
+  virtual HostSession* session() const { return nullptr; }
 };
 
 }  // namespace quendal::host

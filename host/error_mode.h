@@ -1,6 +1,7 @@
 // Continue-on-error mode: a routine is a straight list of steps; a step whose host call fails is
 // skipped, its error number is remembered until the routine clears it, and explicit tests of that
-// number decide what follows.
+// number decide what follows. A step whose failure nothing depends on is no step of the mode: it
+// is dropped by name (IgnoreHostError).
 #pragma once
 
 #include <optional>
@@ -14,7 +15,7 @@ class ErrorMode {
  public:
   // The value of a step that succeeded; nothing (and the error remembered) when it failed.
   template <class T>
-  std::optional<T> Take(host::HostResult<T> r) {
+  [[nodiscard]] std::optional<T> Take(host::HostResult<T> r) {
     if (!r.ok()) {
       error_ = r.error();
       return std::nullopt;
@@ -22,7 +23,7 @@ class ErrorMode {
     return std::move(r).value();
   }
   // True when the step succeeded; its error remembered when not.
-  bool Ok(host::HResult hr) {
+  [[nodiscard]] bool Ok(host::HResult hr) {
     if (hr != host::kOk) error_ = hr;
     return hr == host::kOk;
   }

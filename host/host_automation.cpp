@@ -9,6 +9,7 @@
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "messages/messages.h"
 
@@ -55,23 +56,21 @@ constexpr DispId kDocumentType = 70;
 constexpr DispId kStartCommand = 79;
 }  // namespace member
 
-// Set once the host has answered the attachment's probe; cleared by a new attachment.
-bool g_attached = false;
-
-// Every call into the host returns through here. Once the attachment has succeeded, a host that
-// is gone, or one that has turned a call away for its whole deadline (or the run's whole budget
-// of waiting), ends the run at once with a message of its own, before any later step can take
-// its silence for a missing document, file or property. Before that, the run start's messages
-// speak.
-HResult Checked(HResult hr) {
-  if (!g_attached) return hr;
+// Every call into the host returns through here. Once the attachment of the object's session
+// has succeeded, a host that is gone, or one that has turned a call away for its whole deadline
+// (or a stretch's whole budget of waiting), ends the run at once with a message of its own,
+// before any later step can take its silence for a missing document, file or property. Before
+// that, the run start's messages speak.
+HResult Checked(const HostObject& object, HResult hr) {
+  HostSession* session = object.session();
+  if (!session || !session->attached()) return hr;
   if (IsHostLost(hr)) {
-    g_attached = false;
-    EndRun(ShowHostLost);
+    session->SetAttached(false);
+    EndRun(session->platform(), ShowHostLost);
   }
-  if (IsRejected(hr) && RejectedCallsWaitedOut()) {
-    g_attached = false;
-    EndRun(ShowHostNotAnswering);
+  if (IsRejected(hr) && session->retry().WaitedOut()) {
+    session->SetAttached(false);
+    EndRun(session->platform(), ShowHostNotAnswering);
   }
   return hr;
 }
@@ -80,11 +79,11 @@ HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initial
                Value& result) {
   if (!object) return kPointer;
   const std::vector<Value> list(args);
-  return Checked(object->Invoke(id, flags, list, result));
+  return Checked(*object, object->Invoke(id, flags, list, result));
 }
 
 HResult Query(const HostRef& object, const char* iid, HostRef& out) {
-  return Checked(object->Query(iid, out));
+  return Checked(*object, object->Query(iid, out));
 }
 
 HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args) {
@@ -96,7 +95,7 @@ HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initial
 HostResult<DispId> LookUp(const HostRef& object, const char* name) {
   if (!object) return {kPointer, 0};
   DispId id = 0;
-  if (HResult hr = Checked(object->GetIdOfName(name, id)); hr != kOk) return {hr, 0};
+  if (HResult hr = Checked(*object, object->GetIdOfName(name, id)); hr != kOk) return {hr, 0};
   return {kOk, id};
 }
 
@@ -138,7 +137,7 @@ HostResult<HostCollection> AsCollection(HostResult<HostRef> object) {
 HostResult<std::string> GetText(const HostRef& object, DispId id) {
   if (!object) return {kPointer, {}};
   std::string text;
-  const HResult hr = Checked(object->GetAsText(id, text));
+  const HResult hr = Checked(*object, object->GetAsText(id, text));
   if (hr != kOk) return {hr, {}};
   return {kOk, std::move(text)};
 }
@@ -181,10 +180,10 @@ HostResult<std::int16_t> GetCount16(const HostRef& object) {
 
 }  // namespace
 
-HostResult<HostRef> ConnectApplication() {
-  g_attached = false;
+HostResult<HostRef> ConnectApplication(HostSession& session) {
+  session.SetAttached(false);
   HostRef application;
-  HResult hr = ConnectRunningObject(kProgId, iid::kApplication, application);
+  HResult hr = ConnectRunningObject(session, kProgId, iid::kApplication, application);
   if (hr == kOk && !application) hr = kUnavailable;
   if (hr != kOk) return {hr, nullptr};
   return {kOk, std::move(application)};
@@ -192,7 +191,8 @@ HostResult<HostRef> ConnectApplication() {
 
 HResult ProbeApplication(const HostRef& application) {
   const HResult hr = Invoke(application, member::kProbe, kReadOrCall, {});
-  if (hr == kOk) g_attached = true;  // the attachment has succeeded
+  // The attachment has succeeded.
+  if (hr == kOk && application->session()) application->session()->SetAttached(true);
   return hr;
 }
 
@@ -224,10 +224,12 @@ HResult SetLastStatusText(const HostRef& application, const std::string& text) {
   Value ignored;
   const HResult hr = application->Invoke(member::kStatusBar, kPropertyPut, args, ignored);
   if (IsRejected(hr)) return hr;  // given up: the summary and the record still follow
-  return Checked(hr);
+  return Checked(*application, hr);
 }
 
-bool IsNotAnswering(HResult error) { return IsRejected(error) && RejectedCallsWaitedOut(); }
+bool IsNotAnswering(const HostSession& session, HResult error) {
+  return IsRejected(error) && session.retry().WaitedOut();
+}
 
 HostResult<std::string> GetFullName(const HostRef& document) {
   return GetPathText(document, member::kFullName, kNul);
@@ -304,7 +306,8 @@ HostResult<ViewCamera> GetViewCamera(const HostRef& window) {
     args.push_back(std::move(v));
   }
   Value ignored;
-  if (HResult hr = Checked(view.value()->InvokeByRef(get.value(), kReadOrCall, args, ignored)); hr != kOk)
+  if (HResult hr = Checked(*view.value(), view.value()->InvokeByRef(get.value(), kReadOrCall, args, ignored));
+      hr != kOk)
     return {hr, {}};
   ViewCamera camera;
   for (std::size_t i = 0; i < 11; ++i) {

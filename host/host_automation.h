@@ -3,8 +3,8 @@
 // Member numbers, interface identifiers and argument types live only in host_automation.cpp.
 // The exceptions to "returns its error number": once ProbeApplication has succeeded, an
 // operation that finds the host gone (IsHostLost) shows ShowHostLost and ends the run there, and
-// one whose call the host turned away until it was waited out (RejectedCallsWaitedOut) shows
-// ShowHostNotAnswering and ends the run there.
+// one whose call the host turned away until it was waited out (CallRetry::WaitedOut) shows
+// ShowHostNotAnswering and ends the run there, both on the platform of the object's session.
 #pragma once
 
 #include <array>
@@ -13,10 +13,12 @@
 
 #include "host/host_ref.h"
 #include "host/host_result.h"
+#include "host/host_session.h"
 
 namespace quendal::host {
 
-HostResult<HostRef> ConnectApplication();
+// The running application, as an object of session; a new attachment of session.
+HostResult<HostRef> ConnectApplication(HostSession& session);
 [[nodiscard]] HResult ProbeApplication(const HostRef& application);
 [[nodiscard]] HResult SetApplicationFlag(const HostRef& application, bool value);
 HostResult<HostRef> GetActiveDocument(const HostRef& application);
@@ -26,10 +28,10 @@ HostResult<HostRef> OpenDocument(const HostRef& application, const std::string& 
 // The status text as the run's last call: a host that turns it away until it is waited out
 // costs only this text (the call fails), not the end of the run; nothing after it needs the host.
 [[nodiscard]] HResult SetLastStatusText(const HostRef& application, const std::string& text);
-// Whether error is a rejection by a host that has been waited out (see RejectedCallsWaitedOut):
+// Whether error is a rejection by a host that session has waited out (see CallRetry::WaitedOut):
 // before the attachment has succeeded the operations return it, and the host runs but does
 // not answer.
-bool IsNotAnswering(HResult error);
+bool IsNotAnswering(const HostSession& session, HResult error);
 
 // The document's full name, folder and file name. A text holding a NUL fails with kBadPathName,
 // and so does a file name holding a folder separator (\ or /).

@@ -1,6 +1,7 @@
 // The value of a host call or the host's error number. The value cannot be read before the error
-// has been looked at (ok() or error()): a debug build stops at such a read. value_or() reads it
-// either way.
+// has been looked at (ok() or error()), and the result cannot be dropped unlooked at: a debug
+// build stops at such a read and at the end of an unchecked result. value_or() reads it either
+// way. An error dropped on purpose is dropped by IgnoreHostError, which names why.
 #pragma once
 
 #include <cassert>
@@ -14,6 +15,15 @@ template <class T>
 class [[nodiscard]] HostResult {
  public:
   HostResult(HResult error, T value) : error_(error), value_(std::move(value)) {}
+  // A copy is checked as the original is; a result moved from needs no more checking.
+  HostResult(const HostResult&) = default;
+  HostResult(HostResult&& other) noexcept
+      : error_(other.error_), value_(std::move(other.value_)), checked_(other.checked_) {
+    other.checked_ = true;
+  }
+  HostResult& operator=(const HostResult&) = delete;
+  HostResult& operator=(HostResult&&) = delete;
+  ~HostResult() { assert(checked_ && "a host call's result dropped before its error was checked"); }
 
   bool ok() const {
     checked_ = true;
@@ -35,12 +45,26 @@ class [[nodiscard]] HostResult {
     assert(checked_ && error_ == kOk && "a host call's value read before its error was checked");
     return std::move(value_);
   }
-  T value_or(T otherwise) && { return error_ == kOk ? std::move(value_) : std::move(otherwise); }
+  T value_or(T otherwise) && {
+    checked_ = true;
+    return error_ == kOk ? std::move(value_) : std::move(otherwise);
+  }
 
  private:
   HResult error_;
   T value_;
   mutable bool checked_ = false;
 };
+
+// Drops a host call's error on purpose; why says, for the reader, why nothing depends on it.
+inline void IgnoreHostError(HResult error, const char* why) {
+  static_cast<void>(error);
+  static_cast<void>(why);
+}
+template <class T>
+void IgnoreHostError(HostResult<T>&& result, const char* why) {
+  static_cast<void>(why);
+  static_cast<void>(result.error());
+}
 
 }  // namespace quendal::host

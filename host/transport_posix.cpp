@@ -3,8 +3,6 @@
 // share one connection; each HostObject stands for one reference the host handed out and
 // releases it when destroyed. A host that does not answer in time counts as gone: once the
 // connection is lost, every call fails at once with kDisconnected, and nothing more is sent.
-#include "host/transport_posix.h"
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -21,21 +19,16 @@
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "host/value_text.h"
 #include "host/wire.h"
 #include "host/wire_posix.h"
-#include "platform/platform.h"
 
 namespace quendal::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-PosixDeadlines& Deadlines() {
-  static PosixDeadlines deadlines;
-  return deadlines;
-}
 
 std::string RunningObjectsFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -45,12 +38,14 @@ std::string RunningObjectsFolder() {
 
 class Connection {
  public:
-  Connection(int fd, std::chrono::milliseconds replyLimit) : fd_(fd), replyLimit_(replyLimit) {}
+  Connection(HostSession& session, int fd)
+      : session_(session), fd_(fd), replyLimit_(session.posixDeadlines().reply) {}
   ~Connection() { Lose(); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   bool Lost() const { return fd_ < 0; }
+  HostSession& session() const { return session_; }
 
   // Sends one request and waits for its whole reply, both within one deadline (by default the
   // one for later replies). Any failure of the stream (the host gone, no whole answer in time, a
@@ -93,6 +88,7 @@ class Connection {
     return wire::ReceiveAll(fd_, payload.data(), size, deadline);
   }
 
+  HostSession& session_;
   int fd_;
   std::chrono::milliseconds replyLimit_;
 };
@@ -136,7 +132,7 @@ class RemoteObject final : public HostObject {
   HResult GetAsText(DispId member, std::string& text) override {
     Value value;
     if (HResult hr = Invoke(member, kReadOrCall, {}, value); hr != kOk) return hr;
-    return ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
+    return ValueToText(value, connection_->session().platform().DecimalSeparator(), text);
   }
 
  private:
@@ -200,12 +196,14 @@ class RemoteObject final : public HostObject {
     return kOk;
   }
 
+  HostSession* session() const override { return &connection_->session(); }
+
  private:
   // One request and its reply: the transport's error, else the host's. A busy host rejects a
   // call without executing it (RPC_E_CALL_REJECTED), so sending it again is safe; it is sent
   // again until the host takes it or the call's deadline has passed.
   HResult Send(const wire::Request& request, wire::Reply& reply) const {
-    return SendWhileRejected([&] {
+    return connection_->session().retry().SendWhileRejected([&] {
       reply = wire::Reply{};
       if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
       return reply.error;
@@ -254,7 +252,8 @@ bool FolderIsPrivate(const std::string& folder, HResult& refusal) {
 
 }  // namespace
 
-HResult ConnectRunningObject(const std::string& progId, const std::string& iid, HostRef& out) {
+HResult ConnectRunningObject(HostSession& session, const std::string& progId, const std::string& iid,
+                             HostRef& out) {
   out.reset();
   if (progId.empty() || progId == "." || progId == ".." || progId.find('/') != std::string::npos) {
     return kUnavailable;
@@ -270,11 +269,11 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   if (path.size() >= sizeof address.sun_path) return kUnavailable;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-  const PosixDeadlines deadlines = Deadlines();
+  const PosixDeadlines& deadlines = session.posixDeadlines();
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return kUnavailable;
   // Owned from here on: the connection closes the socket on every way out.
-  auto connection = std::make_shared<Connection>(fd, deadlines.reply);
+  auto connection = std::make_shared<Connection>(session, fd);
   if (!ConnectWithin(fd, address, deadlines.connect)) return kUnavailable;
 
   ucred peer{};
@@ -290,7 +289,8 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   // A listener that never accepts, or a host that hangs, is no running host. A busy host may
   // reject the attachment's query like any call.
   bool lost = false;
-  SendWhileRejected([&] {
+  // What the last attempt brought is read from reply and lost below.
+  session.retry().SendWhileRejected([&] {
     reply = wire::Reply{};
     if (connection->Call(request, reply, deadlines.firstReply) != kOk) {
       lost = true;
@@ -307,12 +307,9 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   return out ? kOk : kNoInterface;
 }
 
-void SetPosixDeadlinesForTesting(const PosixDeadlines& deadlines) { Deadlines() = deadlines; }
-PosixDeadlines CurrentPosixDeadlines() { return Deadlines(); }
-
 struct TransportSession::State {};
 
-TransportSession::TransportSession() = default;
+TransportSession::TransportSession(HostSession&) {}
 TransportSession::~TransportSession() = default;
 
 }  // namespace quendal::host

@@ -4,13 +4,16 @@
 
 #include <memory>
 
+#include "host/host_session.h"
+
 namespace quendal::host {
 
-// Brackets the use of the transport for the whole run (COM apartment on Windows). Destroy it
-// only after every HostRef has been dropped.
+// Brackets the use of the transport for the whole run (COM apartment on Windows, with the
+// message filter that waits by session's accounting). Destroy it only after every HostRef has
+// been dropped.
 class TransportSession {
  public:
-  TransportSession();
+  explicit TransportSession(HostSession& session);
   ~TransportSession();
   TransportSession(const TransportSession&) = delete;
   TransportSession& operator=(const TransportSession&) = delete;

@@ -13,6 +13,7 @@
 #include "host/call_retry.h"
 #include "host/com_scoped.h"
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "host/transport_win.h"
 #include "host/variant_value_win.h"
@@ -23,14 +24,14 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-HostRef WrapDispatch(ComPtr<IDispatch> dispatch);
+HostRef WrapDispatch(HostSession& session, ComPtr<IDispatch> dispatch);
 
-// A result of the host; an interface in it becomes a HostRef of its own.
-HResult FromVariant(const VARIANT& v, Value& out) {
+// A result of the host; an interface in it becomes a HostRef of its own, of the same session.
+HResult FromVariant(HostSession& session, const VARIANT& v, Value& out) {
   return FromVariant(
       v, OtherVariantTypes::kConvert,
-      [](IDispatch* dispatch, HostRef& object) {
-        object = WrapDispatch(ComPtr<IDispatch>(dispatch));
+      [&session](IDispatch* dispatch, HostRef& object) {
+        object = WrapDispatch(session, ComPtr<IDispatch>(dispatch));
         return S_OK;
       },
       out);
@@ -38,9 +39,11 @@ HResult FromVariant(const VARIANT& v, Value& out) {
 
 class ComObject final : public HostObject {
  public:
-  explicit ComObject(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
+  ComObject(HostSession& session, ComPtr<IDispatch> dispatch)
+      : session_(session), dispatch_(std::move(dispatch)) {}
 
   IDispatch* dispatch() const { return dispatch_.Get(); }
+  HostSession* session() const override { return &session_; }
 
   HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     return InvokeInto(member, flags, args, {}, result);
@@ -66,7 +69,8 @@ class ComObject final : public HostObject {
     LPOLESTR names[] = {wide.data()};
     DISPID dispid = DISPID_UNKNOWN;
     // Rejected by a busy host means not executed: safe to send again.
-    HRESULT hr = SendWhileRejected([&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid); });
+    HRESULT hr = session_.retry().SendWhileRejected(
+        [&] { return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid); });
     if (FAILED(hr)) return hr;
     id = dispid;
     return kOk;
@@ -80,10 +84,12 @@ class ComObject final : public HostObject {
     if (FAILED(hr)) return hr;
     // Every listed interface derives from IDispatch, so what the query hands out is called as one.
     ComPtr<IDispatch> dispatch;
-    hr = SendWhileRejected([&] { return dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf())); });
+    hr = session_.retry().SendWhileRejected([&] {
+      return dispatch_->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf()));
+    });
     if (FAILED(hr)) return hr;
     if (!dispatch) return kNoInterface;
-    out = WrapDispatch(std::move(dispatch));
+    out = WrapDispatch(session_, std::move(dispatch));
     return kOk;
   }
 
@@ -96,7 +102,7 @@ class ComObject final : public HostObject {
     const bool put = flags.Has(InvokeFlags::kPut);
     HRESULT hr = Call(member, flags, args, out, put ? nullptr : value.Get());
     if (FAILED(hr)) return hr;
-    return put ? kOk : FromVariant(*value.Get(), result);
+    return put ? kOk : FromVariant(session_, *value.Get(), result);
   }
 
   HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
@@ -133,7 +139,7 @@ class ComObject final : public HostObject {
     // safe: it is sent again until the host takes it or the call's deadline has passed. (Windows
     // first asks our filter's RetryRejectedCall; what it gives up on, and every rejection under
     // Wine, comes back here.)
-    const HRESULT sent = SendWhileRejected([&] {
+    const HRESULT sent = session_.retry().SendWhileRejected([&] {
       EXCEPINFO exception{};
       UINT argError = 0;
       const HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(flags.bits),
@@ -150,21 +156,25 @@ class ComObject final : public HostObject {
     for (size_t i = 0; i < out.size() && i < count; ++i) {
       if (!out[i].byRef || out[i].type == ValueType::kObject) continue;
       Value back;
-      if (FAILED(FromVariant(raw[count - 1 - i], back))) continue;
+      if (FAILED(FromVariant(session_, raw[count - 1 - i], back))) continue;
       out[i] = std::move(back);
       out[i].byRef = true;
     }
     return sent;
   }
 
+  HostSession& session_;
   ComPtr<IDispatch> dispatch_;
 };
 
-HostRef WrapDispatch(ComPtr<IDispatch> dispatch) { return std::make_shared<ComObject>(std::move(dispatch)); }
+HostRef WrapDispatch(HostSession& session, ComPtr<IDispatch> dispatch) {
+  return std::make_shared<ComObject>(session, std::move(dispatch));
+}
 
 }  // namespace
 
-HResult ConnectRunningObject(const std::string& progId, const std::string& iid, HostRef& out) {
+HResult ConnectRunningObject(HostSession& session, const std::string& progId, const std::string& iid,
+                             HostRef& out) {
   out.reset();
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(Widen(progId).c_str(), &clsid);
@@ -178,12 +188,12 @@ HResult ConnectRunningObject(const std::string& progId, const std::string& iid, 
   if (FAILED(hr)) return hr;
   // The first call that reaches the application: a busy one rejects it like any other.
   ComPtr<IDispatch> dispatch;
-  hr = SendWhileRejected([&] {
+  hr = session.retry().SendWhileRejected([&] {
     return running->QueryInterface(id, reinterpret_cast<void**>(dispatch.ReleaseAndGetAddressOf()));
   });
   if (FAILED(hr)) return hr;
   if (!dispatch) return kNoInterface;
-  out = WrapDispatch(std::move(dispatch));
+  out = WrapDispatch(session, std::move(dispatch));
   return kOk;
 }
 
@@ -196,6 +206,8 @@ namespace {
 // RPC_E_CALL_REJECTED.
 class RetryingFilter final : public SingleInterfaceObject<IMessageFilter> {
  public:
+  explicit RetryingFilter(CallRetry& retry) : retry_(retry) {}
+
   // The program serves no calls of its own; whatever arrives is let through.
   STDMETHODIMP_(DWORD) HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
     return SERVERCALL_ISHANDLED;
@@ -203,25 +215,28 @@ class RetryingFilter final : public SingleInterfaceObject<IMessageFilter> {
   STDMETHODIMP_(DWORD) RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD rejectType) override {
     if (rejectType != SERVERCALL_RETRYLATER) return static_cast<DWORD>(-1);
     const std::optional<std::chrono::milliseconds> pause =
-        FilterRetryPause(std::chrono::milliseconds{elapsedMs});
+        retry_.FilterRetryPause(std::chrono::milliseconds{elapsedMs});
     return pause ? static_cast<DWORD>(pause->count()) : static_cast<DWORD>(-1);
   }
   STDMETHODIMP_(DWORD) MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
+
+ private:
+  CallRetry& retry_;
 };
 
 }  // namespace
 
-IMessageFilter* NewRetryingFilter() { return new RetryingFilter; }
+IMessageFilter* NewRetryingFilter(CallRetry& retry) { return new RetryingFilter(retry); }
 
 namespace {
 
 // The filter registered for the thread's apartment while it lives.
 class ScopedMessageFilter {
  public:
-  explicit ScopedMessageFilter(bool comReady) {
+  ScopedMessageFilter(bool comReady, CallRetry& retry) {
     if (!comReady) return;
     ComPtr<IMessageFilter> filter;
-    filter.Attach(NewRetryingFilter());
+    filter.Attach(NewRetryingFilter(retry));
     registered_ = SUCCEEDED(CoRegisterMessageFilter(filter.Get(), previous_.GetAddressOf()));
   }
   ~ScopedMessageFilter() {
@@ -240,11 +255,12 @@ class ScopedMessageFilter {
 }  // namespace
 
 struct TransportSession::State {
+  explicit State(CallRetry& retry) : filter(com.Succeeded(), retry) {}
   ScopedComInitializer com;
-  ScopedMessageFilter filter{com.Succeeded()};  // revoked before COM is uninitialised
+  ScopedMessageFilter filter;  // revoked before COM is uninitialised
 };
 
-TransportSession::TransportSession() : state_(std::make_unique<State>()) {}
+TransportSession::TransportSession(HostSession& session) : state_(std::make_unique<State>(session.retry())) {}
 
 TransportSession::~TransportSession() = default;
 

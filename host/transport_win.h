@@ -4,12 +4,14 @@
 
 #include <objidl.h>
 
+#include "host/call_retry.h"
+
 namespace quendal::host {
 
 // The filter TransportSession registers. Its RetryRejectedCall answers a call the host told to
-// retry later with the pause before sending it again (FilterRetryPause, on the deadline state
-// the transport's own retry keeps), and cancels (-1) one rejected outright or given up on. The
-// caller owns the returned reference.
-IMessageFilter* NewRetryingFilter();
+// retry later with the pause before sending it again (retry's FilterRetryPause, on the deadline
+// state the transport's own retry keeps), and cancels (-1) one rejected outright or given up on.
+// The caller owns the returned reference.
+IMessageFilter* NewRetryingFilter(CallRetry& retry);
 
 }  // namespace quendal::host

@@ -6,6 +6,13 @@ namespace quendal {
 
 bool Failure::EndsRun() const {
   switch (kind_) {
+    case Kind::kSettingsUnreadable:
+    case Kind::kInvalidNumber:
+    case Kind::kInvalidValue:
+    case Kind::kDocumentNotSaved:
+    case Kind::kPropertyMissing:
+    case Kind::kDeleteRefused:
+      return true;
     case Kind::kFileMissing:
     case Kind::kOpenRefused:
     case Kind::kFilesNotWritten:
@@ -16,9 +23,8 @@ bool Failure::EndsRun() const {
     case Kind::kNoFlatPattern:
     case Kind::kFolderMissing:
       return false;
-    default:
-      return true;
   }
+  return true;  // not reached: every kind is listed above
 }
 
 Message Failure::ItsMessage() const {
@@ -57,7 +63,7 @@ Message Failure::ItsMessage() const {
   return FilesNotWrittenMessage(detail_);
 }
 
-void Failure::Show() const { quendal::Show(ItsMessage()); }
+void Failure::Show(Platform& platform) const { quendal::Show(platform, ItsMessage()); }
 
 std::string Failure::OneLine() const { return OnOneLine(ItsMessage().text); }
 

@@ -63,7 +63,7 @@ class Failure {
   // after the pass (exit status 2).
   bool EndsRun() const;
   // Shows the message box this failure has alone.
-  void Show() const;
+  void Show(Platform& platform) const;
   // The text of that message on one line, for a list of several documents.
   std::string OneLine() const;
   // That message: text, icon and caption.

@@ -10,7 +10,7 @@ constexpr char kErrorCaption[] = "FEHLER in Quendal";
 
 // The text an end of the run shows, on one line, for the pending work that notes why it was cut
 // short. Only the ends below have a message of their own.
-std::string EndingText(void (*tell)()) {
+std::string EndingText(void (*tell)(Platform&)) {
   if (tell == ShowHostLost) return OnOneLine(HostLostMessage().text);
   if (tell == ShowHostNotAnswering) return OnOneLine(HostNotAnsweringMessage().text);
   if (tell == ShowOutOfMemory) return OnOneLine(OutOfMemoryMessage().text);
@@ -19,14 +19,14 @@ std::string EndingText(void (*tell)()) {
 
 }  // namespace
 
-void ShowMessage(const std::string& text, Icon icon, const std::string& caption) {
-  CurrentPlatform().ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
+void ShowMessage(Platform& platform, const std::string& text, Icon icon, const std::string& caption) {
+  platform.ShowMessage(text, icon, caption.empty() ? std::string(kProgramTitle) : caption);
 }
 
-void EndRun(void (*tell)()) {
+void EndRun(Platform& platform, void (*tell)(Platform&)) {
   UndoPendingWork(EndingText(tell));
-  if (tell) tell();
-  CurrentPlatform().EndProcess(kExitEndRun);
+  if (tell) tell(platform);
+  platform.EndProcess(kExitEndRun);
   std::abort();  // not reached: EndProcess does not return
 }
 
@@ -52,22 +52,23 @@ std::string OnOneLine(const std::string& text) {
   return line;
 }
 
-void ShowHostNotRunning() {
+void ShowHostNotRunning(Platform& platform) {
   ShowMessage(
+      platform,
       "SOLID EDGE nicht geöffnet! Starten Sie SOLID EDGE erneut, öffnen Sie eine Datei und Starten Sie das "
       "Makro nochmals!",
       Icon::kInformation, "Mirolt, Hinweis");
 }
 
-void ShowNoActiveDocument() {
-  ShowMessage("Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
+void ShowNoActiveDocument(Platform& platform) {
+  ShowMessage(platform, "Kein SE Document aktiv!", Icon::kInformation, "Mirolt erstellen, Hinweis");
 }
 
 Message HostLostMessage() {
   return {"Die Verbindung zu SOLID EDGE ist abgebrochen.", Icon::kCritical, kErrorCaption};
 }
 
-void ShowHostLost() { Show(HostLostMessage()); }
+void ShowHostLost(Platform& platform) { Show(platform, HostLostMessage()); }
 
 Message HostNotAnsweringMessage() {
   return {std::string("SOLID EDGE antwortet nicht.") + kCrLf + kCrLf +
@@ -75,9 +76,11 @@ Message HostNotAnsweringMessage() {
           Icon::kExclamation, kErrorCaption};
 }
 
-void ShowHostNotAnswering() { Show(HostNotAnsweringMessage()); }
+void ShowHostNotAnswering(Platform& platform) { Show(platform, HostNotAnsweringMessage()); }
 
-void Show(const Message& message) { ShowMessage(message.text, message.icon, message.caption); }
+void Show(Platform& platform, const Message& message) {
+  ShowMessage(platform, message.text, message.icon, message.caption);
+}
 
 Message InvalidNumberMessage(const std::string& line) {
   return {std::string("Ungültiger Zahlenwert in Torvane.ini") + kCrLf + kCrLf + "[JPG] " + line,
@@ -129,8 +132,8 @@ Message FolderMissingMessage(const std::string& folder) {
   return {"Ordner nicht vorhanden: " + folder, Icon::kExclamation, "Quendal"};
 }
 
-void ShowNoDocumentsIn(const std::string& folder) {
-  ShowMessage("Keine Dokumente in: " + folder, Icon::kInformation, "Quendal");
+void ShowNoDocumentsIn(Platform& platform, const std::string& folder) {
+  ShowMessage(platform, "Keine Dokumente in: " + folder, Icon::kInformation, "Quendal");
 }
 
 std::string NoFileForDocumentTypeNote() { return "keine Datei für diesen Dokumenttyp"; }
@@ -140,7 +143,7 @@ std::string ViewNotRestoredNote() { return "Ansicht nicht wiederhergestellt"; }
 
 Message OutOfMemoryMessage() { return {"Nicht genug Arbeitsspeicher für Quendal.", Icon::kCritical, kErrorCaption}; }
 
-void ShowOutOfMemory() { Show(OutOfMemoryMessage()); }
+void ShowOutOfMemory(Platform& platform) { Show(platform, OutOfMemoryMessage()); }
 
 std::string ProgressText(int index, int count, const std::string& fileName) {
   return "Quendal: " + std::to_string(index) + " von " + std::to_string(count) + " – " + fileName;
@@ -154,7 +157,7 @@ std::string BatchStatusText(const std::string& date, const std::string& time, in
   return text;
 }
 
-void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed) {
+void ShowNotExported(Platform& platform, int failed, int count, const std::vector<NotExported>& listed) {
   std::string text = "Nicht ausgegeben: " + std::to_string(failed) + " von " + std::to_string(count) +
                      " Dokumenten" + kCrLf + kCrLf;
   std::string separator;
@@ -165,21 +168,23 @@ void ShowNotExported(int failed, int count, const std::vector<NotExported>& list
   }
   const int more = failed - static_cast<int>(listed.size());
   if (more > 0) text += separator + "… und " + std::to_string(more) + " weitere";
-  ShowMessage(text, Icon::kExclamation, "Quendal");
+  ShowMessage(platform, text, Icon::kExclamation, "Quendal");
 }
 
-void ShowRecordUnwritable(const std::string& path) {
-  ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path, Icon::kExclamation,
-              "Quendal");
+void ShowRecordUnwritable(Platform& platform, const std::string& path) {
+  ShowMessage(platform, std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path,
+              Icon::kExclamation, "Quendal");
 }
 
-void ShowRecordWrittenBeside(const std::string& path, const std::string& beside) {
-  ShowMessage(std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path + kCrLf + kCrLf +
+void ShowRecordWrittenBeside(Platform& platform, const std::string& path, const std::string& beside) {
+  ShowMessage(platform,
+              std::string("Protokoll kann nicht geschrieben werden:") + kCrLf + path + kCrLf + kCrLf +
                   "Die Zeilen dieses Laufs stehen in:" + kCrLf + beside,
               Icon::kExclamation, "Quendal");
 }
 
-void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const PreviewSettingsNotes& notes) {
+void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed,
+                 const PreviewSettingsNotes& notes) {
   std::string text;
   if (notes.fileMissing) text += "Torvane.ini fehlt – es gelten die Vorgaben";
   if (!notes.unread.empty()) {
@@ -218,7 +223,7 @@ void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const Pr
   }
   const int more = count - static_cast<int>(listed.size());
   if (more > 0) text += std::string(kCrLf) + kCrLf + "… und " + std::to_string(more) + " weitere";
-  ShowMessage(text, Icon::kInformation, "Quendal – Probelauf");
+  ShowMessage(platform, text, Icon::kInformation, "Quendal – Probelauf");
 }
 
 std::string SavedStatusText(const std::string& date, const std::string& time, const std::string& picture) {
@@ -243,8 +248,8 @@ Message DocumentUnreadableMessage(int index, int count) {
           {}};
 }
 
-void ShowOpenDocumentsUnreadable() {
-  ShowMessage("Die offenen Dokumente können nicht gelesen werden.", Icon::kExclamation, "Quendal");
+void ShowOpenDocumentsUnreadable(Platform& platform) {
+  ShowMessage(platform, "Die offenen Dokumente können nicht gelesen werden.", Icon::kExclamation, "Quendal");
 }
 
 std::string NoneExportedStatusText(int count, int leftOut) {

@@ -17,20 +17,20 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitEndRun = 1;
 inline constexpr int kExitPassMessage = 2;  // the pass ended with a message that does not end the run
 
-// A modal message box; an empty caption gives the program's title.
-void ShowMessage(const std::string& text, Icon icon, const std::string& caption = {});
+// A modal message box on platform; an empty caption gives the program's title.
+void ShowMessage(Platform& platform, const std::string& text, Icon icon, const std::string& caption = {});
 // Ends the whole program at once with kExitEndRun. Nothing after the call runs. Pending work is
 // undone first (an old picture moved aside is back), then tell, when given, shows why the run
 // ends: the designer's files are as they were while the message is on the screen.
-[[noreturn]] void EndRun(void (*tell)() = nullptr);
+[[noreturn]] void EndRun(Platform& platform, void (*tell)(Platform&) = nullptr);
 
 // Attachment.
-void ShowHostNotRunning();
-void ShowNoActiveDocument();
+void ShowHostNotRunning(Platform& platform);
+void ShowNoActiveDocument(Platform& platform);
 // The host went away after the attachment.
-void ShowHostLost();
+void ShowHostLost(Platform& platform);
 // The host turned calls away for too long after the attachment (busy for good).
-void ShowHostNotAnswering();
+void ShowHostNotAnswering(Platform& platform);
 // The messages a Failure (messages/failure.h) shows: text, icon and caption, built here so that
 // every German text stays in this room.
 struct Message {
@@ -38,7 +38,7 @@ struct Message {
   Icon icon;
   std::string caption;  // empty: the program's title
 };
-void Show(const Message& message);
+void Show(Platform& platform, const Message& message);
 // Settings. line is the key and its text as read, e.g. "Höhe = abc".
 Message InvalidNumberMessage(const std::string& line);
 // line: section, key and text as read, e.g. "[Allgemein] Umfang = alle".
@@ -58,13 +58,13 @@ Message NoFlatPatternMessage(const std::string& path);
 // The folder of a folder scope does not exist or cannot be read.
 Message FolderMissingMessage(const std::string& folder);
 // A folder scope's folder holds no document (the run ends normally).
-void ShowNoDocumentsIn(const std::string& folder);
+void ShowNoDocumentsIn(Platform& platform, const std::string& folder);
 // Notes of a document's line in the record: the kinds asked for leave nothing for its type; the
 // designer's view could not be read or put back.
 std::string NoFileForDocumentTypeNote();
 std::string ViewNotRestoredNote();
 // The run itself.
-void ShowOutOfMemory();
+void ShowOutOfMemory(Platform& platform);
 // The messages of the three ends above, as their Show functions show them.
 Message HostLostMessage();
 Message HostNotAnsweringMessage();
@@ -84,11 +84,11 @@ struct NotExported {
   std::string reason;    // the text of its message, on one line
 };
 // failed: how many of count failed; listed: the first of them (at most ten), in run order.
-void ShowNotExported(int failed, int count, const std::vector<NotExported>& listed);
+void ShowNotExported(Platform& platform, int failed, int count, const std::vector<NotExported>& listed);
 inline constexpr int kNotExportedListed = 10;
-void ShowRecordUnwritable(const std::string& path);
+void ShowRecordUnwritable(Platform& platform, const std::string& path);
 // The record could not be opened, and the run's lines went into the file beside it.
-void ShowRecordWrittenBeside(const std::string& path, const std::string& beside);
+void ShowRecordWrittenBeside(Platform& platform, const std::string& path, const std::string& beside);
 
 // A preview ("Probelauf"): for each document its output folder and the files it would request,
 // or the reason it could not be named.
@@ -111,7 +111,8 @@ struct PreviewSettingsNotes {
   std::vector<std::string> unread;  // what it holds that is never read, as "[Allgemien]"
 };
 // count: every document of the run; listed: the first of them (at most twenty).
-void ShowPreview(int count, const std::vector<PreviewDocument>& listed, const PreviewSettingsNotes& notes = {});
+void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocument>& listed,
+                 const PreviewSettingsNotes& notes = {});
 inline constexpr int kPreviewListed = 20;
 
 // The status text posted in the CAD application after both files were written.
@@ -130,7 +131,7 @@ Message AssemblyTooDeepMessage(const std::string& firstLeftOut);
 Message DocumentUnreadableMessage(int index, int count);
 // The documents collection of an Offen run cannot be read (the run ends before anything is
 // written).
-void ShowOpenDocumentsUnreadable();
+void ShowOpenDocumentsUnreadable(Platform& platform);
 // A batch's last status text when it wrote no document: leftOut of count were left out.
 std::string NoneExportedStatusText(int count, int leftOut);
 

@@ -31,16 +31,16 @@ bool IsAbsoluteFolder(const std::string& folder, char separator) {
 
 }  // namespace
 
-Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now, bool& propertiesByName,
-                                   FolderCreation folders) {
+Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& document,
+                                   const host::HostRef& propertySets, const Settings& settings,
+                                   const LocalTime& now, bool& propertiesByName, FolderCreation folders) {
   DocumentNaming naming(document, propertySets, now, propertiesByName);
-  return BuildOutputBase(naming, settings, folders);
+  return BuildOutputBase(platform, naming, settings, folders);
 }
 
-Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& settings, FolderCreation folders) {
+Result<OutputBase> BuildOutputBase(Platform& platform, DocumentNaming& naming, const Settings& settings,
+                                   FolderCreation folders) {
   ErrorMode mode;
-  Platform& platform = CurrentPlatform();
   const host::HostRef& document = naming.document();
   // The property names read for the folder template serve the name template too.
   PropertyWalk& walk = naming.walk();
@@ -78,7 +78,7 @@ Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& setti
   if (folder.back() != separator) folder += separator;
 
   // A missing folder is created with its parents; a failure shows when the files are written.
-  const bool folderMissing = !FolderExists(folder);
+  const bool folderMissing = !FolderExists(platform, folder);
   if (folderMissing && folders == FolderCreation::kCreate) platform.CreateFolders(folder);
 
   Result<std::string> name = naming.BaseName(settings.kind.nameTemplate);

@@ -24,17 +24,18 @@ struct OutputBase {
 
 enum class FolderCreation { kCreate, kNone };
 
-// The output base of document, whose property sets are propertySets; now is the clock reading
-// for the date and time placeholders; propertiesByName is the run's record of whether the host's
-// property sets are asked by name (see PropertyWalk). Creates a missing output folder (unless
+// The output base of document, whose property sets are propertySets, on platform; now is the
+// pass's clock reading for the date and time placeholders; propertiesByName is the run's record of whether
+// the host's property sets are asked by name (see PropertyWalk). Creates a missing output folder (unless
 // folders says not to). Fails when the document was never saved or a placeholder is left that no
 // property fills.
-Result<OutputBase> BuildOutputBase(const host::HostRef& document, const host::HostRef& propertySets,
-                                   const Settings& settings, const LocalTime& now, bool& propertiesByName,
+Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& document,
+                                   const host::HostRef& propertySets, const Settings& settings,
+                                   const LocalTime& now, bool& propertiesByName,
                                    FolderCreation folders = FolderCreation::kCreate);
 // The same with the pass's naming, which then names the pass's other files (BaseName) without
 // reading the document again or rebuilding the folder.
-Result<OutputBase> BuildOutputBase(DocumentNaming& naming, const Settings& settings,
+Result<OutputBase> BuildOutputBase(Platform& platform, DocumentNaming& naming, const Settings& settings,
                                    FolderCreation folders = FolderCreation::kCreate);
 
 // The folder whose documents a folder scope takes: folderTemplate ("Ordner") with "%{Dateipfad}"

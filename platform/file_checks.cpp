@@ -4,13 +4,13 @@
 
 namespace quendal {
 
-bool FolderExists(std::string path) {
-  const std::optional<std::uint32_t> attributes = CurrentPlatform().FileAttributes(path);
+bool FolderExists(Platform& platform, std::string path) {
+  const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
   return attributes && (*attributes & kAttributeDirectory) != 0;
 }
 
-bool FileExists(std::string path) {
-  const std::optional<std::uint32_t> attributes = CurrentPlatform().FileAttributes(path);
+bool FileExists(Platform& platform, std::string path) {
+  const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
   return attributes && (*attributes & (kAttributeDirectory | kAttributeVolumeLabel)) == 0;
 }
 

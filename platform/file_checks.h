@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace quendal {
 
-bool FolderExists(std::string path);
+bool FolderExists(Platform& platform, std::string path);
 // A file of any attributes (hidden, read-only, system, archive); not a folder or a volume label.
-bool FileExists(std::string path);
+bool FileExists(Platform& platform, std::string path);
 
 }  // namespace quendal

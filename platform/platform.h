@@ -76,11 +76,8 @@ class Platform {
                                    bool subfolders) = 0;
 };
 
-// The real services of this platform.
+// The real services of this platform. The program's entry hands them to RunMain, which hands
+// them down; a test hands down a platform of its own the same way.
 Platform& RealPlatform();
-// The services in use: the real ones unless a test has put others in place.
-Platform& CurrentPlatform();
-// Puts p in place (nullptr: the real ones again). For tests.
-void SetPlatform(Platform* p);
 
 }  // namespace quendal

@@ -34,7 +34,8 @@ bool IsAssemblyFile(const std::string& fullName) {
 
 class AssemblyWalk {
  public:
-  AssemblyWalk(HostLink& link, BatchDocuments& list) : link_(link), list_(list) {}
+  AssemblyWalk(Platform& platform, HostLink& link, BatchDocuments& list)
+      : platform_(platform), link_(link), list_(list) {}
 
   // Adds name as an entry unless its file is listed already; returns whether it was added.
   bool Add(const std::string& name) {
@@ -82,13 +83,13 @@ class AssemblyWalk {
       }
       Add(name);
       const std::size_t added = list_.entries.size() - 1;
-      if (IsAssemblyFile(name) && FileExists(name)) {
+      if (IsAssemblyFile(name) && FileExists(platform_, name)) {
         host::HostResult<host::HostRef> sub = host::OpenDocument(link_.application, name);
         if (!sub.ok()) continue;  // its own pass tells the refused open
         Walk(sub.value(), added, depth + 1);
         if (list_.openComplete && !WasOpenBefore(sub.value(), list_.openBefore)) {
-          ErrorMode mode;
-          mode.Ok(host::CloseDocument(sub.value()));
+          host::IgnoreHostError(host::CloseDocument(sub.value()),
+                                "a sub-assembly left open costs memory, no work");
         }
       }
     }
@@ -101,6 +102,7 @@ class AssemblyWalk {
   }
   void PartsUnreadable(std::size_t entry) { Fail(entry, Failure::PartsUnreadable(list_.entries[entry].name)); }
 
+  Platform& platform_;
   HostLink& link_;
   BatchDocuments& list_;
   std::set<std::string> seen_;
@@ -108,7 +110,7 @@ class AssemblyWalk {
 
 }  // namespace
 
-BatchDocuments ListDocuments(HostLink& link, Scope scope) {
+BatchDocuments ListDocuments(Platform& platform, HostLink& link, Scope scope) {
   BatchDocuments list;
   // An unreadable name goes on as the empty text, which its pass reports as a missing file.
   const std::string active = host::GetFullName(link.activeDocument).value_or(std::string());
@@ -156,7 +158,7 @@ BatchDocuments ListDocuments(HostLink& link, Scope scope) {
     if (!activeListed && list.openComplete) list.entries.push_back({active, std::nullopt, std::nullopt});
     return list;
   }
-  AssemblyWalk walk(link, list);
+  AssemblyWalk walk(platform, link, list);
   walk.Add(active);
   walk.Walk(link.activeDocument, 0, 0);
   return list;
@@ -166,12 +168,11 @@ ClosePolicy BatchClosePolicy(const BatchDocuments& list) {
   return list.openComplete ? ClosePolicy::kUnlessOpenBefore : ClosePolicy::kNever;
 }
 
-int RunBatch(HostLink& link, const Settings& settings, Record& record) {
-  Platform& platform = CurrentPlatform();
-  ErrorMode mode;
-  const BatchDocuments list = ListDocuments(link, settings.general.scope);
+int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record) {
+  Platform& platform = session.platform();
+  const BatchDocuments list = ListDocuments(platform, link, settings.general.scope);
   if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
-    ShowOpenDocumentsUnreadable();
+    ShowOpenDocumentsUnreadable(platform);
     return kExitPassMessage;
   }
   const int count = static_cast<int>(list.entries.size());
@@ -192,13 +193,17 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
   std::vector<NotExported> listed;
   for (int i = 0; i < count; ++i) {
     const BatchEntry& entry = list.entries[static_cast<std::size_t>(i)];
+    session.NewWaitBudget();
+    const LocalTime now = platform.Now();
     DocumentOutcome outcome = DocumentOutcome::LeftOut();
     if (entry.unreadable) {
       outcome = DocumentOutcome::Failed(*entry.unreadable);
     } else {
-      std::unique_ptr<EndRunUndo> inProgress = record.Begin(entry.name);
-      mode.Ok(host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(entry.name))));
-      outcome = ExportDocument(link, settings, entry.name, options);
+      std::unique_ptr<EndRunUndo> inProgress = record.Begin(entry.name, now);
+      host::IgnoreHostError(
+          host::SetStatusText(link.application, ProgressText(i + 1, count, FileNameOf(entry.name))),
+          "the progress shown is a courtesy");
+      outcome = ExportDocument(platform, link, settings, entry.name, now, options);
       inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
@@ -208,7 +213,7 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
         outcome = std::move(incomplete);
       }
     }
-    record.Add(entry.name, outcome);
+    record.Add(entry.name, outcome, now);
     switch (outcome.state()) {
       case DocumentOutcome::State::kWritten:
         ++written;
@@ -227,15 +232,17 @@ int RunBatch(HostLink& link, const Settings& settings, Record& record) {
     }
   }
 
+  session.NewWaitBudget();
   activeView.GiveBack();
-
   const LocalTime now = platform.Now();
   // The run's last call: a host too busy for it costs the status text, never the summary.
-  mode.Ok(host::SetLastStatusText(
-      link.application, written > 0 ? BatchStatusText(platform.ShortDate(now), platform.TimeText(now), written,
-                                                       count, leftOut)
-                                    : NoneExportedStatusText(count, leftOut)));
-  if (failed > 0) ShowNotExported(failed, count, listed);
+  host::IgnoreHostError(
+      host::SetLastStatusText(link.application, written > 0 ? BatchStatusText(platform.ShortDate(now),
+                                                                               platform.TimeText(now), written,
+                                                                               count, leftOut)
+                                                            : NoneExportedStatusText(count, leftOut)),
+      "given up when turned away: the summary box tells the same");
+  if (failed > 0) ShowNotExported(platform, failed, count, listed);
   if (record.failed()) record.TellFailure();
   return failed > 0 || record.failed() ? kExitPassMessage : kExitNormal;
 }

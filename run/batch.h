@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_link.h"
+#include "host/host_session.h"
 #include "messages/failure.h"
 #include "run/record.h"
 #include "settings/settings.h"
@@ -38,8 +39,9 @@ struct BatchDocuments {
 // The documents scope names, read from the host: the open documents in the order of the
 // documents collection, or the active document followed by every document placed in it, depth
 // first (a sub-assembly is opened to read its own occurrences, and closed again when the run
-// opened it). Files are told apart as the platform compares paths.
-BatchDocuments ListDocuments(HostLink& link, Scope scope);
+// opened it). Files are told apart as the platform compares paths; platform tells which placed
+// files exist.
+BatchDocuments ListDocuments(Platform& platform, HostLink& link, Scope scope);
 
 // How the passes of list close their documents: those this run opened, or none when the open
 // documents could not all be read.
@@ -47,7 +49,8 @@ ClosePolicy BatchClosePolicy(const BatchDocuments& list);
 
 // Exports every document of the list and returns the run's exit status: 0 when each was written
 // or left out, 2 when one failed or the record could not be written, or when the open documents
-// of an Offen run cannot be read (then nothing is exported).
-int RunBatch(HostLink& link, const Settings& settings, Record& record);
+// of an Offen run cannot be read (then nothing is exported). Each document's pass, and the end,
+// waits for a busy host within a budget of its own.
+int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record);
 
 }  // namespace quendal

@@ -19,21 +19,24 @@ char*& Reserve() {
 }
 
 bool g_ending = false;
+// Where the message is shown: the run's platform, the one record the new handler can reach.
+Platform* g_platform = nullptr;
 
 // Called by operator new when it finds no memory. It ends the run at once: unwinding would run
 // destructors that talk to the host and need memory themselves.
 void OnOutOfMemory() {
   // The message itself found no memory: the run still ends with its status, only without the box.
-  if (g_ending) EndRun();
+  if (g_ending) EndRun(*g_platform);
   g_ending = true;
   std::free(Reserve());
   Reserve() = nullptr;
-  EndRun(ShowOutOfMemory);
+  EndRun(*g_platform, ShowOutOfMemory);
 }
 
 }  // namespace
 
-void EndRunWhenOutOfMemory() {
+void EndRunWhenOutOfMemory(Platform& platform) {
+  g_platform = &platform;
   if (!Reserve()) Reserve() = static_cast<char*>(std::malloc(kReserveBytes));
   g_ending = false;
   std::set_new_handler(OnOutOfMemory);
@@ -41,7 +44,7 @@ void EndRunWhenOutOfMemory() {
   // little the message needs may still be there.
   if (!Reserve()) {
     g_ending = true;
-    EndRun(ShowOutOfMemory);
+    EndRun(platform, ShowOutOfMemory);
   }
 }
 

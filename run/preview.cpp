@@ -8,7 +8,8 @@
 
 namespace quendal {
 
-int RunPreview(HostLink& link, const Settings& settings) {
+int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings) {
+  Platform& platform = session.platform();
   PassOptions options;
   options.preview = true;
   options.postStatus = false;
@@ -18,9 +19,9 @@ int RunPreview(HostLink& link, const Settings& settings) {
     // An unreadable name goes on as the empty text, which the pass reports as a missing file.
     list.entries = {{host::GetFullName(link.activeDocument).value_or(std::string()), std::nullopt, std::nullopt}};
   } else {
-    list = ListDocuments(link, settings.general.scope);
+    list = ListDocuments(platform, link, settings.general.scope);
     if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
-      ShowOpenDocumentsUnreadable();
+      ShowOpenDocumentsUnreadable(platform);
       return kExitPassMessage;
     }
     options.close = BatchClosePolicy(list);
@@ -38,7 +39,8 @@ int RunPreview(HostLink& link, const Settings& settings) {
       listed.push_back(std::move(shown));
       continue;
     }
-    const DocumentOutcome outcome = ExportDocument(link, settings, entry.name, options);
+    session.NewWaitBudget();
+    const DocumentOutcome outcome = ExportDocument(platform, link, settings, entry.name, platform.Now(), options);
     if (outcome.failed()) {
       shown.reason = outcome.failure().OneLine();
     } else if (entry.listing) {
@@ -52,7 +54,7 @@ int RunPreview(HostLink& link, const Settings& settings) {
     }
     listed.push_back(std::move(shown));
   }
-  ShowPreview(static_cast<int>(list.entries.size()), listed,
+  ShowPreview(platform, static_cast<int>(list.entries.size()), listed,
               PreviewSettingsNotes{!settings.file.found, settings.file.unread});
   return kExitNormal;
 }

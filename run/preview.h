@@ -3,11 +3,12 @@
 #pragma once
 
 #include "host/host_link.h"
+#include "host/host_session.h"
 #include "settings/settings.h"
 
 namespace quendal {
 
 // Shows the preview of every document the settings' scope names; returns the exit status.
-int RunPreview(HostLink& link, const Settings& settings);
+int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings);
 
 }  // namespace quendal

@@ -64,9 +64,8 @@ std::string Format(const char* format, int a, int b, int c) {
 
 }  // namespace
 
-std::optional<std::string> RecordPath(const std::string& recordTemplate,
+std::optional<std::string> RecordPath(Platform& platform, const std::string& recordTemplate,
                                       const host::HostRef& activeDocument) {
-  Platform& platform = CurrentPlatform();
   const char separator = platform.FolderSeparator();
   std::string path = WithSeparators(recordTemplate, separator);
   if (path.find(kDocumentFolder) != std::string::npos) {
@@ -78,8 +77,7 @@ std::optional<std::string> RecordPath(const std::string& recordTemplate,
   return path;
 }
 
-std::string RecordPathShown(const std::string& recordTemplate) {
-  Platform& platform = CurrentPlatform();
+std::string RecordPathShown(Platform& platform, const std::string& recordTemplate) {
   const char separator = platform.FolderSeparator();
   std::string path = WithSeparators(recordTemplate, separator);
   // The document's folder is a full path: a template that begins with it is no relative one.
@@ -122,9 +120,9 @@ std::string InterruptedRecordLine(const std::string& date, const std::string& ti
   return Line({date, time, document, "abgebrochen", "", "", "", reason});
 }
 
-std::string RecordFileBeside(const std::string& path, const LocalTime& now) {
+std::string RecordFileBeside(char separator, const std::string& path, const LocalTime& now) {
   // On Windows "/" parts folders too.
-  const bool windows = CurrentPlatform().FolderSeparator() == '\\';
+  const bool windows = separator == '\\';
   const std::string::size_type slash = path.find_last_of(windows ? "\\/" : "/");
   const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::string::size_type dot = path.rfind('.');
@@ -134,8 +132,9 @@ std::string RecordFileBeside(const std::string& path, const LocalTime& now) {
          Format("%02d-%02d-%02d", now.hour, now.minute, now.second) + ").csv";
 }
 
-Record::Record(std::optional<std::string> path, std::string shown)
-    : enabled_(true), failed_(!path), lost_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
+Record::Record(Platform& platform, std::optional<std::string> path, std::string shown)
+    : platform_(&platform),
+      enabled_(true), failed_(!path), lost_(!path), path_(path.value_or(std::string())), shown_(std::move(shown)) {
   if (path) shown_ = *path;
 }
 
@@ -148,7 +147,7 @@ void Record::Write(const std::string& line, const LocalTime& now) {
     // Held by another program or read-only: tried no further, and this run's lines go into a
     // file of their own beside it rather than nowhere.
     failed_ = true;
-    const std::string beside = RecordFileBeside(path_, now);
+    const std::string beside = RecordFileBeside(platform_->FolderSeparator(), path_, now);
     if (AppendLines(beside, head, line)) {
       beside_ = beside;
       return;
@@ -159,16 +158,14 @@ void Record::Write(const std::string& line, const LocalTime& now) {
   lost_ = true;
 }
 
-void Record::Add(const std::string& document, const DocumentOutcome& outcome) {
+void Record::Add(const std::string& document, const DocumentOutcome& outcome, const LocalTime& now) {
   if (!enabled_) return;
-  const LocalTime now = CurrentPlatform().Now();
   Write(RecordLine(RecordDate(now), RecordTime(now), document, outcome), now);
 }
 
-std::unique_ptr<EndRunUndo> Record::Begin(const std::string& document) {
+std::unique_ptr<EndRunUndo> Record::Begin(const std::string& document, const LocalTime& now) {
   if (!enabled_) return nullptr;
-  return std::make_unique<EndRunUndo>([this, document] {
-    const LocalTime now = CurrentPlatform().Now();
+  return std::make_unique<EndRunUndo>([this, document, now] {
     Write(InterruptedRecordLine(RecordDate(now), RecordTime(now), document, EndingReason()), now);
   });
 }
@@ -176,9 +173,9 @@ std::unique_ptr<EndRunUndo> Record::Begin(const std::string& document) {
 void Record::TellFailure() const {
   if (!failed_) return;
   if (beside_.empty()) {
-    ShowRecordUnwritable(shown_);
+    ShowRecordUnwritable(*platform_, shown_);
   } else {
-    ShowRecordWrittenBeside(shown_, beside_);
+    ShowRecordWrittenBeside(*platform_, shown_, beside_);
   }
 }
 

@@ -17,11 +17,12 @@ namespace quendal {
 // The record's path from its template: "%{Dateipfad}" is the active document's folder; a path
 // that is still relative is relative to the executable's folder. Nothing when the template needs
 // the folder of an active document that was never saved, or one the host cannot report.
-std::optional<std::string> RecordPath(const std::string& recordTemplate, const host::HostRef& activeDocument);
+std::optional<std::string> RecordPath(Platform& platform, const std::string& recordTemplate,
+                                      const host::HostRef& activeDocument);
 // The record as it would be named for an active document whose folder is not known: the
 // template with the platform's separators, beside the executable when relative, "%{Dateipfad}"
 // left standing for the folder.
-std::string RecordPathShown(const std::string& recordTemplate);
+std::string RecordPathShown(Platform& platform, const std::string& recordTemplate);
 
 // One field: quoted, with its quotes doubled, when it holds a ";", a quote, a line break or a blank
 // at either end; one that a spreadsheet would take for a formula (it begins with "=", "+", "-",
@@ -43,21 +44,23 @@ std::string InterruptedRecordLine(const std::string& date, const std::string& ti
 inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
 
 // Where the lines of a run go when its record cannot be opened: a file of the run's own beside
-// it, "Protokoll (2026-12-22 09-05-07).csv" for "Protokoll.csv".
-std::string RecordFileBeside(const std::string& path, const LocalTime& now);
+// it, "Protokoll (2026-12-22 09-05-07).csv" for "Protokoll.csv"; separator is the platform's.
+std::string RecordFileBeside(char separator, const std::string& path, const LocalTime& now);
 
 class Record {
  public:
   // No record: nothing is written.
   Record() = default;
-  // A record at path; shown is the path the designer is told of when it cannot be formed.
-  Record(std::optional<std::string> path, std::string shown);
+  // A record at path, written and told of on platform; shown is the path the designer is told of
+  // when it cannot be formed.
+  Record(Platform& platform, std::optional<std::string> path, std::string shown);
 
-  // Appends the line of one document.
-  void Add(const std::string& document, const DocumentOutcome& outcome);
-  // The pass of document begins: while the returned piece lives, an end of the run gives the
-  // document its line ("abgebrochen" and the message that ends the run) before the process ends.
-  [[nodiscard]] std::unique_ptr<EndRunUndo> Begin(const std::string& document);
+  // Appends the line of one document, dated now (the pass's clock reading).
+  void Add(const std::string& document, const DocumentOutcome& outcome, const LocalTime& now);
+  // The pass of document begins, at now: while the returned piece lives, an end of the run gives
+  // the document its line ("abgebrochen" and the message that ends the run) before the process
+  // ends.
+  [[nodiscard]] std::unique_ptr<EndRunUndo> Begin(const std::string& document, const LocalTime& now);
 
   // Whether the record was asked for and could not be written in full at its path.
   bool failed() const { return failed_; }
@@ -70,6 +73,7 @@ class Record {
  private:
   void Write(const std::string& line, const LocalTime& now);
 
+  Platform* platform_ = nullptr;
   bool enabled_ = false;
   bool failed_ = false;
   bool lost_ = false;  // neither the record nor a file beside it took a line: nothing more is tried

@@ -14,29 +14,30 @@
 
 namespace quendal {
 
-void AttachHost(HostLink& link) {
+void AttachHost(host::HostSession& session, HostLink& link) {
+  Platform& platform = session.platform();
   ErrorMode mode;
 
   // A host that turns the attachment away until it is waited out runs, busy (a dialog open):
   // telling the designer to start it again would cost a running program's unsaved work. The
   // interface query of the connection may be turned away as well as the probe.
-  link.application = mode.Take(host::ConnectApplication()).value_or(nullptr);
-  if (host::IsNotAnswering(mode.error())) EndRun(ShowHostNotAnswering);
-  mode.Ok(host::ProbeApplication(link.application));
-  if (host::IsNotAnswering(mode.error())) EndRun(ShowHostNotAnswering);
-  if (mode.error() != host::kOk) {
-    ShowHostNotRunning();
+  link.application = mode.Take(host::ConnectApplication(session)).value_or(nullptr);
+  if (host::IsNotAnswering(session, mode.error())) EndRun(platform, ShowHostNotAnswering);
+  // Without an application the probe fails as well.
+  if (!mode.Ok(host::ProbeApplication(link.application))) {
+    if (host::IsNotAnswering(session, mode.error())) EndRun(platform, ShowHostNotAnswering);
+    ShowHostNotRunning(platform);
     mode.Clear();
-    EndRun();
+    EndRun(platform);
   }
 
-  mode.Ok(host::SetApplicationFlag(link.application, true));
-  mode.Clear();  // a host that refuses the flag is still usable
+  host::IgnoreHostError(host::SetApplicationFlag(link.application, true),
+                        "a host that refuses the flag is still usable");
 
   link.activeDocument = mode.Take(host::GetActiveDocument(link.application)).value_or(nullptr);
   if (mode.error() != host::kOk) {
-    ShowNoActiveDocument();
-    EndRun();
+    ShowNoActiveDocument(platform);
+    EndRun(platform);
   }
   mode.Clear();
 
@@ -45,49 +46,57 @@ void AttachHost(HostLink& link) {
 
 namespace {
 
-Record MakeRecord(const std::string& recordTemplate, const host::HostRef& activeDocument) {
+Record MakeRecord(Platform& platform, const std::string& recordTemplate,
+                  const host::HostRef& activeDocument) {
   if (recordTemplate.empty()) return Record();
-  return Record(RecordPath(recordTemplate, activeDocument), RecordPathShown(recordTemplate));
+  return Record(platform, RecordPath(platform, recordTemplate, activeDocument),
+                RecordPathShown(platform, recordTemplate));
 }
 
 }  // namespace
 
-int RunMain() {
-  EndRunWhenOutOfMemory();
-  host::TransportSession session;
+int RunMain() { return RunMain(RealPlatform(), {}); }
+
+int RunMain(Platform& platform, const host::SessionTimes& times) {
+  EndRunWhenOutOfMemory(platform);
+  // The session outlives the transport's time of use, and both every host reference of link.
+  host::HostSession session(platform, times);
+  host::TransportSession transport(session);
   HostLink link;
-  AttachHost(link);
-  Result<Settings> settings = LoadSettings();
+  AttachHost(session, link);
+  Result<Settings> settings = LoadSettings(platform);
   if (!settings) {
-    settings.failure().Show();
-    EndRun();
+    settings.failure().Show(platform);
+    EndRun(platform);
   }
   if (settings.value().general.preview) {
-    const int previewed = RunPreview(link, settings.value());
+    const int previewed = RunPreview(session, link, settings.value());
     link = HostLink{};
     return previewed;
   }
-  Record record = MakeRecord(settings.value().general.recordTemplate, link.activeDocument);
+  Record record = MakeRecord(platform, settings.value().general.recordTemplate, link.activeDocument);
 
   int status = kExitNormal;
   if (settings.value().general.scope == Scope::kDocument) {
     // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
     const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
-    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name);
-    const DocumentOutcome outcome = ExportDocument(link, settings.value(), name);
+    session.NewWaitBudget();
+    const LocalTime now = platform.Now();
+    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name, now);
+    const DocumentOutcome outcome = ExportDocument(platform, link, settings.value(), name, now);
     inProgress.reset();
-    record.Add(name, outcome);
+    record.Add(name, outcome, now);
     if (outcome.failed()) {
-      outcome.failure().Show();
+      outcome.failure().Show(platform);
       status = kExitPassMessage;
     }
     if (record.failed()) {
       record.TellFailure();
       status = kExitPassMessage;
     }
-    if (outcome.failed() && outcome.failure().EndsRun()) EndRun();
+    if (outcome.failed() && outcome.failure().EndsRun()) EndRun(platform);
   } else {
-    status = RunBatch(link, settings.value(), record);
+    status = RunBatch(session, link, settings.value(), record);
   }
   link = HostLink{};  // every host reference goes before the session ends
   return status;

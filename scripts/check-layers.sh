@@ -13,7 +13,7 @@ cd "$root"
 
 layers=(run export naming settings host messages platform)   # top to bottom
 # The host headers that the layers above host/ may include.
-host_api=(host/host_automation.h host/host_result.h host/host_link.h host/error_mode.h host/host_ref.h
+host_api=(host/host_automation.h host/host_result.h host/host_link.h host/error_mode.h host/host_ref.h host/host_session.h
           host/transport_session.h)
 # The program headers the stand-in shares: the wire protocol (with its POSIX socket writes), the
 # dispatch value type and the error numbers, the text helpers (the UTF-8 decoder and paths, the

@@ -48,6 +48,19 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Out of the 16-bit range means neither policy. Unwrapped: both the service's wrap to 32 bits and
+// a narrowing wrap could turn a large value into 1 or 2.
+ExistingFilePolicy ReadExistingFilePolicy(const Profile& profile) {
+  switch (ReadProfileIntUnwrapped(profile, "Allgemein", "Auto", 0)) {
+    case 1:
+      return ExistingFilePolicy::kReplace;
+    case 2:
+      return ExistingFilePolicy::kLeaveOut;
+    default:
+      return ExistingFilePolicy::kOverwrite;
+  }
+}
+
 Result<Scope> ReadScope(const Profile& profile) {
   const std::string text = ReadProfileString(profile, "Allgemein", "Umfang", "");
   if (text.empty() || EqualsIgnoringCase(text, "Dokument")) return Scope::kDocument;
@@ -117,8 +130,7 @@ const std::string& NameTemplateOf(const Settings& settings, OutputKind kind) {
   return settings.kind.nameTemplate;
 }
 
-Result<Settings> LoadSettings() {
-  Platform& platform = CurrentPlatform();
+Result<Settings> LoadSettings(Platform& platform) {
   const std::string path = platform.ExecutableFolder() + platform.FolderSeparator() + kSettingsFileName;
   std::string bytes;
   // Opened once and checked as opened: a name swapped for a named pipe after a check by name
@@ -132,13 +144,7 @@ Result<Settings> LoadSettings() {
 
   GeneralSettings general;
   general.outputFolderTemplate = ReadProfileString(profile, "Allgemein", "Ausgabe", "");
-  // Out of the 16-bit range means neither policy. Unwrapped: both the service's wrap to 32 bits
-  // and a narrowing wrap could turn a large value into 1 or 2.
-  const std::int64_t policy = ReadProfileIntUnwrapped(profile, "Allgemein", "Auto", 0);
-  general.existingFilePolicy =
-      policy >= std::numeric_limits<std::int16_t>::min() && policy <= std::numeric_limits<std::int16_t>::max()
-          ? static_cast<std::int16_t>(policy)
-          : 0;
+  general.existingFilePolicy = ReadExistingFilePolicy(profile);
 
   Result<Scope> scope = ReadScope(profile);
   if (!scope) return scope.failure();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "messages/result.h"
+#include "platform/platform.h"
 #include "settings/output_kinds.h"
 
 namespace quendal {
@@ -25,11 +26,17 @@ enum class ViewAfterExport {
   kRestore,  // "wiederherstellen": the camera and the coordinate systems as they were
 };
 
+// What the run does to an output file that is already there ("Auto").
+enum class ExistingFilePolicy {
+  kOverwrite,  // any value but 1 and 2, also one out of the 16-bit range: the host writes over it
+  kReplace,    // 1: the old file is moved aside and deleted once the new one is written
+  kLeaveOut,   // 2: the file is left as it is and not requested
+};
+
 // Section "Allgemein".
 struct GeneralSettings {
   std::string outputFolderTemplate;  // "Ausgabe"
-  std::int16_t existingFilePolicy =
-      0;  // "Auto": 1 delete, 2 leave out, else neither (0 when out of 16-bit range)
+  ExistingFilePolicy existingFilePolicy = ExistingFilePolicy::kOverwrite;  // "Auto"
   Scope scope = Scope::kDocument;  // "Umfang"
   std::string recordTemplate;      // "Protokoll": the record's file name; empty: no record
   bool preview = false;            // "Probelauf" = 1: name everything, write nothing
@@ -99,7 +106,8 @@ const std::string& NameTemplateOf(const Settings& settings, OutputKind kind);
 
 // Reads <executable folder><separator>Torvane.ini. A missing file or key gives the defaults. A
 // value that is no number, one that names no choice, or a file that exists but cannot be read or
-// is longer than 1 MiB, is a failure: the run cannot go on with such settings.
-Result<Settings> LoadSettings();
+// is longer than 1 MiB, is a failure: the run cannot go on with such settings. The executable's
+// folder and the number format are platform's.
+Result<Settings> LoadSettings(Platform& platform);
 
 }  // namespace quendal

@@ -3,7 +3,7 @@
 // its summary and completes its record.
 #include <gtest/gtest.h>
 
-#include "host/call_retry.h"
+#include "host/host_session.h"
 #include "messages/messages.h"
 #include "run/run.h"
 #include "support/standin_process.h"
@@ -40,14 +40,14 @@ BatchEnd RunBatch(const TempFolder& temp, int busyFrom) {
   StandinProcess host(temp.path(), scenario);
   EXPECT_TRUE(host.ready());
   UseRuntimeFolder(host.runtimeFolder());
-  host::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(250));
+  host::SessionTimes times;
+  times.retry.callDeadline = std::chrono::milliseconds(250);
   BatchEnd r;
   try {
-    r.status = RunMain();
+    r.status = RunMain(platform, times);
   } catch (const EndRunCalled& end) {
     r.status = end.status;
   }
-  host::SetRejectedCallDeadlineForTesting({});
   host.Stop();
   r.messages = platform.messages;
   r.calls = host.Calls();

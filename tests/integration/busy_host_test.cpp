@@ -3,8 +3,8 @@
 // its own message, and the run's total wait is bounded as well as each call's.
 #include <gtest/gtest.h>
 
-#include "host/call_retry.h"
 #include "host/host_link.h"
+#include "host/host_session.h"
 #include "messages/messages.h"
 #include "naming/output_base.h"
 #include "run/run.h"
@@ -55,16 +55,17 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
   StandinProcess host(temp.path(), scenario);
   EXPECT_TRUE(host.ready());
   UseRuntimeFolder(host.runtimeFolder());
-  host::SetRejectedCallDeadlineForTesting(deadline, budget);
+  host::SessionTimes times;
+  times.retry.callDeadline = deadline;
+  if (budget.count() > 0) times.retry.waitBudget = budget;
 
   BusyRun r;
   try {
-    r.status = RunMain();
+    r.status = RunMain(platform, times);
   } catch (const EndRunCalled& end) {
     r.status = end.status;
   }
   // What the ended run still held went with its frames as the end unwound them.
-  host::SetRejectedCallDeadlineForTesting({});
   host.Stop();
   r.messages = platform.messages;
   for (const json& e : host.Trace()) {
@@ -88,10 +89,12 @@ std::vector<std::string> FirstCalls(std::size_t n) {
   return all;
 }
 
-TEST(BusyRunTest, TheRealWaitsAreOneMinuteACallAndTwoARun) {
-  host::SetRejectedCallDeadlineForTesting({});
-  EXPECT_EQ(host::RejectedCallDeadline(), milliseconds(60000));
-  EXPECT_EQ(host::RejectedCallBudget(), milliseconds(120000));
+TEST(BusyRunTest, TheRealWaitsAreOneMinuteACallAndTwoAStretch) {
+  TestPlatform platform;
+  const host::HostSession session(platform);
+  EXPECT_EQ(session.retry().times().callDeadline, milliseconds(60000));
+  EXPECT_EQ(session.retry().times().waitBudget, milliseconds(120000));
+  EXPECT_EQ(session.retry().times().firstPause, milliseconds(50));
 }
 
 // Busy for good from call k: that call alone is waited out, nothing after it is sent, and the

@@ -27,7 +27,7 @@ class ClosingTest : public HostFixture {
     Attach(scenario_);
     link_.processedDocument = nullptr;
     settings_.kind.pictureExtension = ".jpg";
-    EXPECT_FALSE(ExportDocument(link_, settings_, path).failed());
+    EXPECT_FALSE(ExportDocument(platform_, link_, settings_, path, platform_.Now()).failed());
     EXPECT_TRUE(platform_.messages.empty());
     EXPECT_EQ(link_.processedDocument, nullptr);
     EXPECT_EQ(link_.propertySets, nullptr);

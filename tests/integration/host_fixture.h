@@ -25,7 +25,7 @@ class HostFixture : public ::testing::Test {
   // connect (probe, flag, active document, its property sets), so the model numbers its calls as
   // in a run; the active document becomes the processed one.
   void Attach(const nlohmann::json& scenario) {
-    host_ = std::make_unique<InProcessHost>(scenario);
+    host_ = std::make_unique<InProcessHost>(platform_, scenario);
     link_.application = host_->Application();
     ASSERT_EQ(host::ProbeApplication(link_.application), host::kOk);
     static_cast<void>(host::SetApplicationFlag(link_.application, true));  // a refusal is no matter
@@ -37,10 +37,10 @@ class HostFixture : public ::testing::Test {
   // Builds the processed document's output base into base_ as the run does: a failure shows its
   // message and, ending the run, throws EndRunCalled.
   void Build() {
-    Result<OutputBase> built = BuildOutputBase(link_.processedDocument, link_.propertySets, settings_,
-                                               platform_.Now(), link_.propertiesByName);
+    Result<OutputBase> built = BuildOutputBase(platform_, link_.processedDocument, link_.propertySets,
+                                               settings_, platform_.Now(), link_.propertiesByName);
     if (!built) {
-      built.failure().Show();
+      built.failure().Show(platform_);
       throw EndRunCalled(kExitEndRun);
     }
     base_ = built.value().Path();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_automation.h"
+#include "host/host_session.h"
 #include "support/runtime_folder.h"
 #include "support/standin_process.h"
 #include "support/test_platform.h"
@@ -17,9 +18,9 @@ struct Attached {
   host::HostRef application, document, window;
 };
 
-Attached Attach() {
+Attached Attach(host::HostSession& session) {
   Attached a;
-  host::HostResult<host::HostRef> app = host::ConnectApplication();
+  host::HostResult<host::HostRef> app = host::ConnectApplication(session);
   EXPECT_TRUE(app.ok());
   if (!app.ok()) return a;
   a.application = app.value();
@@ -43,8 +44,9 @@ TEST(HostOperationsTest, TheCameraIsReadThroughOutParametersAndPutBack) {
   StandinProcess host(temp.path(), scenario);
   ASSERT_TRUE(host.ready());
   UseRuntimeFolder(host.runtimeFolder());
+  host::HostSession session(platform);
   {
-    Attached a = Attach();
+    Attached a = Attach(session);
     ASSERT_TRUE(a.window);
     host::HostResult<host::ViewCamera> camera = host::GetViewCamera(a.window);
     ASSERT_TRUE(camera.ok()) << camera.error();
@@ -120,8 +122,9 @@ TEST(HostOperationsTest, TheFlatPatternIsAskedForByNameWithNullObjects) {
   StandinProcess host(temp.path(), scenario);
   ASSERT_TRUE(host.ready());
   UseRuntimeFolder(host.runtimeFolder());
+  host::HostSession session(platform);
   {
-    Attached a = Attach();
+    Attached a = Attach(session);
     ASSERT_TRUE(a.document);
     host::HostResult<std::int32_t> count = host::GetFlatPatternCount(a.document);
     ASSERT_TRUE(count.ok());

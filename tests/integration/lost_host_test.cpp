@@ -9,7 +9,7 @@
 
 #include "host/error_numbers.h"
 #include "host/host_link.h"
-#include "host/transport_posix.h"
+#include "host/host_session.h"
 #include "host/wire.h"
 #include "host_fixture.h"
 #include "messages/end_run_undo.h"
@@ -32,11 +32,12 @@ std::string ReplyFrame(const wire::Reply& reply) {
 }
 
 TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
-  const host::PosixDeadlines saved = host::CurrentPosixDeadlines();
-  host::SetPosixDeadlinesForTesting(
-      {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
   TempFolder temp;
   TestPlatform platform;
+  host::SessionTimes times;
+  times.posix = {std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                 std::chrono::milliseconds(300)};
+  host::HostSession session(platform, times);
   // The attachment, the probe and the flag are answered; the active document a byte every 100 ms.
   UnresponsiveHost slow(
       temp.path() / "runtime", UnresponsiveHost::Kind::kTrickles,
@@ -48,7 +49,7 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   int status = -1;
   HostLink link;
   try {
-    AttachHost(link);
+    AttachHost(session, link);
   } catch (const EndRunCalled& end) {
     status = end.status;
   }
@@ -64,7 +65,6 @@ TEST(LostHostTest, AReplyPastItsDeadlineEndsTheRunAtThatCall) {
   }
   EXPECT_TRUE(slow.clientLeftDuringTheSlowAnswer());
   EXPECT_EQ(slow.bytesAfterTheSlowAnswer(), 0u);
-  host::SetPosixDeadlinesForTesting(saved);
 }
 
 class LostHostNumberTest : public HostFixture {};

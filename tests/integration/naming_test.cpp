@@ -109,7 +109,7 @@ TEST_P(OutputBaseTest, BuildsFolderAndBaseName) {
     Build();
 
     EXPECT_EQ(base_, temp_ / c.expected);
-    EXPECT_TRUE(FolderExists(fs::path(base_).parent_path().string()));
+    EXPECT_TRUE(FolderExists(platform_, fs::path(base_).parent_path().string()));
     EXPECT_TRUE(platform_.messages.empty());
     // Nothing made in the working folder, and no tree made of a folder name's backslash.
     EXPECT_FALSE(fs::exists("Bilder"));
@@ -300,7 +300,7 @@ class PlaceholderTest : public NamingHostTest {
       EXPECT_TRUE(platform_.messages.empty());
       return text;
     } else {
-      filled.failure().Show();
+      filled.failure().Show(platform_);
       EXPECT_EQ(platform_.messages.size(), 1u);
       const std::string m = platform_.messages.at(0).text;
       const std::string head = "Eigenschaft\r\n\r\n", tail = "\r\n\r\nNICHT in Datei vorhanden!";

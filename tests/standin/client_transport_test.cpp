@@ -1,5 +1,6 @@
 // The POSIX client transport (host/transport_posix.cpp) against the real cad-standin. Linked
-// without the rest of the core: the one platform service it uses is provided below.
+// without the rest of the core: the sessions are on the platform below, which serves the one
+// platform service the transport uses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,8 +10,8 @@
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
-#include "host/transport_posix.h"
 #include "host_process.h"
 #include "platform/platform.h"
 #include "support/gcc12_restrict.h"
@@ -47,9 +48,6 @@ SeparatorPlatform& ThePlatform() {
 }
 
 }  // namespace
-
-Platform& CurrentPlatform() { return ThePlatform(); }
-
 }  // namespace quendal
 
 namespace quendal::standin::testing {
@@ -63,6 +61,30 @@ namespace h = quendal::host;
 constexpr char kProgId[] = "SolidEdge.Application";
 constexpr char kApplicationIid[] = "{DED89DB0-45B6-11CE-B307-0800363A1E02}";
 constexpr char kDocumentIid[] = "{206144CB-E939-4CDC-A41D-4954AD3B0E4B}";
+
+// The session the tests' attachments belong to, with the program's times unless a test sets
+// others for its length (WithTimes).
+std::unique_ptr<h::HostSession>& SessionSlot() {
+  static std::unique_ptr<h::HostSession> session = std::make_unique<h::HostSession>(ThePlatform());
+  return session;
+}
+h::HostSession& Session() { return *SessionSlot(); }
+
+class WithTimes {
+ public:
+  explicit WithTimes(const h::SessionTimes& times) {
+    SessionSlot() = std::make_unique<h::HostSession>(ThePlatform(), times);
+  }
+  ~WithTimes() { SessionSlot() = std::make_unique<h::HostSession>(ThePlatform()); }
+};
+
+h::RetryTimes Retry(std::chrono::milliseconds deadline,
+                    std::chrono::milliseconds budget = std::chrono::milliseconds(120000)) {
+  h::RetryTimes times;
+  times.callDeadline = deadline;
+  times.waitBudget = budget;
+  return times;
+}
 
 // Points this process at a runtime folder for the length of a test.
 class RuntimeFolder {
@@ -115,10 +137,10 @@ TEST(ClientTransportTest, NotRunningIsUnavailable) {
   TempDir dir;
   RuntimeFolder runtime(dir.path());
   HostRef app;
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // no folder
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kUnavailable);  // no folder
   fs::create_directory(dir.path() / "running-objects");
   chmod((dir.path() / "running-objects").c_str(), 0700);
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // no socket
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kUnavailable);  // no socket
   {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
@@ -128,9 +150,10 @@ TEST(ClientTransportTest, NotRunningIsUnavailable) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(fd);
   }
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kUnavailable);  // nobody listens
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app),
+            h::kUnavailable);  // nobody listens
   for (const char* bad : {"", ".", "..", "../running-objects/SolidEdge.Application"}) {
-    EXPECT_EQ(h::ConnectRunningObject(bad, kApplicationIid, app), h::kUnavailable) << bad;
+    EXPECT_EQ(h::ConnectRunningObject(Session(), bad, kApplicationIid, app), h::kUnavailable) << bad;
   }
   EXPECT_FALSE(app);
 }
@@ -143,15 +166,16 @@ TEST(ClientTransportTest, RefusesAFolderOthersCouldUse) {
   // Any bit for group or others is refused, whichever class it is in.
   for (const mode_t mode : {0701, 0710, 0750, 0770}) {
     chmod(folder.c_str(), mode);
-    EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied) << std::oct << mode;
+    EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kAccessDenied)
+        << std::oct << mode;
   }
   chmod(folder.c_str(), 0700);
   if (geteuid() == 0) {
     ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
-    EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+    EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kAccessDenied);
     ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
   }
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   app.reset();
   EXPECT_EQ(host.process().Stop(), 0);
   // Neither refused attempt reached the host.
@@ -195,7 +219,7 @@ TEST(ClientTransportTest, RefusesAHostOfAnotherUser) {
     GTEST_SKIP() << "cannot change user here";
   }
   HostRef app;
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kAccessDenied);
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kAccessDenied);
   EXPECT_FALSE(app);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -208,7 +232,7 @@ TEST(ClientTransportTest, ASessionAsTheHostSeesIt) {
   ASSERT_TRUE(host.ready());
   {
     HostRef app;
-    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
     const HostRef raw = Get(app, 2);
     HostRef doc;
     ASSERT_EQ(raw->Query(kDocumentIid, doc), h::kOk);
@@ -269,7 +293,7 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
   ASSERT_TRUE(host.ready());
   {
     HostRef app;
-    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
     const HostRef doc = Get(app, 2);
     h::Value result = h::Value::I4(5);
     EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kException);
@@ -292,7 +316,7 @@ TEST(ClientTransportTest, ValuesAsTextUseThePlatformsDecimalSeparator) {
   Attached host(Halter());
   ASSERT_TRUE(host.ready());
   HostRef app;
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   const HostRef set = Get(Get(Get(app, 2), 52), 0, {h::Value::I2(1)});
   struct Case {
     std::int16_t index;
@@ -317,9 +341,9 @@ TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {
   Attached host(json{{"faults", json::parse(R"([{"object": "document", "qi": true}])")}});
   ASSERT_TRUE(host.ready());
   HostRef app;
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kDocumentIid, app), h::kNoInterface);
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kDocumentIid, app), h::kNoInterface);
   EXPECT_FALSE(app);
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   app.reset();
   EXPECT_EQ(host.process().Stop(), 0);
   const std::vector<json> trace = host.files().Trace();
@@ -331,54 +355,52 @@ TEST(ClientTransportTest, AnInterfaceTheApplicationDoesNotHave) {
 // Windows sends a call again at once when the message filter asks for less than 100 ms, so the
 // filter's pause starts there; past the deadline it gives the call up.
 TEST(ClientTransportTest, TheMessageFilterPausesAtLeast100MsAndGivesUpAtTheDeadline) {
-  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(2000));
+  h::CallRetry retry(Retry(std::chrono::milliseconds(2000)));
   const std::pair<int, std::optional<int>> cases[] = {
       {0, 100}, {150, 100}, {400, 200}, {1500, 500}, {2000, std::nullopt}, {5000, std::nullopt}};
   for (const auto& [elapsed, pause] : cases) {
     const std::optional<std::chrono::milliseconds> got =
-        h::FilterRetryPause(std::chrono::milliseconds(elapsed));
+        retry.FilterRetryPause(std::chrono::milliseconds(elapsed));
     EXPECT_EQ(got.has_value(), pause.has_value()) << elapsed << " ms";
     if (got && pause) {
       EXPECT_EQ(got->count(), *pause) << elapsed << " ms";
     }
   }
-  h::SetRejectedCallDeadlineForTesting({});
 }
 
 // On Windows the filter's pauses happen inside one attempt of the call: they count against the
 // run's budget all the same, so a host that takes each call only after a long wait in the filter
 // is waited out once the budget is spent.
 TEST(ClientTransportTest, TheFiltersPausesCountAgainstTheRunsBudget) {
-  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(500));
+  h::CallRetry retry(Retry(std::chrono::milliseconds(60000), std::chrono::milliseconds(500)));
   // One attempt as COM makes it: the filter asked until it gives up, then the host takes the call
   // (when the filter did not give up) or the call ends rejected.
-  auto attempt = [] {
+  auto attempt = [&retry] {
     for (int elapsed = 0;; elapsed += 100) {
       const std::optional<std::chrono::milliseconds> pause =
-          h::FilterRetryPause(std::chrono::milliseconds(elapsed));
+          retry.FilterRetryPause(std::chrono::milliseconds(elapsed));
       if (!pause) return h::kCallRejected;
       if (elapsed >= 300) return h::kOk;
       std::this_thread::sleep_for(*pause);
     }
   };
-  EXPECT_EQ(h::SendWhileRejected(attempt), h::kOk);  // about 300 ms of pauses
-  EXPECT_FALSE(h::RejectedCallsWaitedOut());
-  EXPECT_EQ(h::SendWhileRejected(attempt), h::kCallRejected);  // the 200 ms left run out
-  EXPECT_TRUE(h::RejectedCallsWaitedOut());
-  h::SetRejectedCallDeadlineForTesting({});
+  EXPECT_EQ(retry.SendWhileRejected(attempt), h::kOk);  // about 300 ms of pauses
+  EXPECT_FALSE(retry.WaitedOut());
+  EXPECT_EQ(retry.SendWhileRejected(attempt), h::kCallRejected);  // the 200 ms left run out
+  EXPECT_TRUE(retry.WaitedOut());
 }
 
 // An attempt whose filter pauses end in a rejection, then one the host takes: the pauses are
 // counted once. Counted twice, the second call would find 800 ms less of the budget and be
 // waited out before the host takes it. About 400 ms of margin either way.
 TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
-  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(60000), std::chrono::milliseconds(2700));
+  h::CallRetry retry(Retry(std::chrono::milliseconds(60000), std::chrono::milliseconds(2700)));
   // An attempt as COM makes it, the filter asked for a pause until `pauses` have passed or it
   // gives up; then the attempt ends with `after`.
-  auto attempt = [](int pauses, h::HResult after) {
+  auto attempt = [&retry](int pauses, h::HResult after) {
     for (int i = 0; i < pauses; ++i) {
       const std::optional<std::chrono::milliseconds> pause =
-          h::FilterRetryPause(std::chrono::milliseconds(0));
+          retry.FilterRetryPause(std::chrono::milliseconds(0));
       if (!pause) return h::kCallRejected;
       std::this_thread::sleep_for(*pause);
     }
@@ -386,13 +408,12 @@ TEST(ClientTransportTest, TheFiltersPausesOfARejectedAttemptCountOnce) {
   };
   int tries = 0;
   // About 1200 ms in all: 800 ms of the filter's pauses, rejected, 400 ms of back-off, taken.
-  EXPECT_EQ(h::SendWhileRejected([&] { return ++tries == 1 ? attempt(8, h::kCallRejected) : h::kOk; }),
+  EXPECT_EQ(retry.SendWhileRejected([&] { return ++tries == 1 ? attempt(8, h::kCallRejected) : h::kOk; }),
             h::kOk);
   EXPECT_EQ(tries, 2);
   // About 1500 ms are left (700 ms when counted twice); the host takes this call after 1200 ms.
-  EXPECT_EQ(h::SendWhileRejected([&] { return attempt(12, h::kOk); }), h::kOk);
-  EXPECT_FALSE(h::RejectedCallsWaitedOut());
-  h::SetRejectedCallDeadlineForTesting({});
+  EXPECT_EQ(retry.SendWhileRejected([&] { return attempt(12, h::kOk); }), h::kOk);
+  EXPECT_FALSE(retry.WaitedOut());
 }
 
 // The pause before a rejected call is sent again grows with the time waited, between its bounds.
@@ -400,7 +421,7 @@ TEST(ClientTransportTest, TheBackOffRisesFrom50To500Ms) {
   const std::pair<int, int> cases[] = {{0, 50},    {99, 50},    {101, 50},   {240, 120},
                                        {999, 499}, {1001, 500}, {60000, 500}};
   for (const auto& [elapsed, pause] : cases) {
-    EXPECT_EQ(h::RejectedCallBackOff(std::chrono::milliseconds(elapsed)).count(), pause) << elapsed << " ms";
+    EXPECT_EQ(h::CallRetry().BackOff(std::chrono::milliseconds(elapsed)).count(), pause) << elapsed << " ms";
   }
 }
 
@@ -418,7 +439,7 @@ TEST(ClientTransportTest, TheLastPauseIsCutToTheTimeLeft) {
                {200, microseconds(1), 1},
                {200, microseconds(1500), 2}};
   for (const auto& c : cases) {
-    EXPECT_EQ(h::RejectedCallPause(milliseconds(c.elapsed), c.left).count(), c.pause)
+    EXPECT_EQ(h::CallRetry().Pause(milliseconds(c.elapsed), c.left).count(), c.pause)
         << c.elapsed << " ms waited, " << c.left.count() << " ns left";
   }
 }
@@ -428,15 +449,14 @@ TEST(ClientTransportTest, TheLastPauseIsCutToTheTimeLeft) {
 TEST(ClientTransportTest, ACallRejectedForGoodFailsAtItsDeadline) {
   using Clock = std::chrono::steady_clock;
   const std::chrono::milliseconds deadline(1100);
-  h::SetRejectedCallDeadlineForTesting(deadline);
+  h::CallRetry retry(Retry(deadline));
   const Clock::time_point start = Clock::now();
   int attempts = 0;
-  const h::HResult error = h::SendWhileRejected([&] {
+  const h::HResult error = retry.SendWhileRejected([&] {
     if (++attempts == 1) std::this_thread::sleep_until(start + deadline - std::chrono::milliseconds(50));
     return h::kCallRejected;
   });
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  h::SetRejectedCallDeadlineForTesting({});
   EXPECT_EQ(error, h::kCallRejected);
   EXPECT_EQ(attempts, 2);
   EXPECT_GE(took, deadline);
@@ -445,15 +465,15 @@ TEST(ClientTransportTest, ACallRejectedForGoodFailsAtItsDeadline) {
 // A busy host rejects calls without executing them; the transport sends them again until the
 // host takes them, or until the call's deadline (shortened here; 60 s in the program).
 TEST(ClientTransportTest, CallsABusyHostRejectsAreSentAgainUntilTheDeadline) {
-  h::SetRejectedCallDeadlineForTesting(std::chrono::milliseconds(400));
+  std::optional<WithTimes> times(std::in_place, h::SessionTimes{Retry(std::chrono::milliseconds(400)), {}});
   Attached host({{"documents", {{{"fullName", "/abs/Halter.par"}}}},
                  {"active", 0},
                  {"faults", json::parse(R"([{"busy": {"fromCall": 2, "rejections": 3}},
                                             {"busy": {"fromCall": 4}}])")}});
   ASSERT_TRUE(host.ready());
   HostRef app;
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
-  const HostRef doc = Get(app, 2);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
+  HostRef doc = Get(app, 2);
   std::string text;
   EXPECT_EQ(doc->GetAsText(9, text), h::kOk);  // rejected three times, then taken as call 2
   EXPECT_EQ(text, "/abs/Halter.par");
@@ -461,9 +481,10 @@ TEST(ClientTransportTest, CallsABusyHostRejectsAreSentAgainUntilTheDeadline) {
   EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kOk);            // call 3
   EXPECT_EQ(doc->GetAsText(18, text), h::kCallRejected);                // busy for good from call 4
   EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kCallRejected);  // sent once: waited out before
-  h::SetRejectedCallDeadlineForTesting({});
+  doc.reset();
   app.reset();
-  EXPECT_FALSE(h::RejectedCallsWaitedOut());
+  times.reset();
+  EXPECT_FALSE(Session().retry().WaitedOut());
 
   const std::vector<json> trace = host.files().Trace();
   std::vector<json> numbered, rejected;
@@ -487,7 +508,7 @@ TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
                  {"faults", json::parse(R"([{"exitAtCall": 3}])")}});
   ASSERT_TRUE(host.ready());
   HostRef app;
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   const HostRef doc = Get(app, 2);
   std::string text;
   EXPECT_EQ(doc->GetAsText(9, text), h::kOk);
@@ -506,19 +527,16 @@ TEST(ClientTransportTest, AfterTheHostDiesEveryCallFailsAtOnce) {
   ASSERT_TRUE(second.WaitReady());
   EXPECT_EQ(app->Invoke(63, h::kReadOrCall, {}, v), h::kDisconnected);
   HostRef fresh;
-  EXPECT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, fresh), h::kOk);
+  EXPECT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, fresh), h::kOk);
 }
 
 // Deadlines short enough for a test, for its length.
 class ShortDeadlines {
  public:
-  explicit ShortDeadlines(std::chrono::milliseconds each) : saved_(h::CurrentPosixDeadlines()) {
-    h::SetPosixDeadlinesForTesting({each, each, each});
-  }
-  ~ShortDeadlines() { h::SetPosixDeadlinesForTesting(saved_); }
+  explicit ShortDeadlines(std::chrono::milliseconds each) : times_(h::SessionTimes{{}, {each, each, each}}) {}
 
  private:
-  h::PosixDeadlines saved_;
+  WithTimes times_;
 };
 
 // Runs call on a thread of its own, so that a call that never returns fails the test instead of
@@ -557,7 +575,7 @@ TEST(ClientTransportTest, AHostThatDoesNotAttachInTimeIsNotRunning) {
     ASSERT_TRUE(host.ready());
     h::HResult hr = h::kOk;
     HostRef app;
-    Bounded([&] { hr = h::ConnectRunningObject(kProgId, kApplicationIid, app); });
+    Bounded([&] { hr = h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app); });
     EXPECT_EQ(hr, h::kUnavailable);
     EXPECT_FALSE(app);
   }
@@ -573,7 +591,7 @@ TEST(ClientTransportTest, AReplyNotWholeByItsDeadlineLosesTheHost) {
       std::chrono::milliseconds(100));
   ASSERT_TRUE(host.ready());
   HostRef app;
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   h::HResult probe = h::kOk, again = h::kOk;
   Bounded([&] {
     h::Value v;
@@ -595,9 +613,9 @@ TEST(ClientTransportTest, OnlyItsOwnObjectsTravelAsArguments) {
   Attached host(Halter());
   ASSERT_TRUE(host.ready());
   HostRef app;
-  ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
   // A reference that did not come from this transport: the same model's application, in this process.
-  quendal::testing::InProcessHost elsewhere(Halter());
+  quendal::testing::InProcessHost elsewhere(ThePlatform(), Halter());
   {
     const h::Value args[] = {h::Value::Text("x"), h::Value::Object(elsewhere.Application())};
     h::Value result;
@@ -662,13 +680,13 @@ TEST(InProcessHostTest, ASessionGoesAsThroughTheProcess) {
     Attached host(scenario);
     ASSERT_TRUE(host.ready());
     HostRef app;
-    ASSERT_EQ(h::ConnectRunningObject(kProgId, kApplicationIid, app), h::kOk);
+    ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
     throughProcess = session(app);
     app.reset();
     EXPECT_EQ(host.process().Wait(), 3);
     processTrace = host.files().Trace();
   }
-  quendal::testing::InProcessHost model(scenario);
+  quendal::testing::InProcessHost model(ThePlatform(), scenario);
   {
     HostRef app;
     ASSERT_EQ(model.Connect(kApplicationIid, app), h::kOk);

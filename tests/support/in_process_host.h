@@ -17,6 +17,7 @@
 
 #include "host/call_retry.h"
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/value_text.h"
 #include "platform/platform.h"
 #include "standin/object_model.h"
@@ -27,9 +28,11 @@ namespace quendal::testing {
 
 class InProcessHost {
  public:
-  // stepTimeStamp: written into STEP copies, so that they come out the same every time.
-  explicit InProcessHost(const nlohmann::json& scenario, std::string stepTimeStamp = "2026-12-22T09:05:07")
-      : state_(std::make_shared<State>(Parse(scenario), std::move(stepTimeStamp))) {}
+  // stepTimeStamp: written into STEP copies, so that they come out the same every time. The
+  // objects belong to a session of their own on platform, waiting as times say.
+  InProcessHost(Platform& platform, const nlohmann::json& scenario,
+                std::string stepTimeStamp = "2026-12-22T09:05:07", const host::SessionTimes& times = {})
+      : state_(std::make_shared<State>(platform, Parse(scenario), std::move(stepTimeStamp), times)) {}
 
   // The running application, asked for iid, as the transport's ConnectRunningObject hands it out.
   host::HResult Connect(const std::string& iid, host::HostRef& out) {
@@ -59,14 +62,17 @@ class InProcessHost {
     return calls;
   }
   std::string Diagnostics() const { return state_->host.Diagnostics(); }
+  host::HostSession& session() { return state_->session; }
 
  private:
   // The model and its trace, shared by every object handed out, so that a reference the program
   // still holds never outlives what it refers to.
   struct State {
-    State(standin::Scenario scenario, std::string stepTimeStamp)
-        : host(std::move(scenario), std::move(stepTimeStamp)) {}
+    State(Platform& platform, standin::Scenario scenario, std::string stepTimeStamp,
+          const host::SessionTimes& times)
+        : host(std::move(scenario), std::move(stepTimeStamp)), session(platform, times) {}
     InMemoryHost host;
+    host::HostSession session;
     bool gone = false;  // told to exit at a call: every later call finds the host gone
   };
 
@@ -120,7 +126,7 @@ class InProcessHost {
     host::HResult GetAsText(host::DispId member, std::string& text) override {
       host::Value value;
       if (host::HResult hr = Invoke(member, host::kReadOrCall, {}, value); hr != host::kOk) return hr;
-      return host::ValueToText(value, CurrentPlatform().DecimalSeparator(), text);
+      return host::ValueToText(value, state_->session.platform().DecimalSeparator(), text);
     }
 
     host::HResult GetIdOfName(const std::string& name, host::DispId& id) override {
@@ -144,12 +150,14 @@ class InProcessHost {
       return host::kOk;
     }
 
+    host::HostSession* session() const override { return &state_->session; }
+
    private:
     // One call of the model: sent again while it is rejected, as the transports do, and the
     // host's error; kDisconnected once the host is gone.
     template <class Call>
     host::HResult Send(Call call, standin::Reply& reply) const {
-      return host::SendWhileRejected([&] {
+      return state_->session.retry().SendWhileRejected([&] {
         reply = standin::Reply{};
         if (state_->gone) return host::kDisconnected;
         call();

@@ -28,8 +28,6 @@ struct EndRunCalled : std::runtime_error {
 
 class TestPlatform : public Platform {
  public:
-  TestPlatform() { SetPlatform(this); }
-  ~TestPlatform() override { SetPlatform(nullptr); }
 
   void ShowMessage(const std::string& text, Icon icon, const std::string& caption) override {
     if (onShow) onShow();

@@ -34,7 +34,7 @@ TEST(ExportMessages, FailuresOfTheFlatPatternAndTheFolder) {
 
 TEST(ExportMessages, NoDocumentsInTheFolderAndTheRecordsNotes) {
   testing::TestPlatform platform;
-  ShowNoDocumentsIn("/home/k/Teile");
+  ShowNoDocumentsIn(platform, "/home/k/Teile");
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].text, "Keine Dokumente in: /home/k/Teile");
   EXPECT_EQ(platform.messages[0].icon, Icon::kInformation);

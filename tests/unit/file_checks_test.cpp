@@ -61,8 +61,8 @@ TEST_F(FileChecksTest, TellFoldersFromFilesAndNeverFail) {
       {std::string(5000, 'x'), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FolderExists(c.path), c.folder) << c.path;
-    EXPECT_EQ(FileExists(c.path), c.file) << c.path;
+    EXPECT_EQ(FolderExists(platform_, c.path), c.folder) << c.path;
+    EXPECT_EQ(FileExists(platform_, c.path), c.file) << c.path;
   }
   EXPECT_TRUE(platform_.messages.empty());
 }
@@ -83,13 +83,13 @@ TEST_F(FileChecksTest, AVolumeLabelIsNeitherFileNorFolder) {
   };
   for (const Case& c : cases) {
     platform_.attributes[P("Eintrag")] = c.attributes;
-    EXPECT_EQ(FolderExists(P("Eintrag")), c.folder) << c.attributes;
-    EXPECT_EQ(FileExists(P("Eintrag")), c.file) << c.attributes;
+    EXPECT_EQ(FolderExists(platform_, P("Eintrag")), c.folder) << c.attributes;
+    EXPECT_EQ(FileExists(platform_, P("Eintrag")), c.file) << c.attributes;
   }
 }
 
 TEST_F(FileChecksTest, DeletesQuietly) {
-  EXPECT_TRUE(DeleteOutputFile(P("Datei.jpg")).ok());
+  EXPECT_TRUE(DeleteOutputFile(platform_, P("Datei.jpg")).ok());
   EXPECT_FALSE(fs::exists(root_ / "Datei.jpg"));
   EXPECT_TRUE(platform_.messages.empty());
 }
@@ -99,10 +99,10 @@ TEST_F(FileChecksTest, RefusedDeletionEndsTheRunNamingThePath) {
   const std::string beforeNul = P("Datei.jpg") + std::string(1, '\0') + ".jpg";
   for (const std::string& path : {P("Schreibgeschützt.jpg"), P("fehlt.jpg"), P("Ordner"), beforeNul}) {
     platform_.messages.clear();
-    const Status deleted = DeleteOutputFile(path);
+    const Status deleted = DeleteOutputFile(platform_, path);
     ASSERT_FALSE(deleted.ok()) << "deleted " << path;
     EXPECT_TRUE(deleted.failure().EndsRun());
-    deleted.failure().Show();
+    deleted.failure().Show(platform_);
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_EQ(platform_.messages[0].text, "Fehler bei Überschreiben Datei\r\n\r\n" + path +
                                               "\r\n\r\nDatei ev. gerade geöffnet oder scheibgeschützt!");

@@ -46,7 +46,7 @@ TEST(OutOfMemoryTest, TheMessageIsShownWhenNoMemoryIsLeft) {
 #else
   EXPECT_EXIT(
       {
-        EndRunWhenOutOfMemory();
+        EndRunWhenOutOfMemory(RealPlatform());
         ExhaustTheHeap();
       },
       ::testing::ExitedWithCode(1),

@@ -15,7 +15,7 @@ TEST(OutOfMemoryTest, AFailedAllocationShowsTheMessageAndEndsTheRun) {
   GTEST_SKIP() << "the sanitizer's allocator reports a failed allocation itself";
 #else
   TestPlatform platform;
-  EndRunWhenOutOfMemory();
+  EndRunWhenOutOfMemory(platform);
   int status = -1;
   try {
     // More than any address space holds: the allocation fails for certain.

@@ -23,10 +23,10 @@ class OutputSettingsTest : public ::testing::Test {
   std::optional<Settings> Load(const std::string& file) {
     temp_.Write("Torvane.ini", file);
     platform_.messages.clear();
-    Result<Settings> loaded = LoadSettings();
+    Result<Settings> loaded = LoadSettings(platform_);
     if (!loaded) {
       EXPECT_TRUE(loaded.failure().EndsRun());
-      loaded.failure().Show();
+      loaded.failure().Show(platform_);
       return std::nullopt;
     }
     return loaded.value();

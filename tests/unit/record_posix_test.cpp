@@ -60,10 +60,10 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   TempFolder temp;
   TestPlatform platform;
   const std::string path = temp / "Protokoll.csv";
-  Record record(path, "Protokoll.csv");
-  record.Add("/P/a.par", DocumentOutcome::LeftOut());
-  Record again(path, "Protokoll.csv");  // a later run
-  again.Add("/P/b.par", DocumentOutcome::Failed(Failure::DocumentNotSaved()));
+  Record record(platform, path, "Protokoll.csv");
+  record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
+  Record again(platform, path, "Protokoll.csv");  // a later run
+  again.Add("/P/b.par", DocumentOutcome::Failed(Failure::DocumentNotSaved()), platform.now);
   EXPECT_FALSE(record.failed() || again.failed());
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
@@ -97,8 +97,8 @@ TEST(RecordTest, ALineCutShortIsEndedBeforeTheNext) {
   for (const auto& [before, after] : cases) {
     const std::string path = temp / "Protokoll.csv";
     WriteFile(path, before);
-    Record record(path, path);
-    record.Add("/P/a.par", DocumentOutcome::LeftOut());
+    Record record(platform, path, path);
+    record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
     EXPECT_FALSE(record.failed());
     EXPECT_EQ(ReadFile(path), after) << before;
   }
@@ -113,11 +113,11 @@ TEST(RecordTest, ARecordThatCannotBeOpenedGetsAFileBesideIt) {
   const std::string path = temp / "Protokoll.csv";
   WriteFile(path, "alt\r\n");
   fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
-  Record record(path, path);
-  record.Add("/P/a.par", DocumentOutcome::LeftOut());
+  Record record(platform, path, path);
+  record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   platform.now.second = 9;  // the file beside keeps the name it was made with
-  record.Add("/P/b.par", DocumentOutcome::LeftOut());
+  record.Add("/P/b.par", DocumentOutcome::LeftOut(), platform.now);
   EXPECT_TRUE(record.failed());
   const std::string beside = temp / "Protokoll (2026-12-22 09-05-07).csv";
   EXPECT_EQ(record.writtenBeside(), beside);
@@ -139,7 +139,7 @@ TEST(RecordTest, ARecordThatCannotBeOpenedGetsAFileBesideIt) {
       {"/P/.csv", "/P/.csv (2026-12-22 09-05-09).csv"},
       {"/P/Lauf.2026.txt", "/P/Lauf.2026 (2026-12-22 09-05-09).csv"},
   };
-  for (const auto& [record, beside] : names) EXPECT_EQ(RecordFileBeside(record, platform.now), beside);
+  for (const auto& [record, beside] : names) EXPECT_EQ(RecordFileBeside('/', record, platform.now), beside);
 }
 
 // The document in progress when the run ends gets its line, with the message that ended it,
@@ -149,7 +149,7 @@ TEST(RecordTest, TheDocumentInProgressWhenTheRunEndsGetsItsLine) {
   TestPlatform platform;
   const std::string path = temp / "Protokoll.csv";
   const struct {
-    void (*tell)();
+    void (*tell)(Platform&);
     std::string reason;
   } ends[] = {
       {ShowHostLost, "Die Verbindung zu SOLID EDGE ist abgebrochen."},
@@ -159,18 +159,18 @@ TEST(RecordTest, TheDocumentInProgressWhenTheRunEndsGetsItsLine) {
   };
   for (const auto& end : ends) {
     fs::remove(path);
-    Record record(path, path);
+    Record record(platform, path, path);
     {
-      const std::unique_ptr<EndRunUndo> done = record.Begin("/P/a.par");
+      const std::unique_ptr<EndRunUndo> done = record.Begin("/P/a.par", platform.now);
     }
-    const std::unique_ptr<EndRunUndo> inProgress = record.Begin("/P/b.par");
-    EXPECT_THROW(EndRun(end.tell), EndRunCalled);
+    const std::unique_ptr<EndRunUndo> inProgress = record.Begin("/P/b.par", platform.now);
+    EXPECT_THROW(EndRun(platform, end.tell), EndRunCalled);
     EXPECT_EQ(ReadFile(path), std::string("\xEF\xBB\xBF") + kRecordHeader +
                                   "2026-12-22;09:05:07;/P/b.par;abgebrochen;;;;" + end.reason + "\r\n")
         << end.reason;
   }
   Record off;
-  EXPECT_EQ(off.Begin("/P/a.par"), nullptr);
+  EXPECT_EQ(off.Begin("/P/a.par", platform.now), nullptr);
 }
 
 TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {
@@ -178,31 +178,31 @@ TEST(RecordTest, ARecordThatCannotBeWrittenIsToldOfAndLeftAlone) {
   TestPlatform platform;
   fs::create_directories(temp.path() / "Ordner.csv");
   for (const std::string& path : {temp / "Ordner.csv", temp / "fehlt/Protokoll.csv"}) {
-    Record record(path, path);
-    record.Add("/P/a.par", DocumentOutcome::LeftOut());
+    Record record(platform, path, path);
+    record.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
     EXPECT_TRUE(record.failed()) << path;
     EXPECT_EQ(record.shownPath(), path);
   }
   EXPECT_FALSE(fs::exists(temp.path() / "fehlt"));
-  Record none(std::nullopt, "%{Dateipfad}/Protokoll.csv");
+  Record none(platform, std::nullopt, "%{Dateipfad}/Protokoll.csv");
   EXPECT_TRUE(none.failed());
   EXPECT_EQ(none.shownPath(), "%{Dateipfad}/Protokoll.csv");
   Record off;
-  off.Add("/P/a.par", DocumentOutcome::LeftOut());
+  off.Add("/P/a.par", DocumentOutcome::LeftOut(), platform.now);
   EXPECT_FALSE(off.failed());
 }
 
 TEST(RecordTest, ARelativeRecordLivesBesideTheProgram) {
   TestPlatform platform;
   platform.executableFolder = "/opt/Quendal";
-  EXPECT_EQ(RecordPath("Protokoll.csv", nullptr), "/opt/Quendal/Protokoll.csv");
-  EXPECT_EQ(RecordPath("Logs\\Protokoll.csv", nullptr), "/opt/Quendal/Logs/Protokoll.csv");
-  EXPECT_EQ(RecordPath("/var/Protokoll.csv", nullptr), "/var/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "Protokoll.csv", nullptr), "/opt/Quendal/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "Logs\\Protokoll.csv", nullptr), "/opt/Quendal/Logs/Protokoll.csv");
+  EXPECT_EQ(RecordPath(platform, "/var/Protokoll.csv", nullptr), "/var/Protokoll.csv");
   // The active document's folder cannot be had without one; the record is named as it would be.
-  EXPECT_EQ(RecordPath("%{Dateipfad}\\Protokoll.csv", nullptr), std::nullopt);
-  EXPECT_EQ(RecordPathShown("%{Dateipfad}\\Protokoll.csv"), "%{Dateipfad}/Protokoll.csv");
-  EXPECT_EQ(RecordPathShown("Logs\\%{Dateipfad}.csv"), "/opt/Quendal/Logs/%{Dateipfad}.csv");
-  EXPECT_EQ(RecordPathShown("/var/%{Dateipfad}.csv"), "/var/%{Dateipfad}.csv");
+  EXPECT_EQ(RecordPath(platform, "%{Dateipfad}\\Protokoll.csv", nullptr), std::nullopt);
+  EXPECT_EQ(RecordPathShown(platform, "%{Dateipfad}\\Protokoll.csv"), "%{Dateipfad}/Protokoll.csv");
+  EXPECT_EQ(RecordPathShown(platform, "Logs\\%{Dateipfad}.csv"), "/opt/Quendal/Logs/%{Dateipfad}.csv");
+  EXPECT_EQ(RecordPathShown(platform, "/var/%{Dateipfad}.csv"), "/var/%{Dateipfad}.csv");
 }
 
 TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {
@@ -211,7 +211,7 @@ TEST(SummaryTest, ListsTheFirstTenAndCountsTheRest) {
   for (int i = 1; i <= kNotExportedListed; ++i) {
     listed.push_back({"/P/t" + std::to_string(i) + ".par", OnOneLine(FileMissingMessage("/P/t.par").text)});
   }
-  ShowNotExported(12, 40, listed);
+  ShowNotExported(platform, 12, 40, listed);
   ASSERT_EQ(platform.messages.size(), 1u);
   const ShownMessage& m = platform.messages[0];
   EXPECT_EQ(m.caption, "Quendal");

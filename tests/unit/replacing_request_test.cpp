@@ -38,7 +38,7 @@ TEST(ReplacingRequest, TheOldFileIsBackUnlessTheNewOneIsWritten) {
     const std::string path = temp / "Bilder/Halter_par.jpg";
     temp.Write("Bilder/Halter_par.jpg", "old");
     bool oldWasAside = false;
-    const Result<bool> result = RequestReplacing(path, true, [&] {
+    const Result<bool> result = RequestReplacing(RealPlatform(), path, true, [&] {
       oldWasAside = !fs::exists(PathFromUtf8(path));
       if (c.writes) WriteFile(PathFromUtf8(path), c.writes);
       return c.written;
@@ -46,7 +46,8 @@ TEST(ReplacingRequest, TheOldFileIsBackUnlessTheNewOneIsWritten) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result.value(), c.written);
     EXPECT_TRUE(oldWasAside);
-    EXPECT_EQ(FilesIn(temp.path() / "Bilder"), (std::map<std::string, std::string>{{"Halter_par.jpg", c.left}}));
+    EXPECT_EQ(FilesIn(temp.path() / "Bilder"),
+              (std::map<std::string, std::string>{{"Halter_par.jpg", c.left}}));
   }
 }
 

@@ -45,14 +45,14 @@ TEST(LeftCopiesTest, ACopyComesBackWhenTheFileIsMissingAndGoesWhenItIsThere) {
         fs::create_directories(copy(i));
       }
     }
-    EXPECT_EQ(WouldPutBackLeftCopy(file), !c.file && !c.copies.empty());
-    SettleLeftCopies(file);
+    EXPECT_EQ(WouldPutBackLeftCopy(platform, file), !c.file && !c.copies.empty());
+    SettleLeftCopies(platform, file);
     EXPECT_EQ(fs::exists(file), c.fileAfter.has_value());
     if (c.fileAfter) {
       EXPECT_EQ(ReadFile(file), *c.fileAfter);
     }
     for (std::size_t i = 0; i < c.copies.size(); ++i) EXPECT_EQ(fs::exists(copy(i)), c.copiesLeft[i]) << i;
-    EXPECT_FALSE(WouldPutBackLeftCopy(file));
+    EXPECT_FALSE(WouldPutBackLeftCopy(platform, file));
   }
 }
 
@@ -70,7 +70,7 @@ TEST(LeftCopiesTest, NamesAllTakenStillLeaveAFreshOne) {
     fs::create_directories(temp.path() / name);
   }
   std::string seenAside;
-  Result<bool> written = RequestReplacing(file, true, [&] {
+  Result<bool> written = RequestReplacing(platform, file, true, [&] {
     seenAside = ReadFile(temp.path() / ".Halter_par.jpg.quendal-alt-121");
     WriteFile(file, "neu");
     return true;

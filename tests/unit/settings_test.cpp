@@ -55,10 +55,10 @@ class SettingsTest : public ::testing::Test {
   }
   // Runs LoadSettings as the run does; true when it ended the run (its message shown).
   bool Load() {
-    Result<Settings> loaded = LoadSettings();
+    Result<Settings> loaded = LoadSettings(platform_);
     if (!loaded) {
       EXPECT_TRUE(loaded.failure().EndsRun());
-      loaded.failure().Show();
+      loaded.failure().Show(platform_);
       return true;
     }
     settings_ = loaded.value();
@@ -72,7 +72,7 @@ class SettingsTest : public ::testing::Test {
 
 struct Expected {
   std::string outputFolderTemplate;
-  std::int16_t existingFilePolicy = 0;
+  std::int16_t existingFilePolicy = 0;  // the number as the host's old macro read it
   std::string nameTemplate;
   std::string pictureExtension = ".xxx";
   double width = 8.0;
@@ -102,7 +102,11 @@ TEST_P(SettingsLoadTest, FillsTheRecords) {
   const GeneralSettings& general = settings_.general;
   const KindSettings& kind = settings_.kind;
   EXPECT_EQ(general.outputFolderTemplate, c.expected.outputFolderTemplate);
-  EXPECT_EQ(general.existingFilePolicy, c.expected.existingFilePolicy);
+  // 1 replaces, 2 leaves out, any other number overwrites.
+  const ExistingFilePolicy policy = c.expected.existingFilePolicy == 1   ? ExistingFilePolicy::kReplace
+                                    : c.expected.existingFilePolicy == 2 ? ExistingFilePolicy::kLeaveOut
+                                                                         : ExistingFilePolicy::kOverwrite;
+  EXPECT_EQ(general.existingFilePolicy, policy);
   EXPECT_EQ(kind.nameTemplate, c.expected.nameTemplate);
   EXPECT_EQ(kind.pictureExtension, c.expected.pictureExtension);
   EXPECT_DOUBLE_EQ(kind.width, c.expected.width);
@@ -333,7 +337,7 @@ TEST_F(SettingsTest, EachLoadStartsFromTheDefaults) {
 
   ASSERT_FALSE(Load());
 
-  EXPECT_EQ(settings_.general.existingFilePolicy, 0);
+  EXPECT_EQ(settings_.general.existingFilePolicy, ExistingFilePolicy::kOverwrite);
   EXPECT_EQ(settings_.general.outputFolderTemplate, "");
   EXPECT_DOUBLE_EQ(settings_.kind.width, 8);
 }

@@ -15,24 +15,25 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(WaitBudget, TheHostsOwnWorkIsNoWaiting) {
-  const ShortRejectedCallLimits limits(milliseconds(60000), milliseconds(100));
+  ShortRejectedCallLimits limits(milliseconds(60000), milliseconds(100));
   // A call the host takes longer than the whole budget to serve, and serves.
   int slowAttempts = 0;
-  EXPECT_EQ(host::SendWhileRejected([&] {
-              ++slowAttempts;
-              std::this_thread::sleep_for(milliseconds(150));
-              return host::kOk;
-            }),
+  EXPECT_EQ(limits.retry().SendWhileRejected([&] {
+    ++slowAttempts;
+    std::this_thread::sleep_for(milliseconds(150));
+    return host::kOk;
+  }),
             host::kOk);
   EXPECT_EQ(slowAttempts, 1);
-  EXPECT_FALSE(host::RejectedCallsWaitedOut());
+  EXPECT_FALSE(limits.retry().WaitedOut());
 
   // Then a call turned away once: the budget is still there for it.
   int attempts = 0;
-  EXPECT_EQ(host::SendWhileRejected([&] { return ++attempts == 1 ? host::kCallRejected : host::kOk; }),
-            host::kOk);
+  EXPECT_EQ(
+      limits.retry().SendWhileRejected([&] { return ++attempts == 1 ? host::kCallRejected : host::kOk; }),
+      host::kOk);
   EXPECT_EQ(attempts, 2);
-  EXPECT_FALSE(host::RejectedCallsWaitedOut());
+  EXPECT_FALSE(limits.retry().WaitedOut());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host/com_scoped.h"
 #include "host/host_automation.h"
+#include "host/host_session.h"
 #include "host/transport_session.h"
 #include "tests/support/test_platform.h"
 #include "tests/win/e2e/wine_e2e_support.h"
@@ -25,8 +26,9 @@ TEST(ComTransportCamera, OutParametersCrossTheProcess) {
   Standin standin(temp, scenario);
   ASSERT_TRUE(standin.ready());
   {
-    host::TransportSession session;
-    host::HostResult<host::HostRef> app = host::ConnectApplication();
+    host::HostSession hostSession(platform);
+    host::TransportSession session(hostSession);
+    host::HostResult<host::HostRef> app = host::ConnectApplication(hostSession);
     ASSERT_TRUE(app.ok()) << std::hex << app.error();
     ASSERT_EQ(host::ProbeApplication(app.value()), host::kOk);
     host::HostResult<host::HostRef> document = host::GetActiveDocument(app.value());

@@ -6,8 +6,10 @@
 #include <wrl/client.h>
 
 #include <chrono>
+#include <memory>
 
 #include "host/call_retry.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "host/transport_win.h"
 
@@ -21,14 +23,21 @@ constexpr DWORD kCancel = static_cast<DWORD>(-1);
 
 class RetryingFilterTest : public ::testing::Test {
  protected:
-  void SetUp() override { filter_.Attach(NewRetryingFilter()); }
-  // The real deadline again, and no host busy for good.
-  void TearDown() override { SetRejectedCallDeadlineForTesting(milliseconds(0)); }
+  void SetUp() override { UseDeadline(milliseconds(60000)); }
+  // A fresh retry with this call deadline, nothing waited, and its filter.
+  void UseDeadline(milliseconds deadline) {
+    RetryTimes times;
+    times.callDeadline = deadline;
+    filter_.Reset();
+    retry_ = std::make_unique<CallRetry>(times);
+    filter_.Attach(NewRetryingFilter(*retry_));
+  }
 
   DWORD Retry(DWORD elapsedMs, DWORD rejectType) {
     return filter_->RetryRejectedCall(nullptr, elapsedMs, rejectType);
   }
 
+  std::unique_ptr<CallRetry> retry_;
   ComPtr<IMessageFilter> filter_;
 };
 
@@ -54,25 +63,25 @@ TEST_F(RetryingFilterTest, AnswersEachRejectionWithAPauseOrTheCancel) {
 }
 
 TEST_F(RetryingFilterTest, ADeadlineCutShortForTestsIsTheFiltersToo) {
-  SetRejectedCallDeadlineForTesting(milliseconds(300));
+  UseDeadline(milliseconds(300));
   EXPECT_EQ(Retry(299, SERVERCALL_RETRYLATER), 149u);
   EXPECT_EQ(Retry(300, SERVERCALL_RETRYLATER), kCancel);
 }
 
 TEST_F(RetryingFilterTest, AHostTheTransportFoundBusyForGoodIsNotWaitedForAgain) {
-  SetRejectedCallDeadlineForTesting(milliseconds(120));
+  UseDeadline(milliseconds(120));
   int attempts = 0;
-  EXPECT_EQ(SendWhileRejected([&] {
-              ++attempts;
-              return kCallRejected;
-            }),
+  EXPECT_EQ(retry_->SendWhileRejected([&] {
+    ++attempts;
+    return kCallRejected;
+  }),
             kCallRejected);
   EXPECT_GT(attempts, 1);
-  ASSERT_TRUE(RejectedCallsWaitedOut());
+  ASSERT_TRUE(retry_->WaitedOut());
   // Within its own deadline, a later call is cancelled at once, as the transport fails it.
   EXPECT_EQ(Retry(0, SERVERCALL_RETRYLATER), kCancel);
   // Nothing the host still takes ends that: the run does not wait for this host again.
-  EXPECT_EQ(SendWhileRejected([] { return kOk; }), kOk);
+  EXPECT_EQ(retry_->SendWhileRejected([] { return kOk; }), kOk);
   EXPECT_EQ(Retry(0, SERVERCALL_RETRYLATER), kCancel);
 }
 
@@ -87,7 +96,8 @@ TEST_F(RetryingFilterTest, LetsIncomingCallsThroughAndMessagesTakeTheirDefault) 
 TEST_F(RetryingFilterTest, TheSessionRegistersItForItsApartment) {
   ComPtr<IMessageFilter> registered;
   {
-    TransportSession session;
+    HostSession hostSession(RealPlatform());
+    TransportSession session(hostSession);
     IMessageFilter* current = nullptr;
     ASSERT_EQ(CoRegisterMessageFilter(nullptr, &current), S_OK);
     ASSERT_NE(current, nullptr);

@@ -123,7 +123,7 @@ TEST(WinSetAside, AnOldFilePutBackKeepsItsOwnHiddenMark) {
     const std::string picture = temp.Text(hiddenBefore ? "Versteckt.jpg" : "Halter_par.jpg");
     temp.Write(hiddenBefore ? "Versteckt.jpg" : "Halter_par.jpg", "alt");
     if (hiddenBefore) Real().SetHidden(picture, true);
-    const Result<bool> written = RequestReplacing(picture, true, [] { return false; });
+    const Result<bool> written = RequestReplacing(Real(), picture, true, [] { return false; });
     ASSERT_TRUE(written.ok()) << hiddenBefore;
     EXPECT_FALSE(written.value());
     EXPECT_EQ(testing::ReadFile(std::filesystem::path(Widen(picture))), "alt");

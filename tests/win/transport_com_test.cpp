@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "standin/object_model.h"
 #include "standin/win/com_face_win.h"
@@ -31,7 +32,8 @@ HostRef GetObject(const HostRef& from, DispId member, std::vector<Value> args, c
 }
 
 TEST(ComTransport, PropertyTextsFromVariantChangeType) {
-  TransportSession session;
+  HostSession hostSession(RealPlatform());
+  TransportSession session(hostSession);
   standin::Scenario scenario;
   std::string error;
   ASSERT_TRUE(standin::ParseScenario(R"({"documents": [{"fullName": "C:\\K\\Halter.par", "propertySets": [
@@ -51,7 +53,7 @@ TEST(ComTransport, PropertyTextsFromVariantChangeType) {
     unknown->Release();
 
     HostRef application;
-    if (ConnectRunningObject("SolidEdge.Application", kApplication, application) == kOk) {
+    if (ConnectRunningObject(hostSession, "SolidEdge.Application", kApplication, application) == kOk) {
       HostRef document = GetObject(application, 2, {}, kDocument);
       ASSERT_TRUE(document);
       HostRef sets = GetObject(document, 52, {}, kPropertySets);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/host_session.h"
 #include "host/transport.h"
 #include "tests/win/e2e/wine_e2e_support.h"
 
@@ -43,8 +44,9 @@ void RunBounded(Client client) {
   std::future<void> finished = done->get_future();
   std::thread([client, done] {
     {
-      host::TransportSession session;
-      client();
+      host::HostSession hostSession(RealPlatform());
+      host::TransportSession session(hostSession);
+      client(hostSession);
     }
     done->set_value();
   }).detach();
@@ -81,9 +83,10 @@ TEST(WineComFaults, TheHostsErrorNumberReachesTheClientUnchanged) {
   ASSERT_TRUE(standin.ready());
   std::vector<HResult> got;
   HResult probe = -1;
-  RunBounded([&] {
+  RunBounded([&](host::HostSession& session) {
     HostRef application;
-    if (host::ConnectRunningObject("SolidEdge.Application", kApplication, application) != host::kOk) return;
+    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk)
+      return;
     Value result;
     probe = Get(application, 63, result);
     for (std::size_t i = 0; i < errors.size(); ++i) got.push_back(Get(application, 63, result));
@@ -100,9 +103,10 @@ TEST(WineComFaults, ADyingHostFailsTheCallAndEveryLaterOneAtOnce) {
   Standin standin(temp, Scenario(temp, {{{"exitAtCall", 3}}}));
   ASSERT_TRUE(standin.ready());
   HResult probe = -1, document = -1, dying = -1, again = -1, onAnother = -1, query = -1;
-  RunBounded([&] {
+  RunBounded([&](host::HostSession& session) {
     HostRef application;
-    if (host::ConnectRunningObject("SolidEdge.Application", kApplication, application) != host::kOk) return;
+    if (host::ConnectRunningObject(session, "SolidEdge.Application", kApplication, application) != host::kOk)
+      return;
     Value result;
     probe = Get(application, 63, result);
     document = Get(application, 2, result);
