@@ -168,6 +168,19 @@ TEST_F(ViewRestoreTest, LeftAsItIsTheRunIsTodaysCallForCall) {
   EXPECT_EQ(runs[0].back(), "document 9 get()");  // the close is decided at the end, as always
 }
 
+// A preview reads nothing of the view and changes nothing of it, whatever Ansicht says.
+TEST_F(ViewRestoreTest, APreviewLeavesTheViewAlone) {
+  const QuendalRun run = Run(OneDocument(true), Settings("Ansicht=wiederherstellen\r\nProbelauf=1\r\n"));
+  EXPECT_EQ(run.status, 0) << run.messages;
+  EXPECT_EQ(run.messages.rfind("information: Quendal – Probelauf\n", 0), 0u) << run.messages;
+  EXPECT_FALSE(trace_.empty());
+  for (const json& c : trace_) {
+    EXPECT_NE(c["object"], "view") << c.dump();
+    EXPECT_NE(c["object"], "coordinateSystems") << c.dump();
+    EXPECT_NE(c["member"], 79) << c.dump();
+  }
+}
+
 // A view that cannot be read is not put back, one that cannot be put back stays as the export
 // left it: the files are written all the same, the run ends as usual, and the record notes it.
 TEST_F(ViewRestoreTest, AViewNotReadOrNotPutBackLeavesTheFilesAndIsNoted) {
