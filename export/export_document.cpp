@@ -56,7 +56,10 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
-  if (mode.error() != host::kOk) return DocumentOutcome::Failed(Failure::OpenRefused(path));
+  if (mode.error() != host::kOk) {
+    return DocumentOutcome::Failed(
+        Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description()));
+  }
   const host::HostRef& document = link.processedDocument;
 
   // The sets read at the attachment are the active document's: in a batch they never stand in
@@ -180,14 +183,20 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
 
   DocumentOutcome::Files written;
   std::string notWritten;
-  auto missed = [&](const std::string& file) { notWritten += (notWritten.empty() ? "" : kCrLf) + file; };
+  // The host's refusal of the first file not written is the cause the record gives.
+  host::HostError cause;
+  auto missed = [&](const std::string& file) {
+    if (notWritten.empty()) cause = mode.error();
+    notWritten += (notWritten.empty() ? "" : kCrLf) + file;
+  };
 
   // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
   // first and comes back when the new one is not written.
   if (pictureKind) {
     Result<bool> pictureWritten = RequestReplacing(platform, picture, pictureExists && replace, [&] {
       window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-      return mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
+      return window &&
+             mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
     });
     if (!pictureWritten) return fail(pictureWritten.failure());
     if (pictureWritten.value()) {
@@ -222,7 +231,8 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
   if (!pictureKind && !pdfKind) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.
   if (!notWritten.empty())
-    return finish(DocumentOutcome::Failed(Failure::FilesNotWritten(notWritten), written));
+    return finish(DocumentOutcome::Failed(
+        Failure::FilesNotWritten(notWritten).WithCause(cause.number(), cause.description()), written));
   if (options.postStatus) {
     std::string shown = written.picture;
     if (!written.pdf.empty()) shown += (shown.empty() ? "" : kCrLf) + written.pdf;

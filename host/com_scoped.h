@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <oaidl.h>
 #include <oleauto.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <string>
@@ -124,6 +125,14 @@ class ScopedVariant {
  private:
   VARIANT var_;
 };
+
+// Hands the reference `object` holds over to `owner`, without counting another. (MinGW's
+// ComPtr::Attach adds a reference of its own, unlike Microsoft's, so a new object attached that
+// way never goes away.)
+template <class T>
+void Adopt(Microsoft::WRL::ComPtr<T>& owner, T* object) {
+  *owner.ReleaseAndGetAddressOf() = object;
+}
 
 // The IUnknown part of a small COM object of our own offering one interface: counted, and
 // deleted with the last reference. The caller owns the reference new gives it.

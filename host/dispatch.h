@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/host_error.h"
 #include "host/host_ref.h"
 #include "host/host_session.h"
 #include "host/value.h"
@@ -21,11 +22,12 @@ class HostObject {
 
   // args in natural order (first argument first); the transport reverses them where its wire wants.
   // A put passes the named argument DISPID_PROPERTYPUT where the wire has named arguments.
-  virtual HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
+  // A member that raised an error fails with its number and the host's text (see RaisedError).
+  virtual HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) = 0;
   // The same, and each argument passed by reference holds the host's value for it after a call
   // that succeeded (an out-parameter). A transport that carries no values back leaves them as
   // they were.
-  virtual HResult InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) {
+  virtual HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) {
     return Invoke(member, flags, args, result);
   }
   // Reads property `member` and turns its value into text by the platform's default conversion

@@ -23,15 +23,17 @@ class ErrorMode {
     return std::move(r).value();
   }
   // True when the step succeeded; its error remembered when not.
-  [[nodiscard]] bool Ok(host::HResult hr) {
-    if (hr != host::kOk) error_ = hr;
-    return hr == host::kOk;
+  [[nodiscard]] bool Ok(host::HostError hr) {
+    const bool ok = hr == host::kOk;
+    if (!ok) error_ = std::move(hr);
+    return ok;
   }
-  host::HResult error() const { return error_; }
+  // The last error remembered, with the host's text where it gave one.
+  const host::HostError& error() const { return error_; }
   void Clear() { error_ = host::kOk; }
 
  private:
-  host::HResult error_ = host::kOk;
+  host::HostError error_ = host::kOk;
 };
 
 }  // namespace quendal

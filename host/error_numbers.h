@@ -23,6 +23,8 @@ inline constexpr HResult kBadParamCount = static_cast<HResult>(0x8002000E);   //
 inline constexpr HResult kUnavailable = static_cast<HResult>(0x800401E3);    // MK_E_UNAVAILABLE
 inline constexpr HResult kDisconnected = static_cast<HResult>(0x80010108);   // RPC_E_DISCONNECTED
 inline constexpr HResult kAccessDenied = static_cast<HResult>(0x80070005);   // E_ACCESSDENIED
+inline constexpr HResult kInvalidArgument = static_cast<HResult>(0x80070057);  // E_INVALIDARG
+inline constexpr HResult kPathNotFound = static_cast<HResult>(0x80030003);     // STG_E_PATHNOTFOUND
 // A busy application's message filter turned the call away; it was not executed.
 inline constexpr HResult kCallRejected = static_cast<HResult>(0x80010001);   // RPC_E_CALL_REJECTED
 inline constexpr HResult kRetryLater = static_cast<HResult>(0x8001010A);     // RPC_E_SERVERCALL_RETRYLATER

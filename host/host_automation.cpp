@@ -61,7 +61,7 @@ constexpr DispId kStartCommand = 79;
 // (or a stretch's whole budget of waiting), ends the run at once with a message of its own,
 // before any later step can take its silence for a missing document, file or property. Before
 // that, the run start's messages speak.
-HResult Checked(const HostObject& object, HResult hr) {
+HostError Checked(const HostObject& object, HostError hr) {
   HostSession* session = object.session();
   if (!session || !session->attached()) return hr;
   if (IsHostLost(hr)) {
@@ -75,18 +75,18 @@ HResult Checked(const HostObject& object, HResult hr) {
   return hr;
 }
 
-HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args,
-               Value& result) {
+HostError Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args,
+                 Value& result) {
   if (!object) return kPointer;
   const std::vector<Value> list(args);
   return Checked(*object, object->Invoke(id, flags, list, result));
 }
 
 HResult Query(const HostRef& object, const char* iid, HostRef& out) {
-  return Checked(*object, object->Query(iid, out));
+  return Checked(*object, object->Query(iid, out)).number();
 }
 
-HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args) {
+HostError Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initializer_list<Value> args) {
   Value ignored;
   return Invoke(object, id, flags, args, ignored);
 }
@@ -95,7 +95,7 @@ HResult Invoke(const HostRef& object, DispId id, InvokeFlags flags, std::initial
 HostResult<DispId> LookUp(const HostRef& object, const char* name) {
   if (!object) return {kPointer, 0};
   DispId id = 0;
-  if (HResult hr = Checked(*object, object->GetIdOfName(name, id)); hr != kOk) return {hr, 0};
+  if (HResult hr = Checked(*object, object->GetIdOfName(name, id)).number(); hr != kOk) return {hr, 0};
   return {kOk, id};
 }
 
@@ -104,7 +104,7 @@ HostResult<DispId> LookUp(const HostRef& object, const char* name) {
 HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
                                       std::initializer_list<Value> args = {}) {
   Value raw;
-  if (HResult hr = Invoke(object, id, kReadOrCall, args, raw); hr != kOk) return {hr, nullptr};
+  if (HostError error = Invoke(object, id, kReadOrCall, args, raw); error != kOk) return {std::move(error), nullptr};
   if (raw.type != ValueType::kObject || !raw.object) return {kTypeMismatch, nullptr};
   return {kOk, std::move(raw.object)};
 }
@@ -263,7 +263,7 @@ HResult HideCoordinateSystems(const HostRef& document) {
   return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
 }
 
-HResult SaveDocumentAs(const HostRef& document, const std::string& fileName) {
+HostError SaveDocumentAs(const HostRef& document, const std::string& fileName) {
   return Invoke(document, member::kSaveAs, kReadOrCall, {Value::Text(fileName)});
 }
 
@@ -271,8 +271,8 @@ HResult CloseDocument(const HostRef& document) {
   return Invoke(document, member::kDocumentClose, kReadOrCall, {Value::Bool(false)});
 }
 
-HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
-                      double resolution) {
+HostError SaveViewImage(const HostRef& window, const std::string& fileName, double width, double height,
+                        double resolution) {
   HostResult<HostRef> view = GetObject(window, member::kWindowView, iid::kView);
   if (!view.ok()) return view.error();
   return Invoke(

@@ -42,10 +42,11 @@ HostResult<std::int32_t> GetDocumentType(const HostRef& document);
 HostResult<HostRef> GetPropertySets(const HostRef& document);
 HostResult<HostRef> GetFirstWindow(const HostRef& document);
 [[nodiscard]] HResult HideCoordinateSystems(const HostRef& document);
-[[nodiscard]] HResult SaveDocumentAs(const HostRef& document, const std::string& fileName);
+// A refusal carries the host's text where it gave one.
+[[nodiscard]] HostError SaveDocumentAs(const HostRef& document, const std::string& fileName);
 [[nodiscard]] HResult CloseDocument(const HostRef& document);
-[[nodiscard]] HResult SaveViewImage(const HostRef& window, const std::string& fileName, double width,
-                                    double height, double resolution);
+[[nodiscard]] HostError SaveViewImage(const HostRef& window, const std::string& fileName, double width,
+                                      double height, double resolution);
 
 // The camera of a window's view: eye, target and up vector, the perspective flag and the scale
 // or angle, as the view's "GetCamera" fills its eleven by-reference arguments and "SetCamera"

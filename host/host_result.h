@@ -7,18 +7,18 @@
 #include <cassert>
 #include <utility>
 
-#include "host/error_numbers.h"
+#include "host/host_error.h"
 
 namespace quendal::host {
 
 template <class T>
 class [[nodiscard]] HostResult {
  public:
-  HostResult(HResult error, T value) : error_(error), value_(std::move(value)) {}
+  HostResult(HostError error, T value) : error_(std::move(error)), value_(std::move(value)) {}
   // A copy is checked as the original is; a result moved from needs no more checking.
   HostResult(const HostResult&) = default;
   HostResult(HostResult&& other) noexcept
-      : error_(other.error_), value_(std::move(other.value_)), checked_(other.checked_) {
+      : error_(std::move(other.error_)), value_(std::move(other.value_)), checked_(other.checked_) {
     other.checked_ = true;
   }
   HostResult& operator=(const HostResult&) = delete;
@@ -29,7 +29,7 @@ class [[nodiscard]] HostResult {
     checked_ = true;
     return error_ == kOk;
   }
-  HResult error() const {
+  const HostError& error() const {
     checked_ = true;
     return error_;
   }
@@ -51,13 +51,13 @@ class [[nodiscard]] HostResult {
   }
 
  private:
-  HResult error_;
+  HostError error_;
   T value_;
   mutable bool checked_ = false;
 };
 
 // Drops a host call's error on purpose; why says, for the reader, why nothing depends on it.
-inline void IgnoreHostError(HResult error, const char* why) {
+inline void IgnoreHostError(const HostError& error, const char* why) {
   static_cast<void>(error);
   static_cast<void>(why);
 }

@@ -121,11 +121,11 @@ class RemoteObject final : public HostObject {
     connection_->Call(request, ignored);
   }
 
-  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
+  HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     return Call(member, flags, args, {}, result);
   }
 
-  HResult InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
+  HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
     return Call(member, flags, args, args, result);
   }
 
@@ -137,8 +137,8 @@ class RemoteObject final : public HostObject {
 
  private:
   // out, when given, is args itself: its by-reference arguments take the values the host sent back.
-  HResult Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
-               Value& result) {
+  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                 Value& result) {
     result = Value::Empty();
     wire::Request request;
     request.type = wire::RequestType::kInvoke;
@@ -152,12 +152,12 @@ class RemoteObject final : public HostObject {
       request.args.push_back(std::move(w));
     }
     wire::Reply reply;
-    const HResult hr = Send(request, reply);
+    HostError error = Send(request, reply);
     // Taken even on failure, so that a reference the host handed out anyway gets released.
     Value value = FromWire(reply.value);
     std::vector<Value> byRef;
     for (const wire::Value& w : reply.byRef) byRef.push_back(FromWire(w));
-    if (hr != kOk) return hr;
+    if (error != kOk) return error;
     std::size_t next = 0;
     for (Value& arg : out) {
       if (!arg.byRef || next >= byRef.size()) continue;
@@ -201,13 +201,15 @@ class RemoteObject final : public HostObject {
  private:
   // One request and its reply: the transport's error, else the host's. A busy host rejects a
   // call without executing it (RPC_E_CALL_REJECTED), so sending it again is safe; it is sent
-  // again until the host takes it or the call's deadline has passed.
-  HResult Send(const wire::Request& request, wire::Reply& reply) const {
-    return connection_->session().retry().SendWhileRejected([&] {
+  // again until the host takes it or the call's deadline has passed. A member's exception stands
+  // for the number it raised, as under COM.
+  HostError Send(const wire::Request& request, wire::Reply& reply) const {
+    const HResult hr = connection_->session().retry().SendWhileRejected([&] {
       reply = wire::Reply{};
-      if (HResult hr = connection_->Call(request, reply); hr != kOk) return hr;
+      if (HResult sent = connection_->Call(request, reply); sent != kOk) return sent;
       return reply.error;
     });
+    return RaisedError(hr, reply.scode, 0, reply.description);
   }
 
   // Only references of this same connection can travel as arguments.

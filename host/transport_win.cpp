@@ -26,6 +26,25 @@ using Microsoft::WRL::ComPtr;
 
 HostRef WrapDispatch(HostSession& session, ComPtr<IDispatch> dispatch);
 
+}  // namespace
+
+// What a failed Invoke stands for: for DISP_E_EXCEPTION the number the member raised and its
+// description, the exception filled in first where the server put that off. The texts are ours
+// to free either way.
+HostError RaisedException(HRESULT returned, EXCEPINFO& exception) {
+  if (returned == DISP_E_EXCEPTION && exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+  ScopedBstr source, description, helpFile;
+  source.Reset(exception.bstrSource);
+  description.Reset(exception.bstrDescription);
+  helpFile.Reset(exception.bstrHelpFile);
+  exception.bstrSource = exception.bstrDescription = exception.bstrHelpFile = nullptr;
+  const BSTR text = description.Get();
+  return RaisedError(returned, exception.scode, exception.wCode,
+                     text ? TextOf(text) : std::string());
+}
+
+namespace {
+
 // A result of the host; an interface in it becomes a HostRef of its own, of the same session.
 HResult FromVariant(HostSession& session, const VARIANT& v, Value& out) {
   return FromVariant(
@@ -45,18 +64,18 @@ class ComObject final : public HostObject {
   IDispatch* dispatch() const { return dispatch_.Get(); }
   HostSession* session() const override { return &session_; }
 
-  HResult Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
+  HostError Invoke(DispId member, InvokeFlags flags, std::span<const Value> args, Value& result) override {
     return InvokeInto(member, flags, args, {}, result);
   }
 
-  HResult InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
+  HostError InvokeByRef(DispId member, InvokeFlags flags, std::span<Value> args, Value& result) override {
     return InvokeInto(member, flags, args, args, result);
   }
 
   HResult GetAsText(DispId member, std::string& text) override {
     ScopedVariant value;
     HRESULT hr = Call(member, kReadOrCall, {}, {}, value.Get());
-    if (FAILED(hr)) return hr;
+    if (hr != kOk) return hr;
     ScopedVariant converted;
     hr = VariantChangeTypeEx(converted.Get(), value.Get(), LOCALE_USER_DEFAULT, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
@@ -95,18 +114,18 @@ class ComObject final : public HostObject {
 
  private:
   // out, when given, is args itself: its by-reference arguments are read back after the call.
-  HResult InvokeInto(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
-                     Value& result) {
+  HostError InvokeInto(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                       Value& result) {
     result = Value::Empty();
     ScopedVariant value;
     const bool put = flags.Has(InvokeFlags::kPut);
-    HRESULT hr = Call(member, flags, args, out, put ? nullptr : value.Get());
-    if (FAILED(hr)) return hr;
+    HostError error = Call(member, flags, args, out, put ? nullptr : value.Get());
+    if (error != kOk) return error;
     return put ? kOk : FromVariant(session_, *value.Get(), result);
   }
 
-  HRESULT Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
-               VARIANT* result) {
+  HostError Call(DispId member, InvokeFlags flags, std::span<const Value> args, std::span<Value> out,
+                 VARIANT* result) {
     // DISPPARAMS wants the last argument first.
     const size_t count = args.size();
     std::vector<ScopedVariant> wire(count);
@@ -139,19 +158,17 @@ class ComObject final : public HostObject {
     // safe: it is sent again until the host takes it or the call's deadline has passed. (Windows
     // first asks our filter's RetryRejectedCall; what it gives up on, and every rejection under
     // Wine, comes back here.)
-    const HRESULT sent = session_.retry().SendWhileRejected([&] {
+    // The number the send returns is the raised error's own.
+    HostError raised;
+    session_.retry().SendWhileRejected([&] {
       EXCEPINFO exception{};
       UINT argError = 0;
       const HRESULT hr = dispatch_->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(flags.bits),
                                            &params, result, &exception, &argError);
-      // The host's exception texts are not used, but they are ours to free.
-      ScopedBstr source, description, helpFile;
-      source.Reset(exception.bstrSource);
-      description.Reset(exception.bstrDescription);
-      helpFile.Reset(exception.bstrHelpFile);
-      return hr;
+      raised = RaisedException(hr, exception);
+      return raised.number();
     });
-    if (FAILED(sent)) return sent;
+    if (raised != kOk) return raised;
     // The host's values of the arguments passed by reference, read from where they lived.
     for (size_t i = 0; i < out.size() && i < count; ++i) {
       if (!out[i].byRef || out[i].type == ValueType::kObject) continue;
@@ -160,7 +177,7 @@ class ComObject final : public HostObject {
       out[i] = std::move(back);
       out[i].byRef = true;
     }
-    return sent;
+    return raised;
   }
 
   HostSession& session_;
@@ -236,7 +253,7 @@ class ScopedMessageFilter {
   ScopedMessageFilter(bool comReady, CallRetry& retry) {
     if (!comReady) return;
     ComPtr<IMessageFilter> filter;
-    filter.Attach(NewRetryingFilter(retry));
+    Adopt(filter, NewRetryingFilter(retry));
     registered_ = SUCCEEDED(CoRegisterMessageFilter(filter.Get(), previous_.GetAddressOf()));
   }
   ~ScopedMessageFilter() {

@@ -299,6 +299,10 @@ bool EncodeReply(const Reply& reply, std::string& payload) {
   Writer w;
   w.U8(kReplyType);
   w.I32(reply.error);
+  if (reply.error == kException) {
+    w.I32(reply.scode);
+    if (!w.Str(reply.description)) return false;
+  }
   if (!w.Val(reply.value)) return false;
   if (!reply.byRef.empty()) {
     if (reply.byRef.size() > std::numeric_limits<std::uint16_t>::max()) return false;
@@ -372,7 +376,11 @@ bool DecodeReply(std::string_view payload, Reply& reply, std::string& error) {
   std::uint8_t type;
   bool ok = r.U8(type, "reply type");
   if (ok && type != kReplyType) ok = r.Fail("reply type", "unknown");
-  ok = ok && r.I32(out.error, "error number") && r.Val(out.value, "value");
+  ok = ok && r.I32(out.error, "error number");
+  if (ok && out.error == kException) {
+    ok = r.I32(out.scode, "exception number") && r.Str(out.description, "exception description");
+  }
+  ok = ok && r.Val(out.value, "value");
   if (ok && !r.AtEnd()) {
     std::uint16_t count = 0;
     ok = r.U16(count, "by-reference count");

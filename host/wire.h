@@ -9,7 +9,8 @@
 //            (flags: a non-empty set of method 1, get 2, put 4, as IDispatch::Invoke takes them)
 //   lookUp   u32 object, str name               -> reply value: i4 member number
 //   release  u32 object                         -> reply value: empty
-// A reply payload is the type byte 0x80, the i32 error number, and one value. A failed reply's
+// A reply payload is the type byte 0x80, the i32 error number, for DISP_E_EXCEPTION the i32 number
+// the failing member raised (EXCEPINFO's scode) and str its description, and one value. A failed reply's
 // value is empty, an object the host handed out anyway, or for DISP_E_TYPEMISMATCH of an argument
 // the i4 position of that argument (from 0, natural order). A call that had arguments by
 // reference is answered with their values after the call as well: u16 count, then the values,
@@ -34,8 +35,9 @@
 
 namespace quendal::host::wire {
 
-// 2: the invoke byte is the set of dispatch flags (1 carried a single kind).
-inline constexpr std::uint8_t kProtocolVersion = 2;
+// 3: an exception's number and description (2 carried the exception alone; 1 carried a single
+// kind in the invoke byte).
+inline constexpr std::uint8_t kProtocolVersion = 3;
 // Larger frames are refused before anything is allocated for them.
 inline constexpr std::uint32_t kMaxFrame = 1u << 20;
 inline constexpr std::size_t kFrameHeaderSize = 4;
@@ -67,6 +69,9 @@ struct Reply {
   Value value;
   // The by-reference arguments' values after the call, in natural order.
   std::vector<Value> byRef;
+  // For error DISP_E_EXCEPTION: what the failing member raised, as EXCEPINFO carries it.
+  HResult scode = kOk;
+  std::string description;
 };
 
 // Payloads (without the length prefix). Encoding fails only for a message that cannot be

@@ -3,6 +3,7 @@
 // the run, or becomes one document's outcome in a batch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "messages/messages.h"
@@ -59,6 +60,16 @@ class Failure {
   Kind kind() const { return kind_; }
   const std::string& detail() const { return detail_; }
 
+  // The host's error number behind a failure the host caused, and its text where it gave one;
+  // 0 and empty for any other. The message stays the kind's own.
+  Failure WithCause(std::int32_t number, std::string text) && {
+    cause_ = number;
+    causeText_ = std::move(text);
+    return std::move(*this);
+  }
+  std::int32_t cause() const { return cause_; }
+  const std::string& causeText() const { return causeText_; }
+
   // Whether a run of one document ends at once after this message (exit status 1) rather than
   // after the pass (exit status 2).
   bool EndsRun() const;
@@ -77,6 +88,8 @@ class Failure {
   std::string detail_;
   std::string other_;
   int index_ = 0, count_ = 0;
+  std::int32_t cause_ = 0;
+  std::string causeText_;
 };
 
 }  // namespace quendal

@@ -1,6 +1,7 @@
 #include "run/record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "host/host_automation.h"
@@ -108,16 +109,25 @@ std::string RecordDate(const LocalTime& t) { return Format("%04d-%02d-%02d", t.y
 
 std::string RecordTime(const LocalTime& t) { return Format("%02d:%02d:%02d", t.hour, t.minute, t.second); }
 
+std::string CauseField(const DocumentOutcome& outcome) {
+  if (!outcome.failed() || outcome.failure().cause() == 0) return {};
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<std::uint32_t>(outcome.failure().cause()));
+  const std::string& text = outcome.failure().causeText();
+  return text.empty() ? std::string(number) : std::string(number) + " " + text;
+}
+
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
   std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
   if (!outcome.note().empty()) message += (message.empty() ? "" : " – ") + outcome.note();
-  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message});
+  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message,
+               CauseField(outcome)});
 }
 
 std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
                                   const std::string& reason) {
-  return Line({date, time, document, "abgebrochen", "", "", "", reason});
+  return Line({date, time, document, "abgebrochen", "", "", "", reason, ""});
 }
 
 std::string RecordFileBeside(char separator, const std::string& path, const LocalTime& now) {

@@ -41,7 +41,11 @@ std::string RecordLine(const std::string& date, const std::string& time, const s
 std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
                                   const std::string& reason);
 
-inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n";
+// The cause of a failure the host caused: its error number as 0x8XXXXXXX and the host's text after
+// it, where it gave one; empty for any other outcome.
+std::string CauseField(const DocumentOutcome& outcome);
+
+inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
 
 // Where the lines of a run go when its record cannot be opened: a file of the run's own beside
 // it, "Protokoll (2026-12-22 09-05-07).csv" for "Protokoll.csv"; separator is the platform's.

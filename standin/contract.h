@@ -84,6 +84,8 @@ inline constexpr DispId kClose = 6;
 // collections: documents, property sets, property set, windows, occurrences
 inline constexpr DispId kItem = 0;
 inline constexpr DispId kCount = 1;
+// every collection: an enumerator of its items (DISPID_NEWENUM), for a script's For Each
+inline constexpr DispId kNewEnum = -4;
 // property
 inline constexpr DispId kName = 1;
 inline constexpr DispId kValue = 2;
@@ -157,13 +159,13 @@ inline constexpr Parameter kCommand[] = {{"CommandID", P::kI4}};
 inline constexpr Parameter kIndex[] = {{"Index", P::kVariant}};
 inline constexpr Parameter kOpen[] = {{"Filename", P::kBstr}};
 inline constexpr Parameter kSaveAs[] = {{"NewName", P::kBstr}};
-inline constexpr Parameter kClose[] = {{"SaveChanges", P::kBool}};
-// The fourth is optional and left unused by the host: given at all, it must be omitted.
+inline constexpr Parameter kClose[] = {{"SaveChanges", P::kBool, true}};
+// All but the file name are optional; the style is accepted and has no effect here.
 inline constexpr Parameter kSaveImage[] = {{"FileName", P::kBstr},
-                                           {"Width", P::kR8},
-                                           {"Height", P::kR8},
+                                           {"Width", P::kR8, true},
+                                           {"Height", P::kR8, true},
                                            {"Style", P::kVariant, true},
-                                           {"Resolution", P::kR8}};
+                                           {"Resolution", P::kR8, true}};
 // The three objects to orient the blank by are null objects (Nothing) or left out.
 inline constexpr Parameter kSaveAsFlatDxf[] = {{"FileName", P::kBstr},
                                                {"FaceToOrient", P::kVariant, true},
@@ -186,6 +188,7 @@ inline constexpr Member kMembers[] = {
     {ObjectKind::kApplication, "Name", member::kProbe, false, MemberKind::kGet, false, {}},
     {ObjectKind::kApplication, "Visible", member::kFlag, false, MemberKind::kPut, false,
      parameters::kBoolValue},
+    {ObjectKind::kApplication, "Visible", member::kFlag, false, MemberKind::kGet, false, {}},
     {ObjectKind::kApplication, "ActiveDocument", member::kActiveDocument, false, MemberKind::kGet, false, {}},
     {ObjectKind::kApplication, "Documents", member::kDocuments, false, MemberKind::kGet, false, {}},
     // Read and written: a get and a put of one number, as a type library declares such a property.
@@ -271,6 +274,13 @@ inline constexpr Member kMembers[] = {
     {ObjectKind::kView, "SetCamera", member::by_name::kSetCamera, true, MemberKind::kCall, false,
      parameters::kSetCamera},
     {ObjectKind::kCoordinateSystems, "Visible", member::kVisible, false, MemberKind::kGet, false, {}},
+
+    // Last of each kind's interface, so that the members before keep their places in it.
+    {ObjectKind::kDocuments, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kPropertySets, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kPropertySet, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kWindows, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},
+    {ObjectKind::kOccurrences, "_NewEnum", member::kNewEnum, false, MemberKind::kGet, false, {}},
 };
 
 // Names compare without regard to ASCII letter case, as the standard dispatch matches them.

@@ -1,14 +1,16 @@
 // The drawing's sheet without a modelling kernel or a PDF library (the Windows stand-in, the
-// fuzzers): no PDF is printed, and the picture is the neutral one.
+// fuzzers): the PDF is the frame and the title block from our own small writer, without views,
+// and the picture is the neutral one.
 #include "standin/drawing_sheet.h"
+
+#include "standin/sheet_pdf.h"
 
 namespace quendal::standin {
 
-bool CanPrintSheets() { return false; }
+bool CanPrintSheets() { return true; }
 
-bool WriteDrawingPdf(const std::filesystem::path&, const DocumentSpec&, std::string& error) {
-  error = "this host prints no PDF";
-  return false;
+bool WriteDrawingPdf(const std::filesystem::path& path, const DocumentSpec& document, std::string& error) {
+  return WriteSheetPdf(path, document, error);
 }
 
 bool WriteDrawingPicture(const std::filesystem::path& path, PictureFormat format, int width, int height,

@@ -228,6 +228,15 @@ Reply Error(HResult e) {
   return r;
 }
 
+// A member that fails raises its number with a text saying what failed; the face delivers it as
+// an exception (DISP_E_EXCEPTION). An exception or no number at all raises E_FAIL.
+Reply Raise(HResult e, std::string description) {
+  Reply r = Error(e == host::kException || e == host::kOk ? host::kFail : e);
+  r.raised = true;
+  r.description = std::move(description);
+  return r;
+}
+
 Reply Mismatch(std::uint32_t position) {
   Reply r = Error(host::kTypeMismatch);
   r.badArgument = position;
@@ -340,7 +349,7 @@ const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
 
 Reply ObjectModel::Fail(HResult error, const std::string& why) {
   if (diagnostics_) *diagnostics_ << "cad-standin: " << why << '\n' << std::flush;
-  return Error(error);
+  return Raise(error, why);
 }
 
 void ObjectModel::Trace(const TraceEvent& event) {
@@ -432,6 +441,12 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
   e["error"] = r.error;
   Trace(e);
   return r;
+}
+
+std::optional<ObjectModel::Identity> ObjectModel::IdentityOf(ObjectId object) const {
+  const Node* held = Held(object);
+  if (!held) return std::nullopt;
+  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence};
 }
 
 std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
@@ -535,7 +550,8 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
   Reply r;
   std::vector<Value> converted;
   if (const Fault* injected = InjectedFault(node, member, entry, kind)) {
-    r = Error(injected->error);
+    r = Raise(injected->error, std::string(KindName(node.kind)) + " " +
+                                   (entry ? std::string(entry->name) : std::to_string(member)) + " failed");
     if (injected->withObject) r.value = NewReference(node);
   } else if (!served) {
     r = Error(kMemberNotFound);
@@ -551,7 +567,11 @@ Reply ObjectModel::Invoke(ObjectId object, DispId member, host::InvokeFlags flag
       if (a.byRef) r.byRef.push_back(a);
     }
   }
-  e["error"] = r.error;
+  e["error"] = r.Returned();
+  if (r.raised) {
+    e["scode"] = r.error;
+    e["description"] = r.description;
+  }
   if (r.error == host::kOk && std::any_of(args.begin(), args.end(), [](const Value& a) { return a.byRef; })) {
     e["byrefOut"] = TraceEvent::array();
     for (const Value& v : r.byRef) e["byrefOut"].push_back(ValueEvent(v));
@@ -597,11 +617,11 @@ std::optional<Reply> ObjectModel::PickItem(const Value& index, std::size_t count
         return std::nullopt;
       }
     }
-    return Error(host::kBadIndex);
+    return Raise(host::kBadIndex, "no item of that name");
   }
   Value n;
   if (!ChangeType(index, contract::ParamType::kI4, n)) return Mismatch(0);
-  if (n.i4 < 1 || static_cast<std::size_t>(n.i4) > count) return Error(host::kBadIndex);
+  if (n.i4 < 1 || static_cast<std::size_t>(n.i4) > count) return Raise(host::kBadIndex, "index out of range");
   at = static_cast<std::size_t>(n.i4 - 1);
   return std::nullopt;
 }
@@ -623,6 +643,10 @@ Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Ar
   const auto numbered = [&](DispId n) { return !member.byName && member.number == n; };
   const auto named = [&](DispId n) { return member.byName && member.number == n; };
   const auto count = [&](std::size_t n) { return Ok(Integer(static_cast<std::int32_t>(n))); };
+
+  // A collection's enumerator reads its items through the collection: here it is the collection.
+  // The COM face hands it out as an IEnumVARIANT.
+  if (numbered(number::kNewEnum)) return Ok(NewReference(node));
 
   switch (node.kind) {
     case ObjectKind::kApplication:
@@ -723,12 +747,13 @@ Reply ObjectModel::Dispatch(const Node& node, const contract::Member& member, Ar
 Reply ObjectModel::Application(const contract::Member& member, Args args) {
   switch (member.number) {
     case number::kProbe:
-      return Ok(Value::Bool(true));
+      return Ok(Value::Text("cad-standin"));
     case number::kFlag:
+      if (member.kind == MemberKind::kGet) return Ok(Value::Bool(flag_));
       flag_ = args[0].boolean;
       return Ok();
     case number::kActiveDocument:
-      if (!active_) return Fail(host::kException, "application 2: no document is active");
+      if (!active_) return Fail(host::kFail, "application 2: no document is active");
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(*active_)}));
     case number::kDocuments:
       return Ok(NewReference({ObjectKind::kDocuments}));
@@ -759,7 +784,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
   if (member.byName || member.number != number::kOpen) return Error(kMemberNotFound);
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "documents 6: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "documents 6: the file name holds a NUL character");
   }
   auto answersTo = [&](const DocumentSpec& given) {
     return given.fullName == name ||
@@ -781,7 +806,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
   // not open names it and its file is missing.
   for (const DocumentState& d : documents_) {
     if (answersTo(d.given)) {
-      return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
+      return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
     }
   }
   return OpenFromDisk(name);
@@ -789,11 +814,11 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
 
 Reply ObjectModel::OpenFromDisk(const std::string& name) {
   if (!IsRegularFile(name)) {
-    return Fail(host::kException, "documents 6: no document can be opened as \"" + name + "\"");
+    return Fail(host::kFail, "documents 6: no document can be opened as \"" + name + "\"");
   }
   DocumentState state;
   std::string why;
-  if (!LoadDocumentFile(name, state.given, why)) return Fail(host::kException, "documents 6: " + why);
+  if (!LoadDocumentFile(name, state.given, why)) return Fail(host::kFail, "documents 6: " + why);
   state.camera = state.given.camera;
   documents_.push_back(std::move(state));
   openOrder_.push_back(documents_.size() - 1);
@@ -831,7 +856,7 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     case number::kSaveAs:
       return SaveAs(d, args);
     case number::kClose: {
-      if (!d.open) return Fail(host::kException, "document 6: " + d.given.fullName + " is not open");
+      if (!d.open) return Fail(host::kFail, "document 6: " + d.given.fullName + " is not open");
       d.open = false;
       const auto place =
           std::find(openOrder_.begin(), openOrder_.end(), static_cast<std::size_t>(node.document));
@@ -844,23 +869,26 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
 }
 
 Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
-  // The fourth parameter is optional and this host has no use for it: a value there is refused.
-  if (args[3].type != ValueType::kMissing) return Mismatch(3);
-  const double width = args[1].r8, height = args[2].r8, resolution = args[4].r8;
+  // The style has no effect here. A size left off is the window's, 800 x 600 pixels at a
+  // resolution of 1.
+  const auto given = [&](std::size_t i, double otherwise) {
+    return args[i].type == ValueType::kMissing ? otherwise : args[i].r8;
+  };
+  const double width = given(1, 800), height = given(2, 600), resolution = given(4, 1);
   const std::string& name = args[0].text;
   // Only the part before a NUL would reach the file system, and name another file.
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "view 37: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "view 37: the file name holds a NUL character");
   }
   const std::optional<PictureFormat> format = PictureFormatOf(name);
-  if (!format) return Fail(host::kException, "view 37: no picture format for \"" + name + "\"");
+  if (!format) return Fail(host::kInvalidArgument, "view 37: no picture format for \"" + name + "\"");
   const double w = std::round(width * resolution), h = std::round(height * resolution);
   // Written so that NaN fails too.
   if (!(w >= 1 && w <= kMaxPictureSide && h >= 1 && h <= kMaxPictureSide)) {
-    return Fail(host::kException, "view 37: picture size out of range for \"" + name + "\"");
+    return Fail(host::kInvalidArgument, "view 37: picture size out of range for \"" + name + "\"");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "view 37: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "view 37: the folder of \"" + name + "\" does not exist");
   }
   std::string why;
   const bool written = WriteFileReplacing(
@@ -870,26 +898,26 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
                                     error);
       },
       why);
-  if (!written) return Fail(host::kException, "view 37: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "view 37: \"" + name + "\": " + why);
   return Ok();
 }
 
 Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "document 35: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "document 35: the file name holds a NUL character");
   }
   const std::string ext = LowerExtension(name);
   const bool drawing = document.given.type == kDrawingDocumentType;
   if (ext == ".pdf") {
     if (!drawing) {
-      return Fail(host::kException,
+      return Fail(host::kInvalidArgument,
                   "document 35: \"" + name + "\": only a drawing has a sheet to print as PDF");
     }
     if (!CanPrintSheets())
-      return Fail(host::kException, "document 35: \"" + name + "\": this host prints no PDF");
+      return Fail(host::kFail, "document 35: \"" + name + "\": this host prints no PDF");
     if (!ParentFolderExists(name)) {
-      return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+      return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
     }
     std::string why;
     const bool written = WriteFileReplacing(
@@ -898,20 +926,20 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
           return WriteDrawingPdf(temp, document.given, error);
         },
         why);
-    if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+    if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
     return Ok();
   }
   if (ext == ".igs" || ext == ".iges" || ext == ".stl") {
     return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
   }
   if (ext != ".stp" && ext != ".step") {
-    return Fail(host::kException, "document 35: no export format for \"" + name + "\"");
+    return Fail(host::kInvalidArgument, "document 35: no export format for \"" + name + "\"");
   }
   if (drawing) {
-    return Fail(host::kException, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
+    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
   }
   // The model library may throw; to the client that is a refused request, not a dead host.
   std::string content;
@@ -920,9 +948,9 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
                            stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
                            document.given.shape.get());
   } catch (const std::exception& e) {
-    return Fail(host::kException, std::string("document 35: the model could not be written: ") + e.what());
+    return Fail(host::kFail, std::string("document 35: the model could not be written: ") + e.what());
   } catch (...) {
-    return Fail(host::kException, "document 35: the model could not be written");
+    return Fail(host::kFail, "document 35: the model could not be written");
   }
   std::string why;
   const bool written = WriteFileReplacing(
@@ -938,20 +966,20 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
         return true;
       },
       why);
-  if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
   return Ok();
 }
 
 Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format) {
   const char* what = format == ModelFormat::kStl ? "STL" : "IGES";
   if (document.given.type == kDrawingDocumentType) {
-    return Fail(host::kException, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
+    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
   if (!CanWriteModel(format)) {
-    return Fail(host::kException, "document 35: \"" + name + "\": this host has no " + what + " translator");
+    return Fail(host::kInvalidArgument, "document 35: \"" + name + "\": this host has no " + what + " translator");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "document 35: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
   }
   std::string why;
   const bool written = WriteFileReplacing(
@@ -961,7 +989,7 @@ Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::strin
                               error);
       },
       why);
-  if (!written) return Fail(host::kException, "document 35: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
   return Ok();
 }
 
@@ -970,7 +998,7 @@ Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::strin
 Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
   const std::string& name = args[0].text;
   if (name.find('\0') != std::string::npos) {
-    return Fail(host::kException, "models SaveAsFlatDXFEx: the file name holds a NUL character");
+    return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: the file name holds a NUL character");
   }
   for (std::uint32_t i = 1; i <= 3; ++i) {
     const bool nothing = args[i].type == ValueType::kMissing ||
@@ -980,16 +1008,16 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
     }
   }
   if (!IsSheetMetalType(document.given.type)) {
-    return Fail(host::kException, "models SaveAsFlatDXFEx: \"" + document.given.fullName + "\" is no sheet metal");
+    return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + document.given.fullName + "\" is no sheet metal");
   }
   if (!args[4].boolean) {
-    return Fail(host::kException, "models SaveAsFlatDXFEx: this host writes only the flat pattern");
+    return Fail(host::kFail, "models SaveAsFlatDXFEx: this host writes only the flat pattern");
   }
   if (LowerExtension(name) != ".dxf") {
-    return Fail(host::kException, "models SaveAsFlatDXFEx: \"" + name + "\" is no .dxf file");
+    return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: \"" + name + "\" is no .dxf file");
   }
   if (!ParentFolderExists(name)) {
-    return Fail(host::kException, "models SaveAsFlatDXFEx: the folder of \"" + name + "\" does not exist");
+    return Fail(host::kPathNotFound, "models SaveAsFlatDXFEx: the folder of \"" + name + "\" does not exist");
   }
   // A part that was never flattened gives a drawing without entities, and no error.
   const std::string content = FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr);
@@ -1007,7 +1035,7 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
         return true;
       },
       why);
-  if (!written) return Fail(host::kException, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
+  if (!written) return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
   return Ok();
 }
 

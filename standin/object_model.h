@@ -5,6 +5,7 @@
 // whatever it still held. Documents, call numbers and the status text are shared by all clients.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,7 +39,12 @@ using host::kMemberNotFound;
 inline constexpr DispId kCoordinateSystemsMember = contract::kPosixCoordinateSystems;
 
 struct Reply {
+  // The number the call failed with. For a member that raised it (raised), a client receives
+  // DISP_E_EXCEPTION with this number as EXCEPINFO's scode and description as its text; a
+  // refusal of the dispatch or the transport reaches it as it is.
   HResult error = host::kOk;
+  bool raised = false;
+  std::string description;
   host::wire::Value value;
   // An {"exitAtCall": N} fault: the transport ends the process without replying.
   bool exitHost = false;
@@ -48,6 +54,9 @@ struct Reply {
   // The values of the arguments passed by reference after the call, one for each, in natural
   // order: what the member wrote into them, else what they held.
   std::vector<host::wire::Value> byRef;
+
+  // The number the client's call returns.
+  HResult Returned() const { return raised ? host::kException : error; }
 };
 
 class ObjectModel {
@@ -84,6 +93,10 @@ class ObjectModel {
   // The kind of object a reference of the current client names, for a face that describes its
   // objects itself (the COM face's type information); nothing for an unknown or released id.
   std::optional<ObjectKind> KindOf(ObjectId object) const;
+  // Which host object a reference of the current client names: references to the same object
+  // (the same document reached twice, ...) have the same identity. Nothing for an unknown id.
+  using Identity = std::array<int, 5>;
+  std::optional<Identity> IdentityOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
 

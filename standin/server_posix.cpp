@@ -278,11 +278,23 @@ SocketServer::Step SocketServer::ServeRequests(Client& c, ObjectModel& model) {
     // A refused argument's position (from 0, natural order) travels as the failed reply's value.
     const wire::Value value =
         reply.badArgument ? wire::Value::I4(static_cast<std::int32_t>(*reply.badArgument)) : reply.value;
-    if (!wire::EncodeReply(wire::Reply(reply.error, value, reply.byRef), out)) {
+    wire::Reply answer;
+    answer.error = reply.Returned();
+    if (reply.raised) {
+      answer.scode = reply.error;
+      answer.description = reply.description;
+    }
+    answer.value = value;
+    answer.byRef = reply.byRef;
+    if (!wire::EncodeReply(answer, out)) {
       // A result the protocol cannot carry (a text beyond a frame) fails that call alone, as a
       // server fails a call whose result it cannot marshal.
       std::cerr << "cad-standin: the result of a call is too large to send; the call fails\n";
-      const bool encoded = wire::EncodeReply({host::kException, wire::Value()}, out);
+      wire::Reply failed;
+      failed.error = host::kException;
+      failed.scode = host::kFail;
+      failed.description = "the result is too large to send";
+      const bool encoded = wire::EncodeReply(failed, out);
       if (!encoded) return Step::kDrop;
     }
     c.outbox += wire::FrameHeader(static_cast<std::uint32_t>(out.size())) + out;

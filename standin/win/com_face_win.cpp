@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -71,6 +73,19 @@ HRESULT ArgumentOf(const VARIANT& v, Value& out) {
   return hr;
 }
 
+// A member's failure as a server that dispatches through its type library delivers it:
+// DISP_E_EXCEPTION, with the number the member raised and what failed in the exception.
+HRESULT Raised(const Reply& reply, EXCEPINFO* exception) {
+  if (exception) {
+    *exception = EXCEPINFO{};
+    exception->scode = reply.error;
+    exception->bstrSource = SysAllocString(L"cad-standin");
+    const std::wstring text = Widen(reply.description);
+    exception->bstrDescription = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  return DISP_E_EXCEPTION;
+}
+
 // An object's own interface as the type library declares it: dual. After IDispatch's seven
 // entries its method table has one entry per member, in the library's order, which an
 // early-bound client (a reference set in VBA, a generated wrapper) calls directly, through the
@@ -130,6 +145,11 @@ struct Held<VT_BOOL | VT_BYREF> {
   static type& In(VARIANT& v) { return V_BOOLREF(&v); }
 };
 template <>
+struct Held<VT_UNKNOWN> {
+  using type = IUnknown*;
+  static type& In(VARIANT& v) { return V_UNKNOWN(&v); }
+};
+template <>
 struct Held<VT_VARIANT> {
   using type = VARIANT;
   static type& In(VARIANT& v) { return v; }
@@ -164,8 +184,25 @@ HRESULT CallThroughInvoke(DualFace* face, const contract::Member& m, std::span<V
     params.rgdispidNamedArgs = &putValue;
     params.cNamedArgs = 1;
   }
-  return face->inner->Invoke(contract::NumberOf(m, contract::kComByNameBase), IID_NULL, LOCALE_USER_DEFAULT,
-                             flags, &params, result, nullptr, nullptr);
+  EXCEPINFO exception{};
+  const HRESULT hr = face->inner->Invoke(contract::NumberOf(m, contract::kComByNameBase), IID_NULL,
+                                         LOCALE_USER_DEFAULT, flags, &params, result, &exception, nullptr);
+  host::ScopedBstr source, description, helpFile;
+  source.Reset(exception.bstrSource);
+  description.Reset(exception.bstrDescription);
+  helpFile.Reset(exception.bstrHelpFile);
+  if (hr != DISP_E_EXCEPTION) return hr;
+  // A method of the interface itself returns the number the member raised, its text in the
+  // thread's error object, as a type-library server's methods do.
+  Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
+  if (SUCCEEDED(CreateErrorInfo(create.GetAddressOf()))) {
+    create->SetGUID(face->iid);
+    create->SetSource(source.Get());
+    create->SetDescription(description.Get());
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info))) SetErrorInfo(0, info.Get());
+  }
+  return exception.scode;
 }
 
 // The result handed over as the declared type; the out parameter is set on failure too.
@@ -284,6 +321,15 @@ IDispatch* NewDualFace(ObjectKind kind, const std::string& iidText, IDispatch* i
 }
 
 class ModelDispatch;
+// The one COM object of the host object a new model reference names (see IdentityOf): made for
+// the first reference, and for a later one the same object, the later reference then released.
+// Takes over the reference; the caller owns the returned one.
+IDispatch* DispatchFor(ObjectModel& model, ObjectId id);
+// An enumerator of the collection a _NewEnum read handed out; takes over that reference.
+IUnknown* NewEnumerator(ObjectModel& model, ObjectId collection);
+// The live COM object of each host object handed out through a dispatch call.
+std::map<ObjectModel::Identity, ModelDispatch*> g_identities;
+
 // The interfaces a client has queried an object for, each a model reference of its own, kept
 // until the object goes.
 using QueriedInterfaces = std::map<std::string, Microsoft::WRL::ComPtr<IDispatch>>;
@@ -297,7 +343,14 @@ class ModelDispatch final : public IDispatch {
     CountLive(+1);
     g_objects[static_cast<IUnknown*>(this)] = id;
   }
-  ~ModelDispatch() { g_objects.erase(static_cast<IUnknown*>(this)); }
+  ~ModelDispatch() {
+    g_objects.erase(static_cast<IUnknown*>(this));
+    if (identity_) g_identities.erase(*identity_);
+  }
+  void SetIdentity(const ObjectModel::Identity& identity) {
+    identity_ = identity;
+    g_identities[identity] = this;
+  }
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -367,7 +420,7 @@ class ModelDispatch final : public IDispatch {
   }
 
   STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO*, UINT* argError) override {
+                      EXCEPINFO* exception, UINT* argError) override {
     // The flags go to the model as the client sent them: it serves a call whose flags include
     // the member's declared kind, as the standard dispatch does. A put by reference alone asks
     // for no kind the host declares (it has no object-valued puts), and is refused there.
@@ -421,6 +474,7 @@ class ModelDispatch final : public IDispatch {
       }
       // A failed Invoke hands nothing back under COM: an object the failed reply carries is let go here.
       if (reply.value.type == host::ValueType::kObject) Checked(model_.Release(reply.value.object));
+      if (reply.raised) return Raised(reply, exception);
       return reply.error;
     }
     // The values of the arguments passed by reference go back into the caller's variables, in
@@ -436,15 +490,23 @@ class ModelDispatch final : public IDispatch {
     }
     if (result) {
       host::ScopedVariant out;
+      if (member == DISPID_NEWENUM && reply.value.type == host::ValueType::kObject) {
+        V_VT(out.Get()) = VT_UNKNOWN;
+        V_UNKNOWN(out.Get()) = NewEnumerator(model_, reply.value.object);
+        *result = out.Release();
+        return S_OK;
+      }
       const HRESULT hr = host::ToVariant(
           reply.value,
           [this](ObjectId object, Microsoft::WRL::ComPtr<IDispatch>& dispatch) -> HRESULT {
-            dispatch.Attach(new ModelDispatch(model_, object));
+            host::Adopt(dispatch, DispatchFor(model_, object));
             return S_OK;
           },
           nullptr, out);
       if (FAILED(hr)) return hr;
       *result = out.Release();
+    } else if (reply.value.type == host::ValueType::kObject) {
+      Checked(model_.Release(reply.value.object));  // nowhere to hand it
     }
     return S_OK;
   }
@@ -490,7 +552,110 @@ class ModelDispatch final : public IDispatch {
   const ObjectId id_;
   ULONG refs_ = 1;
   QueriedInterfaces queried_;
+  std::optional<ObjectModel::Identity> identity_;
 };
+
+IDispatch* DispatchFor(ObjectModel& model, ObjectId id) {
+  const std::optional<ObjectModel::Identity> identity = model.IdentityOf(id);
+  if (identity) {
+    const auto it = g_identities.find(*identity);
+    if (it != g_identities.end()) {
+      Checked(model.Release(id));
+      it->second->AddRef();
+      return it->second;
+    }
+  }
+  auto* object = new ModelDispatch(model, id);
+  if (identity) object->SetIdentity(*identity);
+  return object;
+}
+
+// The items of a collection for a script's For Each: read through the collection's Count and
+// Item, as a client would read them, from the one reference the _NewEnum read handed out (shared
+// by the enumerator's clones, released with the last of them).
+class Enumerator final : public host::SingleInterfaceObject<IEnumVARIANT> {
+ public:
+  struct Source {
+    Source(ObjectModel& m, ObjectId c) : model(m), collection(c) { CountLive(+1); }
+    ~Source() {
+      Checked(model.Release(collection));
+      CountLive(-1);
+    }
+    ObjectModel& model;
+    const ObjectId collection;
+    std::optional<ULONG> count;
+  };
+
+  Enumerator(std::shared_ptr<Source> source, ULONG at) : source_(std::move(source)), at_(at) {}
+
+  STDMETHODIMP Next(ULONG wanted, VARIANT* items, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    if (wanted > 0 && !items) return E_POINTER;
+    if (wanted > 1 && !fetched) return E_INVALIDARG;
+    ULONG got = 0;
+    const ULONG count = Count();
+    while (got < wanted && at_ < count) {
+      const Reply reply = Checked(Model().Invoke(
+          source_->collection, contract::member::kItem, host::kReadOrCall,
+          std::vector<Value>{Value::I4(static_cast<std::int32_t>(at_ + 1))}));
+      if (reply.error != host::kOk || reply.value.type != host::ValueType::kObject) {
+        if (reply.value.type == host::ValueType::kObject) Checked(Model().Release(reply.value.object));
+        break;
+      }
+      VariantInit(&items[got]);
+      V_VT(&items[got]) = VT_DISPATCH;
+      V_DISPATCH(&items[got]) = DispatchFor(Model(), reply.value.object);
+      ++got;
+      ++at_;
+    }
+    if (fetched) *fetched = got;
+    return got == wanted ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG n) override {
+    const ULONG count = Count();
+    const bool all = n <= count - std::min(at_, count);
+    at_ = all ? at_ + n : count;
+    return all ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnumVARIANT** out) override {
+    if (!out) return E_POINTER;
+    *out = new Enumerator(source_, at_);
+    return S_OK;
+  }
+
+ private:
+  ObjectModel& Model() const { return source_->model; }
+  // The collection's Count, read once for the enumerator and its clones; none readable is none.
+  ULONG Count() {
+    if (!source_->count) {
+      const std::optional<ObjectKind> kind = Model().KindOf(source_->collection);
+      const contract::Member* counted = kind ? contract::MemberByName(*kind, "Count") : nullptr;
+      Reply reply;
+      if (counted) {
+        reply = Checked(Model().Invoke(source_->collection, contract::NumberOf(*counted, contract::kComByNameBase),
+                                       host::kReadOrCall, {}));
+      }
+      std::int32_t n = 0;
+      if (counted && reply.error == host::kOk) {
+        if (reply.value.type == host::ValueType::kI4) n = reply.value.i4;
+        if (reply.value.type == host::ValueType::kI2) n = reply.value.i2;
+      }
+      source_->count = static_cast<ULONG>(std::max<std::int32_t>(n, 0));
+    }
+    return *source_->count;
+  }
+
+  std::shared_ptr<Source> source_;
+  ULONG at_;
+};
+
+IUnknown* NewEnumerator(ObjectModel& model, ObjectId collection) {
+  return new Enumerator(std::make_shared<Enumerator::Source>(model, collection), 0);
+}
 
 template <class Ask>
 HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces& queried, Ask ask,
@@ -507,7 +672,7 @@ HRESULT QueryOnce(ObjectModel& model, const std::string& iid, QueriedInterfaces&
     // A host interface is the dual interface its type library declares; IDispatch is only that.
     const std::optional<ObjectKind> kind = model.KindOf(id);
     if (kind && iid != contract::kIDispatch) object = NewDualFace(*kind, iid, object, id);
-    it->second.Attach(object);
+    host::Adopt(it->second, object);
   }
   it->second.CopyTo(reinterpret_cast<IDispatch**>(out));
   return S_OK;

@@ -46,6 +46,8 @@ constexpr VARTYPE ResultOf(const contract::Member& m) {
   if (m.kind == MemberKind::kPut) return VT_EMPTY;
   if (m.kind == MemberKind::kCall) return m.item || name == "Open" ? VT_DISPATCH : VT_EMPTY;
   if (name == "Count" || name == "Type") return VT_I4;
+  if (name == "Visible") return VT_BOOL;
+  if (name == "_NewEnum") return VT_UNKNOWN;
   if (name == "Value") return VT_VARIANT;
   if (name == "Visible") return VT_BOOL;
   if (name == "Name" || name == "FullName" || name == "StatusBar" || name == "Path" ||

@@ -145,7 +145,7 @@ TEST_F(ViewRestoreTest, TheCameraAndTheCoordinateSystemsComeBackAfterTheLastRequ
     }
     const std::vector<json> puts = shown ? std::vector<json>{false, true} : std::vector<json>{false};
     EXPECT_EQ(visibility, puts);
-    EXPECT_EQ(RecordLine(), Full("K/Halter.par") + ";ausgegeben" + Written() + "\r\n");
+    EXPECT_EQ(RecordLine(), Full("K/Halter.par") + ";ausgegeben" + Written() + ";\r\n");
     fs::remove(temp_.path() / "Programm/Protokoll.csv");
   }
 }
@@ -204,7 +204,7 @@ TEST_F(ViewRestoreTest, AViewNotReadOrNotPutBackLeavesTheFilesAndIsNoted) {
     EXPECT_EQ(static_cast<int>(CallsNamed("SetCamera").size()), c.setCameraCalls);
     EXPECT_EQ(CallSignature(trace_.back()), "application 46 put(bstr)");  // the status text still posted
     const std::string record = ReadFile(temp_.path() / "Programm/Protokoll.csv");
-    const std::string line = Full("K/Halter.par") + ";ausgegeben" + Written() + "Ansicht nicht wiederhergestellt\r\n";
+    const std::string line = Full("K/Halter.par") + ";ausgegeben" + Written() + "Ansicht nicht wiederhergestellt;\r\n";
     EXPECT_TRUE(record.ends_with(line)) << record;
     fs::remove(temp_.path() / "Programm/Protokoll.csv");
   }

@@ -87,6 +87,7 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
   const std::vector<Case> cases = {
       {o.app, "Name", 63},
       {o.app, "visible", 59},
+      {o.app, "Visible", 59},  // its put and its get
       {o.app, "ACTIVEDOCUMENT", 2},
       {o.app, "Documents", 21},
       {o.app, "StatusBar", 46},
@@ -128,6 +129,11 @@ TEST(AutomationMembersTest, EveryMemberIsFoundByItsNameInAnyCase) {
       {o.occurrences, "Count", kOccurrencesCount},
       {o.occurrence, "Name", kOccurrenceName},
       {o.occurrence, "OccurrenceFileName", kOccurrenceFileName},
+      {o.documents, "_NewEnum", -4},
+      {o.sets, "_newenum", -4},
+      {o.set, "_NewEnum", -4},
+      {o.windows, "_NewEnum", -4},
+      {o.occurrences, "_NewEnum", -4},
   };
   ASSERT_EQ(cases.size(), std::size(contract::kMembers));
   for (const Case& c : cases) {
@@ -193,7 +199,7 @@ TEST(AutomationMembersTest, AFaultMayNameAnyMember) {
                                              {"object": "documents", "member": "Count"}])")}});
   const ObjectId app = f.Connect();
   EXPECT_EQ(f.Get(f.GetObject(app, 2), 9).error, host::kFail);
-  EXPECT_EQ(f.Get(f.GetObject(app, 21), kDocumentsCount).error, host::kException);
+  EXPECT_EQ(f.Get(f.GetObject(app, 21), kDocumentsCount).Returned(), host::kException);
 }
 
 std::vector<std::string> DocumentNames(ModelFixture& f, ObjectId documents) {
@@ -277,7 +283,7 @@ TEST(AutomationMembersTest, AnAssemblysOccurrencesAndItsSubAssemblys) {
   EXPECT_EQ(f.Get(f.GetObject(inner, 0, {Value::I4(1)}), kOccurrenceFileName).value,
             Value::Text(folder + "/Deckel.psm"));
   // The part whose file is missing cannot be opened.
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text(folder + "/Fehlt.par")}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(folder + "/Fehlt.par")}).Returned(), host::kException);
 }
 
 TEST(AutomationMembersTest, OccurrenceFaultsAndQueries) {
@@ -474,14 +480,14 @@ TEST(AutomationMembersTest, ArgumentShapes) {
        37,
        call,
        {Value::Text(picture), w, h, Value::I4(0), res},
-       host::kTypeMismatch,
-       3u},
+       host::kOk,
+       {}},
       {"picture, the fourth and the fifth left off",
        "view",
        37,
        call,
        {Value::Text(picture), w, h},
-       kBadParamCount,
+       host::kOk,
        {}},
       {"picture, a size that is no number",
        "view",

@@ -155,7 +155,7 @@ TEST(OpenFromDiskTest, AFileNoScenarioNamesIsOpenedWithTheKeysItHolds) {
   // A missing file, an extension that names no type and a file whose keys are wrong fail.
   for (const std::string& name : {folder + "/Teile/Fehlt.par", folder + "/Teile/Notiz.txt", folder + "/Teile",
                                   folder + "/Teile/Kaputt.par"}) {
-    EXPECT_EQ(f.Call(documents, 6, {TextByRef(name)}).error, host::kException) << name;
+    EXPECT_EQ(f.Call(documents, 6, {TextByRef(name)}).Returned(), host::kException) << name;
   }
   EXPECT_NE(f.Diagnostics().find("Kaputt.par\": .propertySets: must be an array"), std::string::npos)
       << f.Diagnostics();

@@ -296,7 +296,8 @@ TEST(ClientTransportTest, AnObjectHandedBackWithAnErrorIsReleased) {
     ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
     const HostRef doc = Get(app, 2);
     h::Value result = h::Value::I4(5);
-    EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kException);
+    // The fault raises E_FAIL, which the transport reads from the exception.
+    EXPECT_EQ(doc->Invoke(52, h::kReadOrCall, {}, result), h::kFail);
     EXPECT_EQ(result.type, ValueType::kEmpty);
   }
   EXPECT_EQ(host.process().Stop(), 0);
@@ -696,6 +697,47 @@ TEST(InProcessHostTest, ASessionGoesAsThroughTheProcess) {
   EXPECT_EQ(inProcess.back(), std::to_string(h::kDisconnected) + " probe after the exit");
   EXPECT_EQ(model.Trace(), processTrace);
   EXPECT_EQ(model.Calls().size(), 6u);
+}
+
+// A failing member reaches the transport as the number itself, or as DISP_E_EXCEPTION with the
+// number and the host's text (how a server that dispatches through its type library gives it):
+// each number the program tells apart is the same number either way, and only the exception
+// brings a text.
+TEST(ClientTransportTest, EitherFormOfAnErrorIsTheSameNumber) {
+  const h::HResult numbers[] = {h::kBadIndex,          h::kTypeMismatch, h::kUnknownName,  h::kMemberNotFound,
+                                h::kServerUnavailable, h::kDisconnected, h::kCallFailed,   h::kObjectNotConnected,
+                                h::kFail,              h::kAccessDenied, h::kPathNotFound, h::kInvalidArgument};
+  std::vector<std::string> answers = {ReplyFrame({h::kOk, wire::Value::Object(1)})};
+  for (h::HResult number : numbers) {
+    answers.push_back(ReplyFrame({number, wire::Value()}));
+    wire::Reply raised{h::kException, wire::Value()};
+    raised.scode = number;
+    raised.description = "view 37: wrong " + std::to_string(number);
+    answers.push_back(ReplyFrame(raised));
+  }
+  // An exception without a number stays what it is.
+  answers.push_back(ReplyFrame({h::kException, wire::Value()}));
+  answers.push_back(ReplyFrame({h::kOk, wire::Value()}));  // the release
+  answers.push_back(ReplyFrame({h::kOk, wire::Value()}));  // never asked for: the one that trickles
+  TempDir dir;
+  RuntimeFolder runtime(dir.path());
+  quendal::testing::UnresponsiveHost host(dir.path(), quendal::testing::UnresponsiveHost::Kind::kTrickles,
+                                          answers, std::chrono::milliseconds(1));
+  ASSERT_TRUE(host.ready());
+  HostRef app;
+  ASSERT_EQ(h::ConnectRunningObject(Session(), kProgId, kApplicationIid, app), h::kOk);
+  h::Value v;
+  for (h::HResult number : numbers) {
+    SCOPED_TRACE(number);
+    const h::HostError bare = app->Invoke(37, h::kReadOrCall, {}, v);
+    EXPECT_EQ(bare.number(), number);
+    EXPECT_EQ(bare.description(), "");
+    const h::HostError raised = app->Invoke(37, h::kReadOrCall, {}, v);
+    EXPECT_EQ(raised.number(), number);
+    EXPECT_EQ(raised.description(), "view 37: wrong " + std::to_string(number));
+  }
+  EXPECT_EQ(app->Invoke(37, h::kReadOrCall, {}, v).number(), h::kException);
+  app.reset();
 }
 
 }  // namespace

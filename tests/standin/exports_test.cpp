@@ -117,12 +117,12 @@ TEST(ModelCopyTest, OtherTranslatorsADrawingAndAMissingFolderAreRefused) {
   ModelFixture f(Documents({{{"fullName", "/abs/Halter.dft"}, {"type", 2}}, {{"fullName", "/abs/Halter.par"}}}));
   const ObjectId drawing = f.ActiveDocument();
   for (const char* name : {"Kopie.igs", "Kopie.stl"}) {
-    EXPECT_EQ(f.Call(drawing, 35, {Value::Text(dir / name)}).error, host::kException) << name;
+    EXPECT_EQ(f.Call(drawing, 35, {Value::Text(dir / name)}).Returned(), host::kException) << name;
   }
   const ObjectId part = f.GetObject(f.GetObject(f.Connect(), 21), 0, {Value::I4(2)});
   for (const std::string& name : {dir / "Kopie.x_t", dir / "Kopie.jt", dir / "fehlt/Kopie.iges",
                                   dir / "fehlt/Kopie.stl", dir / "v.txt" + std::string("\0.stl", 5)}) {
-    EXPECT_EQ(f.Call(part, 35, {Value::Text(name)}).error, host::kException) << name;
+    EXPECT_EQ(f.Call(part, 35, {Value::Text(name)}).Returned(), host::kException) << name;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
   EXPECT_NE(f.Diagnostics().find("a drawing has no model of its own to copy"), std::string::npos);
@@ -253,16 +253,19 @@ TEST(FlatPatternTest, RefusedRequestsWriteNothing) {
       {sheet, dir / "v.txt" + std::string("\0.dxf", 5), {}, host::kException},
       // An object to orient by is more than this host can use.
       {sheet, dir / "Deckel.dxf", {Value::Object(sheet), Value::Object(0), Value::Object(0)},
-       static_cast<HResult>(0x80070057)},
+       host::kException},
       {part, dir / "Halter.dxf", {}, host::kException},
   };
-  for (const Case& c : cases) EXPECT_EQ(SaveFlat(f, c.document, c.file, c.orient).error, c.error) << c.file;
+  for (const Case& c : cases) EXPECT_EQ(SaveFlat(f, c.document, c.file, c.orient).Returned(), c.error) << c.file;
+  // That one raises E_INVALIDARG, the number for an argument the host cannot use.
+  EXPECT_EQ(SaveFlat(f, sheet, dir / "Deckel.dxf", {Value::Object(sheet), Value::Object(0), Value::Object(0)}).error,
+            static_cast<HResult>(0x80070057));
   // UseFlatPattern false: this host writes only flat patterns.
   const ObjectId models = f.GetObject(sheet, kBase + by_name::kModels);
   EXPECT_EQ(f.Call(models, kBase + by_name::kSaveAsFlatDxf,
                    {Value::Text(dir / "Deckel.dxf"), Value::Missing(), Value::Missing(), Value::Missing(),
                     Value::Bool(false)})
-                .error,
+                .Returned(),
             host::kException);
   EXPECT_TRUE(Listing(dir.path()).empty());
   // A part has no flattened models, a drawing no models at all.

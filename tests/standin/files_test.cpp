@@ -31,6 +31,7 @@
 #include "standin/paths.h"
 #include "standin/picture_writer.h"
 #include "standin/render.h"
+#include "standin/sheet_pdf.h"
 #include "standin/step_writer.h"
 #include "standin_test_support.h"
 
@@ -262,7 +263,7 @@ TEST(PictureFailureTest, WritesNothingWhenRefused) {
     Reply r = f.Call(view, 37,
                      {Value::Text(c.name), Value::R8(c.width), Value::R8(c.height), Value::Missing(),
                       Value::R8(c.resolution)});
-    EXPECT_EQ(r.error, host::kException) << c.what;
+    EXPECT_EQ(r.Returned(), host::kException) << c.what;
   }
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"Datei", "sub"}));
   EXPECT_TRUE(Listing(dir.path() / "sub").empty());
@@ -296,11 +297,40 @@ TEST(LongNameTest, NamesUpToTheFileSystemsLimitAreWritten) {
             ? f.Call(view, 37,
                      {Value::Text(dir / file), Value::R8(1), Value::R8(1), Value::Missing(), Value::R8(10)})
             : f.Call(doc, 35, {Value::Text(dir / file)});
-    EXPECT_EQ(r.error, c.error) << f.Diagnostics();
+    EXPECT_EQ(r.Returned(), c.error) << f.Diagnostics();
     EXPECT_EQ(Listing(dir.path()),
               c.error == host::kOk ? std::vector<std::string>{file} : std::vector<std::string>{});
     std::error_code ec;
     fs::remove(dir / file, ec);
+  }
+}
+
+// Every parameter after the file name may be left off, as the type library declares them: a
+// size left off is the window's (800 x 600 pixels at a resolution of 1), and a style given has
+// no effect.
+TEST(PictureTest, ParametersAfterTheNameMayBeLeftOffAndTheStyleHasNoEffect) {
+  TempDir dir;
+  ModelFixture f(OneDocument("/abs/Halter.par"));
+  const ObjectId view = f.ActiveView();
+  struct Case {
+    const char* what;
+    std::vector<Value> after;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"a style given", {Value::R8(2), Value::R8(3), Value::I4(7), Value::R8(2)}, 4, 6},
+      {"a style and the resolution left off", {Value::R8(2), Value::R8(3)}, 2, 3},
+      {"only the name", {}, 800, 600},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dir / (std::string(c.what) + ".png");
+    std::vector<Value> args{Value::Text(name)};
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(f.Call(view, 37, args).error, host::kOk) << c.what;
+    Image image;
+    ASSERT_TRUE(ReadPng(name, image)) << c.what;
+    EXPECT_EQ(image.width, c.width) << c.what;
+    EXPECT_EQ(image.height, c.height) << c.what;
   }
 }
 
@@ -312,7 +342,7 @@ TEST(PictureFailureTest, ReplacesAnExistingFileOnlyWhenWritten) {
   const ObjectId view = f.ActiveView();
   EXPECT_EQ(
       f.Call(view, 37, {Value::Text(name), Value::R8(0.001), Value::R8(1), Value::Missing(), Value::R8(1)})
-          .error,
+          .Returned(),
       host::kException);
   EXPECT_EQ(ReadFile(name), "old");
   EXPECT_EQ(
@@ -332,7 +362,7 @@ TEST(PictureFailureTest, ATargetThatIsAFolderStaysAndNothingIsLeft) {
   EXPECT_EQ(
       f.Call(f.ActiveView(), 37,
              {Value::Text(dir / "Bild.bmp"), Value::R8(2), Value::R8(2), Value::Missing(), Value::R8(1)})
-          .error,
+          .Returned(),
       host::kException);
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"Bild.bmp"});
   EXPECT_TRUE(fs::is_directory(dir.path() / "Bild.bmp"));
@@ -469,7 +499,7 @@ TEST(StepTest, RefusesOtherFormatsAndMissingFolders) {
        {dir / "Kopie.x_t", dir / "Kopie.jt", dir / "Kopie", dir / "Kopie.stp.bak", dir / "fehlt/Kopie.stp",
         dir / "fehlt/Kopie.igs", dir / "fehlt/Kopie.stl",
         dir / "victim.txt" + std::string("\0.stp", 5), dir / "Kopie.stp" + std::string("\0", 1)}) {
-    EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).error, host::kException) << name;
+    EXPECT_EQ(f.Call(doc, 35, {Value::Text(name)}).Returned(), host::kException) << name;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
   EXPECT_NE(f.Diagnostics().find("document 35: the file name holds a NUL character"), std::string::npos);
@@ -582,7 +612,7 @@ TEST_P(SampleTest, PictureShowsTheShapeAndTheStepCopyHoldsIt) {
   // The STEP copy reads back into the geometry file's solids; a drawing has none.
   const std::string step = sample.dir() / "Kopie.stp";
   if (c.solids == 0) {
-    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).error, host::kException);
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(step)}).Returned(), host::kException);
     EXPECT_FALSE(fs::exists(step));
     return;
   }
@@ -748,6 +778,48 @@ class DrawingFolder {
   Scenario scenario_;
 };
 
+// The writer of the host without a drawing library (the Windows stand-in): one A3 landscape
+// page that a reader nobody here wrote reads, with the frame, the title block's texts in the
+// font's Latin-1 letters (a letter beyond them a "?"), and the file name as its title.
+TEST(DrawingPdfTest, TheOwnWritersSheetIsReadByPoppler) {
+  DrawingFolder folder;
+  DocumentSpec document = folder.scenario().documents.at(0);
+  document.propertySets.at(0).properties.push_back({"Benennung", Value::Text("Lager (groß) \\ Ω")});
+  document.propertySets.at(0).properties.erase(document.propertySets.at(0).properties.begin());
+  const std::string pdf = folder.dir() / "Eigen.pdf";
+  std::string error;
+  ASSERT_TRUE(WriteSheetPdf(pdf, document, error)) << error;
+
+  const ToolRun info = RunTool("pdfinfo " + Quoted(pdf) + " 2>&1");
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_EQ(info.out.find("Syntax"), std::string::npos) << info.out;  // no repairs needed
+  EXPECT_EQ(InfoLine(info.out, "Pages"), "1");
+  EXPECT_EQ(InfoLine(info.out, "Page size"), "1190.55 x 841.89 pts (A3)");
+  EXPECT_EQ(InfoLine("\n" + info.out, "Title"), "Lagerböcke.dft");  // the report's first line
+  EXPECT_EQ(InfoLine(info.out, "Creator"), "cad-standin");
+
+  const ToolRun text = RunTool("pdftotext -enc UTF-8 " + Quoted(pdf) + " -");
+  ASSERT_EQ(text.status, 0);
+  for (const char* expected : {"Benennung", "Lager (groß) \\ ?", "Maßstab", "Projekt", "P-17", "Werkstoff", "S235JR",
+                               "Format", "A3", "Blatt", "Datei", "Lagerböcke.dft"}) {
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << " not in:\n" << text.out;
+  }
+
+  // The frame's lines are drawn: dark pixels along its left edge at 50 dpi, none outside it.
+  const std::string page = folder.dir() / "Seite";
+  ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status, 0);
+  Image image;
+  ASSERT_TRUE(ReadPng(page + ".png", image));
+  ASSERT_EQ(image.width, 827);
+  const auto dark = [&](int x, int y) {
+    const std::uint8_t* p = image.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  const int frameX = static_cast<int>(std::lround(20 / 25.4 * 50)), y = image.height / 4;
+  EXPECT_TRUE(dark(frameX, y) || dark(frameX - 1, y) || dark(frameX + 1, y));
+  EXPECT_FALSE(dark(frameX - 8, y));
+}
+
 TEST(DrawingPdfTest, TheSheetIsOneA3LandscapePageWithItsTextsAndFourViews) {
   DrawingFolder folder;
   ModelFixture f(std::move(folder.scenario()));
@@ -826,7 +898,7 @@ TEST(DrawingPdfTest, OnlyADrawingPrintsAndADrawingHasNoStepCopy) {
     DrawingFolder folder(c.type);
     ModelFixture f(std::move(folder.scenario()));
     const std::string name = folder.dir() / c.file;
-    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).error, host::kException) << c.file;
+    EXPECT_EQ(f.Call(f.ActiveDocument(), 35, {Value::Text(name)}).Returned(), host::kException) << c.file;
     EXPECT_EQ(f.Diagnostics(), "cad-standin: document 35: \"" + name + "\": " + c.why + "\n");
     EXPECT_EQ(Listing(folder.dir().path()),
               (std::vector<std::string>{"Zeichnungen für Wälzlager", "scenario.json"}));

@@ -183,7 +183,7 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
       {"probe with an argument", 63, flags::kGet, {Value::I4(1)}, kBadParamCount},
       {"flag as a text that is no boolean", 59, flags::kPut, {Value::Text("ja")}, host::kTypeMismatch},
       {"flag as null", 59, flags::kPut, {Value::Null()}, host::kTypeMismatch},
-      {"flag as get", 59, flags::kGet, {}, kMemberNotFound},
+      {"flag as a call", 59, flags::kCall, {}, kMemberNotFound},
       {"flag by reference",
        59,
        flags::kPut,
@@ -206,7 +206,7 @@ TEST(ObjectModelTest, ChecksMembersAndArgumentsAsAHostWould) {
   ModelFixture f(HalterScenario());
   const ObjectId app = f.Connect();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(app, c.member, c.flags, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(app, c.member, c.flags, c.args).Returned(), c.error) << c.what;
   }
 }
 
@@ -230,7 +230,7 @@ TEST(ObjectModelTest, ChecksDocumentMembers) {
   ModelFixture f(HalterScenario());
   const ObjectId doc = f.ActiveDocument();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(doc, c.member, c.flags, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(doc, c.member, c.flags, c.args).Returned(), c.error) << c.what;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
 }
@@ -239,16 +239,7 @@ TEST(ObjectModelTest, ChecksPictureArguments) {
   TempDir dir;
   const Value name = Value::Text(dir / "Bild.png");
   const std::vector<ArgumentCase> cases = {
-      {"fourth given",
-       37,
-       flags::kCall,
-       {name, Value::R8(1), Value::R8(1), Value::R8(0), Value::R8(10)},
-       host::kTypeMismatch},
-      {"fourth left out",
-       37,
-       flags::kCall,
-       {name, Value::R8(1), Value::R8(1), Value::R8(10)},
-       kBadParamCount},
+      {"no file name", 37, flags::kCall, {}, kBadParamCount},
       {"name as null",
        37,
        flags::kCall,
@@ -269,7 +260,7 @@ TEST(ObjectModelTest, ChecksPictureArguments) {
   ModelFixture f(HalterScenario());
   const ObjectId view = f.ActiveView();
   for (const ArgumentCase& c : cases) {
-    EXPECT_EQ(f.model().Invoke(view, c.member, c.flags, c.args).error, c.error) << c.what;
+    EXPECT_EQ(f.model().Invoke(view, c.member, c.flags, c.args).Returned(), c.error) << c.what;
   }
   EXPECT_TRUE(Listing(dir.path()).empty());
   // Numbers may come as integers.
@@ -288,13 +279,13 @@ TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
                     Document(dir / "Fehlt.par", {{"open", false}}), Document(behindNul, {{"open", false}})}},
                   {"active", 0}});
   const ObjectId documents = f.GetObject(f.Connect(), 21);
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text(behindNul)}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(behindNul)}).Returned(), host::kException);
   EXPECT_FALSE(f.model().IsOpen(3));
 
   EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.par")}).error, host::kOk);  // open, no file needed
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/halter.par")}).error,
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/halter.par")}).Returned(),
             host::kException);  // exact name only
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text(dir / "Fehlt.par")}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(dir / "Fehlt.par")}).Returned(), host::kException);
   EXPECT_FALSE(f.model().IsOpen(1));
   Reply opened = f.Call(documents, 6, {TextByRef(onDisk)});
   ASSERT_EQ(opened.error, host::kOk);
@@ -304,11 +295,11 @@ TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
   // Closing, without saving or with: the document is no longer open, and closing again fails.
   EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kOk);
   EXPECT_FALSE(f.model().IsOpen(1));
-  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kException);
+  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).Returned(), host::kException);
   // Its file still exists, so it can be opened again.
   EXPECT_EQ(f.Call(documents, 6, {Value::Text(onDisk)}).error, host::kOk);
   EXPECT_TRUE(f.model().IsOpen(1));
-  EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).error, host::kException);  // the name "1"
+  EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).Returned(), host::kException);  // the name "1"
   EXPECT_EQ(f.Call(documents, 6, {Value::Null()}).error, host::kTypeMismatch);
 }
 
@@ -324,9 +315,9 @@ TEST(ObjectModelTest, OpensByAliasAndReportsTheFullName) {
   Reply byAlias = f.Call(documents, 6, {Value::Text("/abs/halter.par")});
   ASSERT_EQ(byAlias.error, host::kOk);
   EXPECT_EQ(f.Get(byAlias.value.object, 9).value, Value::Text("/abs/Halter.par"));
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.PAR")}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text("/abs/Halter.PAR")}).Returned(), host::kException);
   // A closed document opens by the name given when that file exists.
-  EXPECT_EQ(f.Call(documents, 6, {Value::Text(closed)}).error, host::kException);
+  EXPECT_EQ(f.Call(documents, 6, {Value::Text(closed)}).Returned(), host::kException);
   Reply reopened = f.Call(documents, 6, {Value::Text(closedAlias)});
   ASSERT_EQ(reopened.error, host::kOk);
   EXPECT_EQ(f.Get(reopened.value.object, 9).value, Value::Text(closed));
@@ -335,7 +326,7 @@ TEST(ObjectModelTest, OpensByAliasAndReportsTheFullName) {
 TEST(ObjectModelTest, NoActiveDocument) {
   ModelFixture f(json{{"documents", {Document("/abs/Halter.par")}}});
   const ObjectId app = f.Connect();
-  EXPECT_EQ(f.Get(app, 2).error, host::kException);
+  EXPECT_EQ(f.Get(app, 2).Returned(), host::kException);
   EXPECT_EQ(f.Get(app, 63).error, host::kOk);
 }
 
@@ -343,7 +334,7 @@ TEST(ObjectModelTest, ClosingTheActiveDocumentLeavesNoneActive) {
   ModelFixture f(HalterScenario());
   const ObjectId app = f.Connect();
   EXPECT_EQ(f.Call(f.GetObject(app, 2), 6, {Value::Bool(false)}).error, host::kOk);
-  EXPECT_EQ(f.Get(app, 2).error, host::kException);
+  EXPECT_EQ(f.Get(app, 2).Returned(), host::kException);
 }
 
 TEST(ObjectModelTest, InterfaceQueries) {
@@ -453,7 +444,7 @@ TEST(ObjectModelTest, MemberFaults) {
   const ObjectId zwei = f.Call(documents, 6, {Value::Text("/a/Zwei.par")}).value.object;
 
   EXPECT_EQ(f.Get(eins, 23).error, host::kOk);
-  EXPECT_EQ(f.Get(zwei, 23).error, host::kException);
+  EXPECT_EQ(f.Get(zwei, 23).Returned(), host::kException);
   EXPECT_EQ(f.Get(zwei, 18).error, host::kOk);                      // the fault is for put only
   EXPECT_EQ(f.Put(zwei, 18, Value::Text("x")).error, host::kFail);  // otherwise not a member at all
   // The fault wins over the argument check, and the call does not take effect.
@@ -472,7 +463,8 @@ TEST(ObjectModelTest, MemberFaults) {
   EXPECT_EQ(call(10)["member"], "CoordinateSystems");
   EXPECT_EQ(call(9),
             json::parse(R"({"n": 9, "object": "application", "member": 46, "name": "StatusBar", "kind": "put",
-                                     "flags": ["put"], "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147024891})"));
+                                     "flags": ["put"], "args": [{"type": "bstr", "value": "Ausdruck"}], "error": -2147352567,
+                                     "scode": -2147024891, "description": "application StatusBar failed"})"));
 }
 
 TEST(ObjectModelTest, AFailedReplyMayCarryAnObject) {
@@ -480,7 +472,7 @@ TEST(ObjectModelTest, AFailedReplyMayCarryAnObject) {
                   {"active", 0},
                   {"faults", json::parse(R"([{"object": "document", "member": 52, "withObject": true}])")}});
   const Reply refused = f.Get(f.ActiveDocument(), 52);
-  EXPECT_EQ(refused.error, host::kException);
+  EXPECT_EQ(refused.Returned(), host::kException);
   ASSERT_EQ(refused.value.type, ValueType::kObject);
   EXPECT_EQ(f.Get(refused.value.object, 9).value, Value::Text("/a/Eins.par"));  // the called object
   EXPECT_EQ(f.model().HeldReferences(), 3u);  // application, document, and the one handed back
@@ -530,7 +522,7 @@ TEST(ObjectModelTest, ServesACallOnlyWhenItsFlagsIncludeTheDeclaredKind) {
         {"picture as get", view, 37, flags::kGet, {}, kMemberNotFound},
     };
     for (const Case& c : cases) {
-      EXPECT_EQ(f.model().Invoke(c.object, c.member, c.flags, c.args).error, c.error) << c.what;
+      EXPECT_EQ(f.model().Invoke(c.object, c.member, c.flags, c.args).Returned(), c.error) << c.what;
     }
   }
 }
@@ -595,7 +587,7 @@ TEST(ObjectModelTest, CallFaultsCountEveryDispatchCall) {
   const ObjectId app = f.Connect();
   EXPECT_EQ(f.Get(app, 1234).error, kMemberNotFound);  // call 1: failures count too
   EXPECT_EQ(f.Get(app, 2).error, host::kFail);
-  EXPECT_EQ(f.Put(app, 46, Value::Text("x")).error, host::kException);
+  EXPECT_EQ(f.Put(app, 46, Value::Text("x")).Returned(), host::kException);
   EXPECT_FALSE(f.model().StatusText());
   EXPECT_EQ(f.Get(app, 2).error, host::kOk);
   std::vector<json> calls;
@@ -604,7 +596,8 @@ TEST(ObjectModelTest, CallFaultsCountEveryDispatchCall) {
   }
   ASSERT_EQ(calls.size(), 4u);
   for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i]["n"], i + 1);
-  EXPECT_EQ(calls[1]["error"], host::kFail);
+  EXPECT_EQ(calls[1]["error"], host::kException);
+  EXPECT_EQ(calls[1]["scode"], host::kFail);
 }
 
 TEST(ObjectModelTest, ExitAtCallStopsBeforeTheCall) {
@@ -618,6 +611,31 @@ TEST(ObjectModelTest, ExitAtCallStopsBeforeTheCall) {
   EXPECT_TRUE(r.exitHost);
   EXPECT_FALSE(f.model().StatusText());
   EXPECT_EQ(f.Events().size(), lines);
+}
+
+// What a macro reads of the application and walks with For Each: Name a text, Visible read
+// back as written, and each collection's _NewEnum (-4, a get) a new reference to the collection,
+// whose items are read through it; as a method alone it is refused like any get.
+TEST(ObjectModelTest, NameVisibleAndEachCollectionsEnumerator) {
+  ModelFixture f(HalterScenario());
+  const ObjectId app = f.Connect();
+  EXPECT_EQ(f.Get(app, 63).value, Value::Text("cad-standin"));
+  EXPECT_EQ(f.Get(app, 59).value, Value::Bool(false));
+  EXPECT_EQ(f.Put(app, 59, Value::Bool(true)).error, host::kOk);
+  EXPECT_EQ(f.Get(app, 59).value, Value::Bool(true));
+
+  const ObjectId sets = f.GetObject(f.ActiveDocument(), 52);
+  const Reply each = f.Get(sets, -4);
+  ASSERT_EQ(each.error, host::kOk);
+  ASSERT_EQ(each.value.type, ValueType::kObject);
+  EXPECT_NE(each.value.object, sets);
+  EXPECT_EQ(f.Get(each.value.object, 1).value, f.Get(sets, 1).value);
+  const ObjectId first = f.GetObject(each.value.object, 0, {Value::I4(1)});
+  EXPECT_EQ(f.Get(first, contract::kPosixByNameBase + contract::member::by_name::kPropertySetName).value,
+            Value::Text("Custom"));
+  EXPECT_EQ(f.model().Invoke(sets, -4, flags::kCall, {}).error, kMemberNotFound);
+  EXPECT_EQ(f.Get(f.GetObject(f.ActiveDocument(), 48), -4).error, host::kOk);
+  EXPECT_EQ(f.Get(f.ActiveDocument(), -4).error, kMemberNotFound);  // a document is no collection
 }
 
 }  // namespace

@@ -100,6 +100,36 @@ TEST(WireTest, RepliesSurviveTheRoundTrip) {
   }
 }
 
+// A member's exception carries the number it raised and its text, right after the error number;
+// any other reply carries neither, so its bytes stay as they were.
+TEST(WireTest, AnExceptionCarriesItsNumberAndText) {
+  Reply raised{kException, Value::I4(1)};
+  raised.scode = kBadIndex;
+  raised.description = "Größe";
+  std::string payload, error;
+  ASSERT_TRUE(EncodeReply(raised, payload));
+  EXPECT_EQ(payload, std::string("\x80\x09\0\x02\x80"
+                                 "\x0b\0\x02\x80"
+                                 "\x07\0\0\0Gr\xC3\xB6\xC3\x9F"
+                                 "e"
+                                 "\x04\0\x01\0\0\0",
+                                 26));
+  Reply decoded;
+  ASSERT_TRUE(DecodeReply(payload, decoded, error)) << error;
+  EXPECT_EQ(decoded.error, kException);
+  EXPECT_EQ(decoded.scode, kBadIndex);
+  EXPECT_EQ(decoded.description, "Größe");
+  EXPECT_EQ(decoded.value, Value::I4(1));
+  for (std::size_t cut = 5; cut < payload.size(); ++cut) {
+    EXPECT_FALSE(DecodeReply(std::string_view(payload).substr(0, cut), decoded, error)) << cut;
+  }
+  // A refusal of another number has no room for them: what it is given there is not sent.
+  Reply refused{kBadIndex, Value::I4(1)};
+  refused.description = "not sent";
+  ASSERT_TRUE(EncodeReply(refused, payload));
+  EXPECT_EQ(payload, std::string("\x80\x0b\0\x02\x80\x04\0\x01\0\0\0", 11));
+}
+
 TEST(WireTest, ByReferenceValuesComeBackAndNothingGoesAsAnArgument) {
   // The values of the arguments passed by reference follow the result; a reply without them has
   // the bytes it always had.

@@ -99,8 +99,8 @@ class InProcessHost {
       return v;
     }
 
-    host::HResult Invoke(host::DispId member, host::InvokeFlags flags, std::span<const host::Value> args,
-                         host::Value& result) override {
+    host::HostError Invoke(host::DispId member, host::InvokeFlags flags, std::span<const host::Value> args,
+                           host::Value& result) override {
       result = host::Value::Empty();
       std::vector<host::wire::Value> list;
       for (const host::Value& arg : args) {
@@ -118,7 +118,8 @@ class InProcessHost {
           Send([&] { reply = state_->host.model().Invoke(id_, member, flags, list); }, reply);
       // Taken even on failure, so that a reference the model handed out anyway gets released.
       host::Value value = FromModel(state_, reply.value);
-      if (hr != host::kOk) return hr;
+      // The number a member raised comes with its text, as the transports read it.
+      if (hr != host::kOk) return host::HostError(hr, reply.description);
       result = std::move(value);
       return host::kOk;
     }

@@ -17,7 +17,7 @@ namespace {
 class TextDocument : public HostObject {
  public:
   explicit TextDocument(std::string text) : text_(std::move(text)) {}
-  HResult Invoke(DispId, InvokeFlags, std::span<const Value>, Value&) override { return kException; }
+  HostError Invoke(DispId, InvokeFlags, std::span<const Value>, Value&) override { return kException; }
   HResult GetAsText(DispId, std::string& text) override {
     text = text_;
     return kOk;

@@ -103,7 +103,7 @@ class ComFaceArguments : public ::testing::Test {
         << error;
     model_ = std::make_unique<standin::ObjectModel>(std::move(scenario), &writer_, &diagnostics_,
                                                     standin::contract::kComByNameBase);
-    running_.Attach(standin::NewRunningObject(*model_, nullptr));
+    host::Adopt(running_, standin::NewRunningObject(*model_, nullptr));
     ASSERT_EQ(running_->QueryInterface(IID_PPV_ARGS(&app_)), S_OK);
     ComPtr<IDispatch> doc = Object(app_.Get(), 2);
     ASSERT_TRUE(doc);

@@ -67,7 +67,7 @@ ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> ar
   ComPtr<IDispatch> out;
   if (SUCCEEDED(Invoke(from, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), {}, &result)) &&
       V_VT(&result) == VT_DISPATCH) {
-    out.Attach(V_DISPATCH(&result));
+    host::Adopt(out, V_DISPATCH(&result));
   } else {
     VariantClear(&result);
   }
@@ -99,7 +99,7 @@ class DispatchShapes : public ::testing::Test {
     ASSERT_TRUE(standin::ParseScenario(json, scenario, error)) << error;
     model_ = std::make_unique<standin::ObjectModel>(std::move(scenario), &writer_, &diagnostics_,
                                                     standin::contract::kComByNameBase);
-    running_.Attach(standin::NewRunningObject(*model_, nullptr));
+    host::Adopt(running_, standin::NewRunningObject(*model_, nullptr));
     ASSERT_EQ(running_->QueryInterface(IID_PPV_ARGS(&app_)), S_OK);
     doc_ = Object(app_.Get(), 2);
     ASSERT_TRUE(doc_);
@@ -333,7 +333,7 @@ TEST_F(DispatchShapes, BothServersAnswerEachShapeAlike) {
          return Invoke(fso, buildPath, kRead, {}, {{kSecond, Text("N")}});
        },
        [&] {
-         return Invoke(view, kSaveImage, kRead, {}, {{0, Text(picture)}, {4, R8(100)}});
+         return Invoke(view, kSaveImage, kRead, {}, {{1, R8(8)}, {4, R8(100)}});  // no file name
        },
        DISP_E_BADPARAMCOUNT},
       {"named argument naming no parameter",
@@ -425,7 +425,7 @@ TEST_F(DispatchShapes, TypeInformationDescribesTheInterface) {
     }
     info->ReleaseFuncDesc(f);
   }
-  EXPECT_EQ(optional, (std::vector<bool>{false, false, false, true, false}));
+  EXPECT_EQ(optional, (std::vector<bool>{false, true, true, true, true}));
   ComPtr<ITypeInfo> none;
   EXPECT_EQ(view_->GetTypeInfo(1, LOCALE_USER_DEFAULT, &none), DISP_E_BADINDEX);
 }
@@ -455,6 +455,76 @@ TEST_F(DispatchShapes, AnInterfaceAndItsIUnknownAreOneObject) {
   ASSERT_EQ(own->QueryInterface(IID_PPV_ARGS(&dispatch)), S_OK);
   ASSERT_EQ(dispatch->QueryInterface(IID_PPV_ARGS(&viaDispatch)), S_OK);
   EXPECT_EQ(viaDispatch.Get(), unknown.Get());
+}
+
+// A member that fails: the server returns DISP_E_EXCEPTION, the number the member raised in
+// EXCEPINFO's scode (wCode 0) and a text saying what failed, as Wine's own servers do.
+TEST_F(DispatchShapes, AFailingMemberRaisesItsNumberInTheException) {
+  struct Raised {
+    HRESULT returned;
+    SCODE scode;
+    WORD wCode;
+    std::wstring source, description;
+  };
+  const auto invoke = [](IDispatch* object, DISPID member, std::vector<VARIANT> positional) {
+    std::vector<VARIANT> args(positional.rbegin(), positional.rend());
+    DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    host::ScopedVariant result;
+    EXCEPINFO exception{};
+    UINT argError = 0;
+    Raised r;
+    r.returned = object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, kRead, &params, result.Get(), &exception,
+                                &argError);
+    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+    r.scode = exception.scode;
+    r.wCode = exception.wCode;
+    r.source = exception.bstrSource ? exception.bstrSource : L"";
+    r.description = exception.bstrDescription ? exception.bstrDescription : L"";
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return r;
+  };
+  // Wine's: a file that is not there (CTL_E_FILENOTFOUND), a key the dictionary does not hold.
+  const Raised file = invoke(fso_.Get(), IdOf(fso_.Get(), L"GetFile"), {Text(In("Fehlt.txt"))});
+  EXPECT_EQ(file.returned, DISP_E_EXCEPTION);
+  EXPECT_EQ(file.scode, static_cast<SCODE>(0x800A0035));
+  EXPECT_EQ(file.wCode, 0);
+  const Raised key = invoke(dictionary_.Get(), IdOf(dictionary_.Get(), L"Remove"), {Text("Fehlt")});
+  EXPECT_EQ(key.returned, DISP_E_EXCEPTION);
+  EXPECT_EQ(key.scode, static_cast<SCODE>(0x800A802B));
+  EXPECT_EQ(key.wCode, 0);
+
+  // The stand-in's: an index out of range, a missing folder, a picture format it has none for,
+  // a fault of the scenario's kind none is raised by (no active document: E_FAIL).
+  struct Case {
+    IDispatch* object;
+    DISPID member;
+    std::vector<VARIANT> args;
+    SCODE scode;
+    std::wstring description;
+  };
+  const Case cases[] = {
+      {sets_.Get(), 0, {I4(99)}, DISP_E_BADINDEX, L"index out of range"},
+      {sets_.Get(), 0, {Text("Fehlt")}, DISP_E_BADINDEX, L"no item of that name"},
+      {doc_.Get(), 35, {Text(In("Fehlt\\Halter.stp"))}, STG_E_PATHNOTFOUND,
+       L"document 35: the folder of \"" + Widen(In("Fehlt\\Halter.stp")) + L"\" does not exist"},
+      {view_.Get(), 37, {Text(In("Bild.tif"))}, E_INVALIDARG,
+       L"view 37: no picture format for \"" + Widen(In("Bild.tif")) + L"\""},
+  };
+  for (const Case& c : cases) {
+    const Raised r = invoke(c.object, c.member, c.args);
+    EXPECT_EQ(r.returned, DISP_E_EXCEPTION) << Narrow(c.description);
+    EXPECT_EQ(r.scode, c.scode) << Narrow(c.description);
+    EXPECT_EQ(r.wCode, 0);
+    EXPECT_EQ(r.source, L"cad-standin");
+    EXPECT_EQ(r.description, c.description);
+  }
+  // The dispatch's own refusals come as they are, with nothing in the exception.
+  const Raised refused = invoke(doc_.Get(), 35, {});
+  EXPECT_EQ(refused.returned, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(refused.scode, 0);
+  EXPECT_EQ(refused.description, L"");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/call_retry.h"
+#include "host/com_scoped.h"
 #include "host/host_session.h"
 #include "host/transport.h"
 #include "host/transport_win.h"
@@ -30,7 +31,7 @@ class RetryingFilterTest : public ::testing::Test {
     times.callDeadline = deadline;
     filter_.Reset();
     retry_ = std::make_unique<CallRetry>(times);
-    filter_.Attach(NewRetryingFilter(*retry_));
+    Adopt(filter_, NewRetryingFilter(*retry_));
   }
 
   DWORD Retry(DWORD elapsedMs, DWORD rejectType) {

@@ -8,6 +8,7 @@
 #include "host/dispatch.h"
 #include "host/host_session.h"
 #include "host/transport.h"
+#include "host/transport_win.h"
 #include "standin/object_model.h"
 #include "standin/win/com_face_win.h"
 #include "standin/win/registration_win.h"
@@ -97,6 +98,55 @@ TEST(ComTransport, PropertyTextsFromVariantChangeType) {
   RevokeActiveObject(cookie, nullptr);
   CoDisconnectObject(running, 0);
   running->Release();
+}
+
+// What a failed Invoke stands for, in each form a server gives it: the number itself; a
+// DISP_E_EXCEPTION with the number in scode; one whose exception is filled in only when asked
+// (pfnDeferredFillIn); one with an application's code in wCode. Each number the program tells
+// apart means the same in every form; the texts come with the exception and are freed.
+HRESULT STDAPICALLTYPE FillInBadIndex(EXCEPINFO* exception) {
+  exception->scode = DISP_E_BADINDEX;
+  exception->bstrDescription = SysAllocString(L"später: kein solches Element");
+  exception->bstrSource = SysAllocString(L"Server");
+  exception->pfnDeferredFillIn = nullptr;
+  return S_OK;
+}
+
+TEST(ComTransport, EitherFormOfAnErrorIsTheSameNumber) {
+  const HResult numbers[] = {kBadIndex,    kTypeMismatch,     kUnknownName, kMemberNotFound,
+                             kServerUnavailable, kDisconnected, kCallFailed,  kObjectNotConnected,
+                             kCallRejected, kFail,            kAccessDenied, kPathNotFound};
+  for (HResult number : numbers) {
+    SCOPED_TRACE(number);
+    EXCEPINFO none{};
+    const HostError bare = RaisedException(number, none);
+    EXPECT_EQ(bare.number(), number);
+    EXPECT_EQ(bare.description(), "");
+    EXCEPINFO raised{};
+    raised.scode = number;
+    raised.bstrSource = SysAllocString(L"Server");
+    raised.bstrDescription = SysAllocString(L"Größe außerhalb");
+    const HostError fromScode = RaisedException(DISP_E_EXCEPTION, raised);
+    EXPECT_EQ(fromScode.number(), number);
+    EXPECT_EQ(fromScode.description(), "Größe außerhalb");
+    EXPECT_EQ(raised.bstrSource, nullptr);
+    EXPECT_EQ(raised.bstrDescription, nullptr);
+  }
+  EXCEPINFO deferred{};
+  deferred.pfnDeferredFillIn = &FillInBadIndex;
+  const HostError late = RaisedException(DISP_E_EXCEPTION, deferred);
+  EXPECT_EQ(late.number(), kBadIndex);
+  EXPECT_EQ(late.description(), "später: kein solches Element");
+  // An application's own code: 0x80040200 + wCode, the last ones all 0x8004FFFF.
+  for (const auto& [wCode, number] : {std::pair<WORD, HResult>{1001, static_cast<HResult>(0x800405E9)},
+                                      std::pair<WORD, HResult>{0xFE00, static_cast<HResult>(0x8004FFFF)}}) {
+    EXCEPINFO coded{};
+    coded.wCode = wCode;
+    EXPECT_EQ(RaisedException(DISP_E_EXCEPTION, coded).number(), number);
+  }
+  // Neither filled in: the exception stays what it is.
+  EXCEPINFO empty{};
+  EXPECT_EQ(RaisedException(DISP_E_EXCEPTION, empty).number(), kException);
 }
 
 }  // namespace

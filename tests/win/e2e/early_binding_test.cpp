@@ -211,13 +211,18 @@ TEST(EarlyBinding, AClientCompiledAgainstTheTypeLibraryRunsToTheEnd) {
     }
     trace = host.Stop();
   }
+  EXPECT_EQ(Unreleased(trace), 0);
   // Every call reached the model as the member it names, and was served.
   std::vector<std::string> calls;
   for (const Json& line : trace) {
     if (!line.contains("n")) continue;
     calls.push_back(std::string(line.value("name", "")) + ":" + std::string(line["kind"]));
     const bool refused = line.value("name", "") == "Item" && line["args"][0]["value"] == "Fehlt";
-    EXPECT_EQ(line["error"], refused ? static_cast<HRESULT>(DISP_E_BADINDEX) : S_OK) << line.dump();
+    // The refusal was raised: the method returned its number, the trace has the exception.
+    EXPECT_EQ(line["error"], refused ? static_cast<HRESULT>(DISP_E_EXCEPTION) : S_OK) << line.dump();
+    if (refused) {
+      EXPECT_EQ(line["scode"], static_cast<HRESULT>(DISP_E_BADINDEX)) << line.dump();
+    }
   }
   const std::vector<std::string> expected = {
       "Documents:get", "Count:get",        "Item:call",   "FullName:get",  "Type:get",     "Properties:get",

@@ -7,6 +7,8 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -322,9 +324,8 @@ TEST_P(ScriptClient, DesignersMacroRunsToTheEnd) {
   if (engine.variablesByReference) copyArg["byref"] = true;
   EXPECT_EQ((*saveAs)["args"], Json::array({copyArg}));
   EXPECT_EQ((*status)["args"], Json::array({{{"type", "bstr"}, {"value", "Fertig: " + picture}}}));
-  // (Not the releases: under Wine 8 a cross-process client's releases never reach the host, so
-  // the host's last line counts every reference the macro had.)
-  EXPECT_EQ(trace.back()["event"], "disconnect");
+  // The engine let go of every reference the macro had.
+  EXPECT_EQ(Unreleased(trace), 0);
 
   // The files are what a reader expects: a JPEG and an ISO 10303-21 file.
   EXPECT_EQ(ReadAll(temp.path() / L"Konstruktion" / L"Bild.jpg").substr(0, 3), "\xFF\xD8\xFF");
@@ -337,6 +338,91 @@ INSTANTIATE_TEST_SUITE_P(Engines, ScriptClient,
                          [](const ::testing::TestParamInfo<Engine>& info) {
                            return std::string(info.param.progId == std::wstring(L"VBScript") ? "VBScript"
                                                                                              : "JScript");
+                         });
+
+// A designer's macro that meets a refusal and goes on: the error's number and text as the host
+// raised them; For Each over the documents and a set's properties; the same document reached
+// twice is one object.
+constexpr wchar_t kVbManners[] =
+    L"On Error Resume Next\n"
+    L"Set doc = App.ActiveDocument\n"
+    L"doc.SaveAs doc.Path & \"\\Fehlt\\Kopie.stp\"\n"
+    L"Out.Write \"SaveAs=\" & Hex(Err.Number) & \" \" & Err.Description\n"
+    L"Err.Clear\n"
+    L"Set p = doc.Properties.Item(\"Custom\").Item(\"Fehlt\")\n"
+    L"Out.Write \"Item=\" & Hex(Err.Number)\n"
+    L"Err.Clear\n"
+    L"For Each d In App.Documents\n"
+    L"  Out.Write \"Dokument=\" & d.Name\n"
+    L"Next\n"
+    L"For Each p In doc.Properties.Item(\"Custom\")\n"
+    L"  Out.Write \"Eigenschaft=\" & p.Name\n"
+    L"Next\n"
+    L"If doc Is App.Documents.Item(1) Then Out.Write \"derselbe\" Else Out.Write \"ein anderer\"\n"
+    L"If doc Is App.Documents.Item(2) Then Out.Write \"derselbe\" Else Out.Write \"ein anderer\"\n"
+    L"Out.Write \"Fehler=\" & Err.Number\n";
+
+constexpr wchar_t kJsManners[] =
+    L"function hex(n) { return (n >>> 0).toString(16).toUpperCase(); }\n"
+    L"var doc = App.ActiveDocument;\n"
+    L"try { doc.SaveAs(doc.Path + \"\\\\Fehlt\\\\Kopie.stp\"); Out.Write(\"SaveAs=0\"); }\n"
+    L"catch (e) { Out.Write(\"SaveAs=\" + hex(e.number) + \" \" + e.description); }\n"
+    L"try { doc.Properties.Item(\"Custom\").Item(\"Fehlt\"); Out.Write(\"Item=0\"); }\n"
+    L"catch (e) { Out.Write(\"Item=\" + hex(e.number)); }\n"
+    L"function each(c, name) {\n"
+    L"  try { for (var en = new Enumerator(c); !en.atEnd(); en.moveNext()) Out.Write(name + en.item().Name); }\n"
+    L"  catch (e) { Out.Write(\"Enumerator=\" + hex(e.number)); }\n"
+    L"}\n"
+    L"each(App.Documents, \"Dokument=\");\n"
+    L"each(doc.Properties.Item(\"Custom\"), \"Eigenschaft=\");\n"
+    L"Out.Write(doc == App.Documents.Item(1) ? \"derselbe\" : \"ein anderer\");\n"
+    L"Out.Write(doc == App.Documents.Item(2) ? \"derselbe\" : \"ein anderer\");\n"
+    L"Out.Write(\"Fehler=0\");\n";
+
+class ScriptManners : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(ScriptManners, ARefusalForEachAndIsAsAMacroUsesThem) {
+  TempFolder temp;
+  const std::string folder = temp.Text("Konstruktion");
+  const std::string fullName = folder + "\\Halter.par";
+  temp.Write("Konstruktion\\Halter.par", "part");
+  Json scenario = MacroScenario(fullName);
+  scenario["documents"].push_back({{"fullName", folder + "\\Welle.par"}, {"type", 1}});
+  std::vector<Json> trace;
+  MacroRun run;
+  {
+    Standin host(temp, scenario);
+    ASSERT_TRUE(host.ready());
+    {
+      const host::ScopedComInitializer com;
+      run = RunMacro(GetParam() == std::wstring(L"VBScript") ? L"VBScript" : L"JScript", GetParam() ==
+                     std::wstring(L"VBScript") ? kVbManners : kJsManners);
+    }
+    trace = host.Stop();
+  }
+  EXPECT_EQ(run.hr, S_OK);
+  EXPECT_EQ(run.errors, std::vector<std::string>{});
+  const bool vb = GetParam() == std::wstring(L"VBScript");
+  std::vector<std::string> expected = {
+      "SaveAs=80030003 document 35: the folder of \"" + folder + "\\Fehlt\\Kopie.stp\" does not exist",
+      "Item=8002000B"};
+  if (vb) {
+    expected.insert(expected.end(), {"Dokument=Halter.par", "Dokument=Welle.par", "Eigenschaft=Projekt",
+                                     "Eigenschaft=Stück", "Eigenschaft=Geprüft"});
+  } else {
+    // Wine 8's JScript asks for _NewEnum as a method alone, which a type-library server whose
+    // _NewEnum is a property refuses: its Enumerator fails (E_INVALIDARG) on every such collection.
+    expected.insert(expected.end(), {"Enumerator=80070057", "Enumerator=80070057"});
+  }
+  expected.insert(expected.end(), {"derselbe", "ein anderer", "Fehler=0"});
+  EXPECT_EQ(run.output, expected);
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / L"Konstruktion" / L"Fehlt"));
+  EXPECT_EQ(Unreleased(trace), 0);  // enumerators and items included
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScriptManners, ::testing::Values(L"VBScript", L"JScript"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                           return std::string(info.param == std::wstring(L"VBScript") ? "VBScript" : "JScript");
                          });
 
 }  // namespace
@@ -401,6 +487,10 @@ TEST(ScriptClientCamera, VariablesPassedByReferenceComeBackWithTheCamera) {
   EXPECT_NE(dxf.find("AC1015"), std::string::npos);
   EXPECT_NE(dxf.find("LWPOLYLINE"), std::string::npos);
   EXPECT_NE(dxf.find("Biegelinien"), std::string::npos);
+  // With QUENDAL_DXF_OUT set the file is left there for ezdxf on the Linux side to read.
+  if (const char* out = std::getenv("QUENDAL_DXF_OUT")) {
+    std::ofstream(std::filesystem::path(Widen(out)), std::ios::binary) << dxf;
+  }
 }
 
 }  // namespace

@@ -17,4 +17,28 @@ if(TARGET cad-standin)
   gtest_discover_tests(quendal_wine_e2e_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS wine-e2e FIXTURES_REQUIRED standin_registered RUN_SERIAL TRUE
                                   ENVIRONMENT "LC_ALL=de_DE.UTF-8" TIMEOUT 120)
+
+  # The drawing's PDF that Quendal.exe had cad-standin.exe print under Wine, read back on the
+  # Linux side by poppler, a reader nobody here wrote.
+  set(_pdf ${CMAKE_CURRENT_BINARY_DIR}/wine-drawing.pdf)
+  add_test(NAME WineE2E.DrawingPdfLeftForPoppler
+           COMMAND quendal_wine_e2e_tests --gtest_filter=WineE2E.ADrawingsPdfIsWrittenEndToEnd)
+  set_tests_properties(WineE2E.DrawingPdfLeftForPoppler PROPERTIES LABELS wine-e2e RUN_SERIAL TRUE TIMEOUT 120
+                       FIXTURES_REQUIRED standin_registered FIXTURES_SETUP wine_drawing_pdf
+                       ENVIRONMENT "LC_ALL=de_DE.UTF-8;QUENDAL_PDF_OUT=Z:${_pdf}")
+  add_test(NAME WineE2E.DrawingPdfReadByPoppler
+           COMMAND ${CMAKE_COMMAND} -DPDF=${_pdf} -P ${CMAKE_CURRENT_LIST_DIR}/check_drawing_pdf.cmake)
+  set_tests_properties(WineE2E.DrawingPdfReadByPoppler PROPERTIES LABELS wine-e2e FIXTURES_REQUIRED wine_drawing_pdf)
+
+  # The flat pattern's DXF that a macro had cad-standin.exe write under Wine, read back the same
+  # way by ezdxf (Debian's python3-ezdxf).
+  set(_dxf ${CMAKE_CURRENT_BINARY_DIR}/wine-flat-pattern.dxf)
+  add_test(NAME WineE2E.FlatPatternDxfLeftForEzdxf
+           COMMAND quendal_wine_e2e_tests --gtest_filter=ScriptClientCamera.*)
+  set_tests_properties(WineE2E.FlatPatternDxfLeftForEzdxf PROPERTIES LABELS wine-e2e RUN_SERIAL TRUE TIMEOUT 120
+                       FIXTURES_REQUIRED standin_registered FIXTURES_SETUP wine_flat_dxf
+                       ENVIRONMENT "LC_ALL=de_DE.UTF-8;QUENDAL_DXF_OUT=Z:${_dxf}")
+  add_test(NAME WineE2E.FlatPatternDxfReadByEzdxf
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_flat_dxf.py ${_dxf})
+  set_tests_properties(WineE2E.FlatPatternDxfReadByEzdxf PROPERTIES LABELS wine-e2e FIXTURES_REQUIRED wine_flat_dxf)
 endif()

@@ -157,6 +157,12 @@ class Standin {
   bool ready_ = false;
 };
 
+// The references a client still held when the host ended: the trace's last line.
+inline int Unreleased(const std::vector<nlohmann::json>& trace) {
+  if (trace.empty() || trace.back().value("event", "") != "disconnect") return -1;
+  return trace.back().value("unreleased", -1);
+}
+
 struct ShownBox {
   std::string caption;
   std::string text;

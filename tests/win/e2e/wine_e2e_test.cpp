@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -62,6 +63,8 @@ TEST_P(WineTypicalRun, WritesPictureAndStepAndPostsStatus) {
   ASSERT_EQ(run.status, std::optional<DWORD>(0));
   EXPECT_TRUE(run.boxes.empty());
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
 
   const std::string picture = ReadAll(temp.Text("Konstruktion\\Bilder\\Halter_par_P-17.jpg"));
   ASSERT_GE(picture.size(), 3u);
@@ -139,6 +142,8 @@ TEST(WineE2E, ABatchOverAnAssemblyMakesTheLinuxRunsCalls) {
   ASSERT_EQ(run.status, std::optional<DWORD>(0));
   EXPECT_TRUE(run.boxes.empty());
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
 
   std::vector<std::string> calls, texts;
   for (const json& e : trace) {
@@ -182,23 +187,27 @@ TEST(WineE2E, OpenDocumentsGoOnPastOneNeverSavedWithTheSummaryAndTheRecord) {
   EXPECT_EQ(run.boxes[0].text,
             "Nicht ausgegeben: 1 von 2 Dokumenten\r\n\r\n" + neu + "\r\nFehler - Datei noch NICHT gespeichert!");
   const std::vector<json> trace = host.Stop();
+  // Quendal.exe let go of every reference it took, as the Linux runs do.
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
   for (const json& e : trace) {
     EXPECT_FALSE(e.contains("n") && e["object"] == "document" && e["member"] == 6) << "closed " << e.dump();
   }
   const std::string record = ReadAll(temp.Text("Konstruktion\\Protokoll.csv"));
-  EXPECT_EQ(record.rfind("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung\r\n", 0), 0u) << record;
+  EXPECT_EQ(record.rfind("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n", 0), 0u) << record;
   const std::string bilder = temp.Text("Konstruktion\\Bilder\\");
   EXPECT_NE(record.find(";" + halter + ";ausgegeben;" + bilder + "Halter_par_P-17.jpg;" + bilder +
-                        "Halter_par_P-17.stp;;\r\n"),
+                        "Halter_par_P-17.stp;;;\r\n"),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find(";" + neu + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!\r\n"), std::string::npos)
+  EXPECT_NE(record.find(";" + neu + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n"), std::string::npos)
       << record;
 }
 
 // A drawing with [PDF]: the request goes out with the PDF's name; this host prints no PDF, and
 // its refusal is told as for any file not written, while the refused STEP copy stays silent.
-TEST(WineE2E, ADrawingsPdfIsRequestedAndItsRefusalTold) {
+// A drawing's PDF end to end: the stand-in prints its sheet, Quendal names and posts it. With
+// QUENDAL_PDF_OUT set the file is left there for poppler on the Linux side to read.
+TEST(WineE2E, ADrawingsPdfIsWrittenEndToEnd) {
   TempFolder temp;
   temp.Write("Konstruktion\\Halter.dft", "model");
   const std::string drawing = temp.Text("Konstruktion\\Halter.dft");
@@ -208,15 +217,21 @@ TEST(WineE2E, ADrawingsPdfIsRequestedAndItsRefusalTold) {
   ASSERT_TRUE(host.ready());
   const testing::QuendalRun run =
       RunQuendal(InstallQuendal(temp, std::string(kTypicalSettings) + "[PDF]\r\nEndung=.pdf\r\n"), 60000);
-  EXPECT_EQ(run.status, std::optional<DWORD>(2));
+  EXPECT_EQ(run.status, std::optional<DWORD>(0));
+  EXPECT_TRUE(run.boxes.empty());
   const std::string pdf = temp.Text("Konstruktion\\Bilder\\Halter_dft.pdf");
-  ASSERT_EQ(run.boxes.size(), 1u);
-  EXPECT_EQ(run.boxes[0].text, "Fehler bei Speichern Datei: \r\n" + pdf);
   std::vector<std::string> requests;
-  for (const json& e : host.Stop()) {
+  const std::vector<json> trace = host.Stop();
+  for (const json& e : trace) {
     if (e.contains("n") && e["object"] == "document" && e["member"] == 35) requests.push_back(e["args"][0]["value"]);
   }
   EXPECT_EQ(requests, (std::vector<std::string>{temp.Text("Konstruktion\\Bilder\\Halter_dft_P-17.stp"), pdf}));
+  EXPECT_EQ(quendal::testing::Unreleased(trace), 0);
+  const std::string bytes = ReadAll(pdf);
+  EXPECT_EQ(bytes.rfind("%PDF-1.4\n", 0), 0u);
+  if (const char* out = std::getenv("QUENDAL_PDF_OUT")) {
+    std::ofstream(std::filesystem::path(Widen(out)), std::ios::binary) << bytes;
+  }
 }
 
 TEST(WineE2E, NoHostRunningShowsTheMessageAndWritesNothing) {
