@@ -2,6 +2,7 @@
 // calls per document, quendal's own processor time per document, and its peak memory, beside the
 // run of one document alone. Pictures are 64 x 64 so the host's drawing does not dominate.
 //   Run: build/bin/quendal_batch_bench [PARTS]   (default 500; use a Release build)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,39 +26,52 @@ struct Measured {
   int documents = 0;    // documents the run exported or tried
 };
 
+// A sheet-metal part's blank: an outline, two holes, one bend line.
+const nlohmann::json kBlank = {{"outline", {{0, 0}, {120, 0}, {120, 80}, {0, 80}}},
+                               {"holes", {{{"center", {10, 10}}, {"radius", 3}}, {{"center", {110, 10}}, {"radius", 3}}}},
+                               {"bends", {{{0, 40}, {120, 40}}}}};
+
 // The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
-// parts is 0.
-nlohmann::json Scenario(const fs::path& folder, int parts) {
+// parts is 0. sheetMetal: the parts are sheet metal with a flat pattern each.
+nlohmann::json Scenario(const fs::path& folder, int parts, bool sheetMetal) {
   nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
   nlohmann::json documents = nlohmann::json::array();
   nlohmann::json occurrences = nlohmann::json::array();
   for (int i = 1; i <= parts; ++i) {
-    const std::string name = (folder / ("Teil" + std::to_string(i) + ".par")).string();
+    const std::string name = (folder / ("Teil" + std::to_string(i) + (sheetMetal ? ".psm" : ".par"))).string();
     WriteFile(name, "model");
-    documents.push_back({{"fullName", name}, {"type", 1}, {"open", false}, {"propertySets", sets}});
+    documents.push_back({{"fullName", name}, {"type", sheetMetal ? 4 : 1}, {"open", false}, {"propertySets", sets}});
+    if (sheetMetal) documents.back()["flatPattern"] = kBlank;
     occurrences.push_back(name);
   }
-  const std::string top = (folder / (parts == 0 ? "Teil.par" : "Baugruppe.asm")).string();
+  const std::string top =
+      (folder / (parts > 0 ? "Baugruppe.asm" : sheetMetal ? "Teil.psm" : "Teil.par")).string();
   WriteFile(top, "model");
-  nlohmann::json active = {{"fullName", top}, {"type", parts == 0 ? 1 : 3}, {"propertySets", sets}};
+  nlohmann::json active = {{"fullName", top}, {"type", parts > 0 ? 3 : sheetMetal ? 4 : 1}, {"propertySets", sets}};
+  if (parts == 0 && sheetMetal) active["flatPattern"] = kBlank;
   if (parts > 0) active["occurrences"] = occurrences;
   documents.insert(documents.begin(), active);
   return {{"documents", documents}, {"active", 0}, {"faults", nlohmann::json::array()}};
 }
 
-Measured RunOnce(int parts, const std::string& scope) {
+// general: further keys of [Allgemein]; extra: further sections.
+Measured RunOnce(int parts, const std::string& scope, bool sheetMetal = false, const std::string& general = "",
+                 const std::string& extra = "") {
   TempFolder temp;
   const fs::path models = temp.path() / "Konstruktion";
   fs::create_directories(models);
-  StandinProcess host(temp.path(), Scenario(models, parts));
+  StandinProcess host(temp.path(), Scenario(models, parts, sheetMetal));
   Measured m;
   if (!host.ready()) return m;
   const fs::path program = temp.path() / "Programm";
   fs::create_directories(program);
   fs::copy_file(QUENDAL_BIN, program / "quendal");
   WriteFile(program / "Torvane.ini", "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=1\r\nUmfang=" + scope +
-                                         "\r\n[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
-                                         "Breite=1\r\nHöhe=1\r\nDPI=64\r\n");
+                                         "\r\n" + general + "[JPG]\r\nName=%{Dateiname}_%{Projekt}\r\nEndung=.jpg\r\n"
+                                         "Breite=1\r\nHöhe=1\r\nDPI=64\r\n" + extra);
+  // The child's peak counts the pages it was forked with: the traces read before are given back
+  // first, so that each run's peak is the program's own.
+  ::malloc_trim(0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const std::string runtime = "XDG_RUNTIME_DIR=" + host.runtimeFolder().string();
@@ -107,5 +121,17 @@ int main(int argc, char** argv) {
   std::printf("per document over the single run: %+.1f host calls; peak memory %+ld KiB over one part\n",
               batch.calls / static_cast<double>(batch.documents > 0 ? batch.documents : 1) - single.calls,
               batch.peakKib - alone.peakKib);
-  return single.status == 0 && alone.status == 0 && batch.status == 0 ? 0 : 1;
+  // The files chosen: the picture alone costs no 3D copy's request.
+  const Measured pictures = RunOnce(parts, "Baugruppe", false, "Dateien=Bild\r\n");
+  Print((std::to_string(parts) + " parts, Dateien=Bild").c_str(), pictures);
+  // Sheet metal: the flat pattern beside picture and 3D copy, against the same parts without it.
+  const Measured sheets = RunOnce(parts, "Baugruppe", true);
+  const Measured flat = RunOnce(parts, "Baugruppe", true, "", "[DXF]\r\n");
+  Print((std::to_string(parts) + " sheet metal").c_str(), sheets);
+  Print((std::to_string(parts) + " sheet metal with [DXF]").c_str(), flat);
+  const auto perDocument = [](const Measured& m) { return m.calls / static_cast<double>(m.documents > 0 ? m.documents : 1); };
+  std::printf("the flat pattern costs %+.1f host calls per document\n", perDocument(flat) - perDocument(sheets));
+  const bool ok = single.status == 0 && alone.status == 0 && batch.status == 0 && pictures.status == 0 &&
+                  sheets.status == 0 && flat.status == 0;
+  return ok ? 0 : 1;
 }

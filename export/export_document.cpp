@@ -1,14 +1,18 @@
 #include "export/export_document.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "export/delete_output_file.h"
+#include "export/dxf_entities.h"
 #include "export/set_aside.h"
 #include "export/view_keeper.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
 #include "naming/document_extension_table.h"
+#include "naming/document_naming.h"
 #include "naming/output_base.h"
 #include "platform/file_checks.h"
 #include "platform/path_key.h"
@@ -34,7 +38,155 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
 
 const std::set<std::string> kNoneOpen;
 
+// How the host is asked for a kind's file. Each returns whether the file was written, or the
+// failure that ends the document's pass.
+struct WriteContext {
+  Platform& platform;
+  HostLink& link;
+  const Settings& settings;
+  const DocumentPlan& plan;
+  host::HostRef& window;
+  ErrorMode& mode;
+};
+
+Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
+  const KindSettings& kind = c.settings.kind;
+  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
+    c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
+    return c.window &&
+           c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
+  });
+}
+
+// The 3D copy and the PDF: the host writes the format of the name's extension.
+Result<bool> RequestSaveAs(WriteContext& c, const PlannedFile& file) {
+  // The copy that goes with the picture is written over whatever is there.
+  if (file.withPicture) return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path));
+  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace,
+                          [&] { return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path)); });
+}
+
+// The flat pattern: asked for only when the document has one; a DXF the host writes without a
+// single entity is no flat pattern either, and does not stay.
+Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
+  // A document the host knows no flat patterns of (the name unknown) has none either.
+  const std::optional<std::int32_t> count = c.mode.Take(host::GetFlatPatternCount(c.plan.document));
+  c.mode.Clear();
+  if (!count || *count < 1) return Failure::NoFlatPattern(c.plan.path);
+  bool empty = false;
+  Result<bool> written = RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
+    if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path))) return false;
+    if (!FileExists(c.platform, file.path)) return false;
+    if (DxfFileHasEntities(file.path)) return true;
+    empty = true;
+    IgnoreFailure(DeleteOutputFile(c.platform, file.path),
+                  "one that cannot be deleted stays, and the message tells that it holds no pattern");
+    return false;
+  });
+  if (written && empty) return Failure::NoFlatPattern(c.plan.path);
+  return written;
+}
+
+// The kinds of output, in the order they are requested: the settings they are named and asked for
+// by, and how the host is asked.
+struct KindEntry {
+  OutputKind kind;
+  Result<bool> (*request)(WriteContext&, const PlannedFile&);
+  std::string DocumentOutcome::Files::*written;
+};
+constexpr KindEntry kKindTable[] = {
+    {OutputKind::kPicture, RequestPicture, &DocumentOutcome::Files::picture},
+    {OutputKind::kStep, RequestSaveAs, &DocumentOutcome::Files::step},
+    {OutputKind::kPdf, RequestSaveAs, &DocumentOutcome::Files::pdf},
+    {OutputKind::kDxf, RequestFlatPattern, &DocumentOutcome::Files::dxf},
+};
+
+const KindEntry& EntryOf(OutputKind kind) {
+  for (const KindEntry& entry : kKindTable) {
+    if (entry.kind == kind) return entry;
+  }
+  return kKindTable[0];
+}
+
+// The extension a kind's files get.
+std::string ExtensionOf(const Settings& settings, OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kPicture:
+      return settings.kind.pictureExtension;
+    case OutputKind::kStep:
+      return settings.step.extension;
+    case OutputKind::kPdf:
+      return settings.pdf ? settings.pdf->extension : PdfSettings().extension;
+    case OutputKind::kDxf:
+      return settings.dxf.extension;
+  }
+  return {};
+}
+
+// Whether the pass closes its document, as the policy says.
+bool ClosesDocument(const HostLink& link, const DocumentPlan& plan, const PassOptions& options) {
+  switch (options.close) {
+    case ClosePolicy::kUnlessActive:
+      return IsOtherThanActive(plan.document, link.activeDocument);
+    case ClosePolicy::kUnlessOpenBefore:
+      return !WasOpenBefore(plan.document, options.openBefore ? *options.openBefore : kNoneOpen);
+    case ClosePolicy::kNever:
+      break;
+  }
+  return false;
+}
+
+// The close policy at the end of a pass (closes: the decision made already, if one was); the pass
+// lets go of window, property sets and document, in this order.
+void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, host::HostRef* window = nullptr,
+             std::optional<bool> closes = std::nullopt) {
+  if (closes ? *closes : ClosesDocument(link, plan, options))
+    host::IgnoreHostError(host::CloseDocument(plan.document), "a document left open costs memory, no work");
+  if (window) *window = nullptr;
+  link.propertySets = nullptr;
+  plan.propertySets = nullptr;
+  link.processedDocument = nullptr;
+  plan.document = nullptr;
+}
+
 }  // namespace
+
+const PlannedFile* DocumentPlan::File(OutputKind kind) const {
+  for (const PlannedFile& file : files) {
+    if (file.kind == kind) return &file;
+  }
+  return nullptr;
+}
+
+bool DocumentPlan::AllLeftOut() const {
+  return std::all_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.action == FileAction::kLeaveOut; });
+}
+
+std::vector<PreviewFile> DocumentPlan::Shown() const {
+  std::vector<PreviewFile> shown;
+  const bool allLeftOut = AllLeftOut();
+  for (const PlannedFile& file : files) {
+    if (file.refusalExpected) continue;
+    PreviewNote note = PreviewNote::kNew;
+    switch (file.action) {
+      case FileAction::kNew:
+        break;
+      case FileAction::kReplace:
+        note = PreviewNote::kReplaced;
+        break;
+      case FileAction::kOverwrite:
+        note = PreviewNote::kOverwritten;
+        break;
+      case FileAction::kLeaveOut:
+        // The copy left out with its picture goes unmentioned: the picture tells it.
+        if (file.withPicture) continue;
+        note = allLeftOut ? PreviewNote::kLeavesOut : PreviewNote::kFileLeftOut;
+        break;
+    }
+    shown.push_back({file.path, note});
+  }
+  return shown;
+}
 
 bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore) {
   const host::HostResult<std::string> name = host::GetFullName(document);
@@ -43,50 +195,123 @@ bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& o
   return openBefore.count(PathKey(name.value())) > 0;
 }
 
-DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
-                               const std::string& path, const LocalTime& now, const PassOptions& options) {
+Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Settings& settings,
+                                  const std::string& path, const LocalTime& now, const PassOptions& options) {
   const ClosePolicy close = options.close;
   ErrorMode mode;
 
   link.processedDocument = nullptr;
   // A document never saved has a full name without a folder; its file name alone would be
   // looked for in the current folder and reported missing.
-  if (!path.empty() && !HasFolder(path)) return DocumentOutcome::Failed(Failure::DocumentNotSaved());
-  if (!FileExists(platform, path)) return DocumentOutcome::Failed(Failure::FileMissing(path));
+  if (!path.empty() && !HasFolder(path)) return Failure::DocumentNotSaved();
+  if (!FileExists(platform, path)) return Failure::FileMissing(path);
 
   mode.Clear();
   link.processedDocument = mode.Take(host::OpenDocument(link.application, path)).value_or(nullptr);
   if (mode.error() != host::kOk) {
-    return DocumentOutcome::Failed(
-        Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description()));
+    return Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description());
   }
-  const host::HostRef& document = link.processedDocument;
+  DocumentPlan plan;
+  plan.path = path;
+  plan.document = link.processedDocument;
 
   // The sets read at the attachment are the active document's: in a batch they never stand in
   // for another document's.
-  if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(document))) {
+  if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(plan.document))) {
     link.propertySets = std::move(*sets);
   } else if (close != ClosePolicy::kUnlessActive) {
     link.propertySets = nullptr;
   }
+  plan.propertySets = link.propertySets;
 
+  // A failure that ends a run of the active document alone ends it where it is found; in a batch
+  // the document is still closed and let go.
+  auto fail = [&](const Failure& failure) -> Result<DocumentPlan> {
+    if (close != ClosePolicy::kUnlessActive) EndPass(link, plan, options);
+    return failure;
+  };
+
+  DocumentNaming naming(plan.document, link.propertySets, now, link.propertiesByName);
+  Result<OutputBase> base = BuildOutputBase(platform, naming, settings, FolderCreation::kNone);
+  if (!base) return fail(base.failure());
+  plan.folder = base.value().folder;
+  plan.folderMissing = base.value().folderMissing;
+
+  // The kinds this document gets. Settings that list none get the run as it has always been:
+  // the picture and the 3D copy for every document (a drawing's copy is asked for and refused),
+  // the PDF of a drawing, the flat pattern of sheet metal where their sections ask for them. A
+  // type that cannot be read is taken for a part's.
+  const GeneralSettings& general = settings.general;
+  const std::optional<std::int32_t> namedType = naming.Type();
+  OutputKinds kinds = general.files & KindsForDocumentType(namedType.value_or(1));
+  if (!general.filesListed) {
+    kinds.Add(OutputKind::kPicture);
+    kinds.Add(OutputKind::kStep);
+  }
+  for (const KindEntry& entry : kKindTable) {
+    if (!kinds.Has(entry.kind)) continue;
+    std::string name;
+    if (entry.kind == OutputKind::kPicture) {
+      name = base.value().name;
+    } else if (entry.kind == OutputKind::kPdf) {
+      if (!base.value().pdfName) continue;
+      name = *base.value().pdfName;
+    } else {
+      Result<std::string> own = naming.BaseName(NameTemplateOf(settings, entry.kind));
+      if (!own) return fail(own.failure());
+      name = own.value();
+    }
+    plan.files.push_back({entry.kind, plan.folder + name + ExtensionOf(settings, entry.kind)});
+  }
+  if (plan.files.empty()) plan.nothingPlanned = NoFileForDocumentTypeNote();
+
+  // One file, one document: a file an earlier document of the run plans is not this one's to
+  // write, whatever the policy says of a file already there.
+  if (options.claims && !plan.files.empty()) {
+    std::vector<std::string> planned;
+    for (const PlannedFile& file : plan.files) planned.push_back(file.path);
+    if (std::optional<Failure> taken = options.claims->Claim(planned, path)) return fail(*taken);
+  }
+
+  // What the policy does to a file already there. What an earlier run left half-done counts as
+  // settled: its hidden copy of a file it replaced comes back before anything is written.
+  const auto exists = [&](const std::string& file) {
+    return FileExists(platform, file) || WouldPutBackLeftCopy(platform, file);
+  };
+  const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
+  const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
+  const PlannedFile* picture = plan.File(OutputKind::kPicture);
+  const bool pictureLeftOut = picture && exists(picture->path) && leaveOut;
+  for (PlannedFile& file : plan.files) {
+    // Under the policy to leave out, an existing picture leaves out the picture with its 3D copy.
+    file.withPicture = file.kind == OutputKind::kStep && picture;
+    if (file.withPicture) {
+      file.action = pictureLeftOut ? FileAction::kLeaveOut
+                                   : (FileExists(platform, file.path) ? FileAction::kOverwrite : FileAction::kNew);
+      continue;
+    }
+    if (!exists(file.path)) continue;
+    file.action = leaveOut ? FileAction::kLeaveOut : replace ? FileAction::kReplace : FileAction::kOverwrite;
+  }
+
+  // An unreadable type is taken for a model's.
+  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(plan.document));
+  plan.drawing = type && *type == kDrawingType;
+  for (PlannedFile& file : plan.files) {
+    file.refusalExpected = plan.drawing && file.kind == OutputKind::kStep && !general.filesListed;
+  }
+  return plan;
+}
+
+DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings& settings, DocumentPlan plan,
+                              const LocalTime& now, const PassOptions& options) {
+  ErrorMode mode;
   host::HostRef window;
   // Whether the pass closes the document, decided once: at its end, or before the view commands
   // when the designer's view is to come back (a document that is closed is not put back).
   std::optional<bool> closes;
   auto closesDocument = [&] {
-    if (closes) return *closes;
-    switch (close) {
-      case ClosePolicy::kUnlessActive:
-        closes = IsOtherThanActive(document, link.activeDocument);
-        break;
-      case ClosePolicy::kUnlessOpenBefore:
-        closes = !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
-        break;
-      case ClosePolicy::kNever:
-        closes = false;
-        break;
-    }
+    if (!closes) closes = ClosesDocument(link, plan, options);
     return *closes;
   };
   // The designer's view, when it is to come back: taken before the view commands, given back
@@ -99,149 +324,83 @@ DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Setting
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    if (closesDocument())
-      host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
-    window = nullptr;
-    link.propertySets = nullptr;
-    link.processedDocument = nullptr;
+    EndPass(link, plan, options, &window, closesDocument());
     return withViewNote(std::move(outcome));
   };
   // A failure that ends a run of the active document alone ends it where it is found; in a batch
   // the document is still closed and let go.
-  auto fail = [&](const Failure& failure, const DocumentOutcome::Files& written = {}) {
+  auto fail = [&](const Failure& failure, const DocumentOutcome::Files& written) {
     view.GiveBack();
-    if (close == ClosePolicy::kUnlessActive) return withViewNote(DocumentOutcome::Failed(failure, written));
+    if (options.close == ClosePolicy::kUnlessActive) return withViewNote(DocumentOutcome::Failed(failure, written));
     return finish(DocumentOutcome::Failed(failure, written));
   };
+  if (plan.files.empty()) return finish(DocumentOutcome::LeftOut(plan.nothingPlanned));
 
-  Result<OutputBase> base =
-      BuildOutputBase(platform, document, link.propertySets, settings, now, link.propertiesByName,
-                      options.preview ? FolderCreation::kNone : FolderCreation::kCreate);
-  if (!base) return fail(base.failure());
-
-  const GeneralSettings& general = settings.general;
-  const KindSettings& kind = settings.kind;
-  const std::string picture = base.value().Path() + kind.pictureExtension;
-  const std::string step = base.value().Path() + ".stp";
-  const std::optional<std::string> pdf =
-      base.value().pdfName
-          ? std::optional(base.value().folder + *base.value().pdfName + settings.pdf->extension)
-          : std::nullopt;
-  // One file, one document: a file an earlier document of the run plans is not this one's to
-  // write, whatever the policy says of a file already there.
-  if (options.claims) {
-    std::vector<std::string> planned{picture, step};
-    if (pdf) planned.push_back(*pdf);
-    if (std::optional<Failure> taken = options.claims->Claim(planned, path)) return fail(*taken);
-  }
-  // What an earlier run left half-done is settled first: its hidden copy of a file it replaced.
-  if (!options.preview) {
-    SettleLeftCopies(platform, picture);
-    if (pdf) SettleLeftCopies(platform, *pdf);
-  }
-  const bool pictureExists =
-      FileExists(platform, picture) || (options.preview && WouldPutBackLeftCopy(platform, picture));
-  const bool pdfExists =
-      pdf && (FileExists(platform, *pdf) || (options.preview && WouldPutBackLeftCopy(platform, *pdf)));
-
-  // An unreadable type is taken for a model's.
-  const std::optional<std::int32_t> type = mode.Take(host::GetDocumentType(document));
-  const bool drawing = type && *type == kDrawingType;
-  // Under the policy to leave out, an existing picture leaves out the picture with its STEP copy,
-  // an existing PDF the PDF; the document is left out when nothing of it is written.
-  const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
-  const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
-  const bool pictureKind = !(pictureExists && leaveOut);
-  const bool pdfKind = pdf && !(pdfExists && leaveOut);
-
-  if (options.preview) {
-    const auto note = [&](bool exists, bool kindWritten) {
-      if (!exists) return PreviewNote::kNew;
-      if (!kindWritten) return pictureKind || pdfKind ? PreviewNote::kFileLeftOut : PreviewNote::kLeavesOut;
-      return replace ? PreviewNote::kReplaced : PreviewNote::kOverwritten;
-    };
-    Plan plan{base.value().folder, base.value().folderMissing, {}};
-    plan.files.push_back({picture, note(pictureExists, pictureKind)});
-    // A drawing's STEP copy is asked for and refused: nothing is written there. Any other is
-    // written over whatever is there.
-    if (pictureKind && !drawing) {
-      plan.files.push_back(
-          {step, FileExists(platform, step) ? PreviewNote::kOverwritten : PreviewNote::kNew});
-    }
-    if (pdf) plan.files.push_back({*pdf, note(pdfExists, pdfKind)});
-    return finish(DocumentOutcome::Previewed(std::move(plan)));
+  // A missing folder is created with its parents; a failure shows when the files are written.
+  if (plan.folderMissing) platform.CreateFolders(plan.folder);
+  for (const PlannedFile& file : plan.files) {
+    if (!file.withPicture) SettleLeftCopies(platform, file.path);
   }
 
-  // View preparation; a drawing has no model view to prepare.
-  if (!drawing) {
-    if (general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(document);
+  // View preparation, for the picture; a drawing has no model view to prepare.
+  if (!plan.drawing && plan.File(OutputKind::kPicture)) {
+    if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document);
     constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandSecond), kViewAsItIs);
-    host::IgnoreHostError(host::HideCoordinateSystems(document), kViewAsItIs);
+    host::IgnoreHostError(host::HideCoordinateSystems(plan.document), kViewAsItIs);
   }
 
   DocumentOutcome::Files written;
   std::string notWritten;
   // The host's refusal of the first file not written is the cause the record gives.
   host::HostError cause;
-  auto missed = [&](const std::string& file) {
-    if (notWritten.empty()) cause = mode.error();
-    notWritten += (notWritten.empty() ? "" : kCrLf) + file;
-  };
-
-  // The picture and the STEP copy. With the policy to replace, the old picture is moved aside
-  // first and comes back when the new one is not written.
-  if (pictureKind) {
-    Result<bool> pictureWritten = RequestReplacing(platform, picture, pictureExists && replace, [&] {
-      window = mode.Take(host::GetFirstWindow(document)).value_or(nullptr);
-      return window &&
-             mode.Ok(host::SaveViewImage(window, picture, kind.width, kind.height, kind.resolution));
-    });
-    if (!pictureWritten) return fail(pictureWritten.failure());
-    if (pictureWritten.value()) {
-      written.picture = picture;
-    } else {
-      missed(picture);
-    }
-    // A drawing has no model of its own to copy: the host refuses its STEP copy, which is no
-    // failure to report and does not withhold the status text.
-    if (mode.Ok(host::SaveDocumentAs(document, step))) {
-      written.step = step;
-    } else if (!drawing) {
-      missed(step);
-    }
-  }
-
-  // A drawing's sheet as PDF, under the same policy; the host writes the format of the name's
-  // extension.
-  if (pdfKind) {
-    Result<bool> pdfWritten = RequestReplacing(platform, *pdf, pdfExists && replace,
-                                               [&] { return mode.Ok(host::SaveDocumentAs(document, *pdf)); });
-    if (!pdfWritten) return fail(pdfWritten.failure(), written);
-    if (pdfWritten.value()) {
-      written.pdf = *pdf;
-    } else {
-      missed(*pdf);
+  WriteContext context{platform, link, settings, plan, window, mode};
+  for (const PlannedFile& file : plan.files) {
+    if (file.action == FileAction::kLeaveOut) continue;
+    const KindEntry& entry = EntryOf(file.kind);
+    Result<bool> done = entry.request(context, file);
+    if (!done) return fail(done.failure(), written);
+    if (done.value()) {
+      written.*entry.written = file.path;
+    } else if (!file.refusalExpected) {
+      if (notWritten.empty()) cause = mode.error();
+      notWritten += (notWritten.empty() ? "" : kCrLf) + file.path;
     }
   }
 
   view.GiveBack();
 
-  if (!pictureKind && !pdfKind) return finish(DocumentOutcome::LeftOut());
+  if (plan.AllLeftOut()) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.
-  if (!notWritten.empty())
+  if (!notWritten.empty()) {
     return finish(DocumentOutcome::Failed(
         Failure::FilesNotWritten(notWritten).WithCause(cause.number(), cause.description()), written));
+  }
   if (options.postStatus) {
+    // The picture and the sheets written; without them, the 3D copy.
     std::string shown = written.picture;
-    if (!written.pdf.empty()) shown += (shown.empty() ? "" : kCrLf) + written.pdf;
+    for (const std::string* also : {&written.pdf, &written.dxf}) {
+      if (!also->empty()) shown += (shown.empty() ? "" : kCrLf) + *also;
+    }
+    if (shown.empty()) shown = written.step;
     host::IgnoreHostError(
         host::SetStatusText(link.application,
                             SavedStatusText(platform.ShortDate(now), platform.TimeText(now), shown)),
         "the files are written; the status text only tells of them");
   }
   return finish(DocumentOutcome::Written(written));
+}
+
+void EndDocument(HostLink& link, DocumentPlan plan, const PassOptions& options) {
+  EndPass(link, plan, options);
+}
+
+DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
+                               const std::string& path, const LocalTime& now, const PassOptions& options) {
+  Result<DocumentPlan> plan = PlanDocument(platform, link, settings, path, now, options);
+  if (!plan) return DocumentOutcome::Failed(plan.failure());
+  return WriteDocument(platform, link, settings, std::move(plan).value(), now, options);
 }
 
 }  // namespace quendal

@@ -1,5 +1,6 @@
-// The export pass: the picture of the document's view and its STEP copy, written by the CAD
-// application into the output folder.
+// The export pass: the files a document's settings ask for (the picture of its view, its 3D copy,
+// a drawing's sheet, a sheet-metal part's flat pattern), planned first and then written by the
+// CAD application into the output folder.
 #pragma once
 
 #include <cassert>
@@ -17,36 +18,68 @@
 
 namespace quendal {
 
-// The files a document's outputs would be written to, each with what the run would do to a
-// file already there, as a preview names them.
-struct Plan {
-  std::string folder;          // the output folder, ending in the separator
-  bool folderMissing = false;  // it would be created
-  std::vector<PreviewFile> files;
+// What the existing-file policy does to one planned file.
+enum class FileAction {
+  kNew,        // no file there
+  kReplace,    // the old file is moved aside, then deleted or put back as the request went
+  kOverwrite,  // the host writes over the old file
+  kLeaveOut,   // the old file stays, nothing is requested
 };
 
-// What became of one document. A failure can be read only from a failed outcome, a plan only
-// from a previewed one.
+// One file of a document's plan.
+struct PlannedFile {
+  OutputKind kind;
+  std::string path;
+  FileAction action = FileAction::kNew;
+  // The 3D copy that goes with the picture: left out with it, written over whatever is there.
+  bool withPicture = false;
+  // A request the host refuses as a matter of course (a drawing's 3D copy, asked for by settings
+  // that list no kinds): its refusal is no failure, and the preview does not list it.
+  bool refusalExpected = false;
+};
+
+// What the pass does with one document: made by PlanDocument, carried out by WriteDocument or,
+// in a preview, only shown.
+struct DocumentPlan {
+  std::string path;        // the document's full name
+  host::HostRef document;  // opened for the pass
+  host::HostRef propertySets;
+  bool drawing = false;        // as the host reported the type for the view preparation
+  std::string folder;          // the output folder, ending in the separator
+  bool folderMissing = false;  // it is created before the first request
+  // In the order they are requested: picture, 3D copy, PDF, flat pattern.
+  std::vector<PlannedFile> files;
+  // Why nothing is planned at all (the kinds asked for leave nothing for the document's type).
+  std::string nothingPlanned;
+
+  const PlannedFile* File(OutputKind kind) const;
+  // Whether every planned file is left out.
+  bool AllLeftOut() const;
+  // The files as a preview lists them.
+  std::vector<PreviewFile> Shown() const;
+};
+
+// What became of one document. A failure can be read only from a failed outcome.
 class [[nodiscard]] DocumentOutcome {
  public:
-  enum class State { kWritten, kLeftOut, kFailed, kPreviewed };
+  enum class State { kWritten, kLeftOut, kFailed };
 
   // The files written; a name is empty for an output the pass did not write.
   struct Files {
-    std::string picture, step, pdf;
+    std::string picture, step, pdf, dxf;
   };
 
   static DocumentOutcome Written(Files files) { return DocumentOutcome(State::kWritten, std::move(files)); }
-  static DocumentOutcome LeftOut() { return DocumentOutcome(State::kLeftOut, {}); }
+  // note: why, for the record; empty when the files are there already.
+  static DocumentOutcome LeftOut(std::string note = {}) {
+    DocumentOutcome outcome(State::kLeftOut, {});
+    outcome.note_ = std::move(note);
+    return outcome;
+  }
   // files: those written all the same.
   static DocumentOutcome Failed(Failure failure, Files files = {}) {
     DocumentOutcome outcome(State::kFailed, std::move(files));
     outcome.failure_ = std::move(failure);
-    return outcome;
-  }
-  static DocumentOutcome Previewed(Plan plan) {
-    DocumentOutcome outcome(State::kPreviewed, {});
-    outcome.plan_ = std::move(plan);
     return outcome;
   }
 
@@ -56,13 +89,11 @@ class [[nodiscard]] DocumentOutcome {
     assert(failure_ && "the failure of an outcome that did not fail");
     return *failure_;
   }
-  const Plan& plan() const {
-    assert(plan_ && "the plan of an outcome that was no preview");
-    return *plan_;
-  }
+  const Files& files() const { return files_; }
   const std::string& picture() const { return files_.picture; }
   const std::string& step() const { return files_.step; }
   const std::string& pdf() const { return files_.pdf; }
+  const std::string& dxf() const { return files_.dxf; }
   // A remark for the document's line in the record, beside whatever became of it.
   void AddNote(const std::string& note) { note_ += (note_.empty() ? "" : " – ") + note; }
   const std::string& note() const { return note_; }
@@ -72,7 +103,6 @@ class [[nodiscard]] DocumentOutcome {
   State state_;
   Files files_;
   std::optional<Failure> failure_;
-  std::optional<Plan> plan_;
   std::string note_;
 };
 
@@ -99,9 +129,6 @@ struct PassOptions {
   OutputClaims* claims = nullptr;
   // Whether a written document's status text is posted (a batch posts its own at the end).
   bool postStatus = true;
-  // A preview: the document is opened and named, but nothing is created, deleted or written, and
-  // nothing changes in the CAD application.
-  bool preview = false;
 };
 
 // Whether the host names document as one of openBefore (keys of full names, compared as the
@@ -109,11 +136,25 @@ struct PassOptions {
 // stays open).
 bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore);
 
-// Exports the document at path on platform. link holds the application and the active document;
-// the pass sets its processed document and property sets for its length and clears both at its
-// end. now is the pass's clock reading, for the names and the status text alike.
+// The plan of the document at path on platform, or why it has none. Opens the document and names
+// its files; creates, deletes and writes nothing. link holds the application and the active
+// document; the plan's document is link's processed document and its property sets link's until
+// the pass ends. now is the pass's clock reading, for the names and the status text alike. A
+// failed plan has ended the pass already (the document closed as the policy says).
+Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Settings& settings,
+                                  const std::string& path, const LocalTime& now, const PassOptions& options = {});
+
+// Carries out plan: the folder made, each file requested as its action says, the status text
+// posted; then ends the pass.
+DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings& settings, DocumentPlan plan,
+                              const LocalTime& now, const PassOptions& options = {});
+
+// Ends the pass of plan without writing anything (a preview): the document closed as the policy
+// says, every reference let go of.
+void EndDocument(HostLink& link, DocumentPlan plan, const PassOptions& options = {});
+
+// Plans the document at path and writes it.
 DocumentOutcome ExportDocument(Platform& platform, HostLink& link, const Settings& settings,
-                               const std::string& path, const LocalTime& now,
-                               const PassOptions& options = {});
+                               const std::string& path, const LocalTime& now, const PassOptions& options = {});
 
 }  // namespace quendal

@@ -207,8 +207,7 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
       inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
-        DocumentOutcome incomplete =
-            DocumentOutcome::Failed(*entry.listing, {outcome.picture(), outcome.step(), outcome.pdf()});
+        DocumentOutcome incomplete = DocumentOutcome::Failed(*entry.listing, outcome.files());
         if (!outcome.note().empty()) incomplete.AddNote(outcome.note());
         outcome = std::move(incomplete);
       }
@@ -226,8 +225,6 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
         if (listed.size() < static_cast<std::size_t>(kNotExportedListed)) {
           listed.push_back({entry.name, outcome.failure().OneLine()});
         }
-        break;
-      case DocumentOutcome::State::kPreviewed:
         break;
     }
   }

@@ -11,7 +11,6 @@ namespace quendal {
 int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings) {
   Platform& platform = session.platform();
   PassOptions options;
-  options.preview = true;
   options.postStatus = false;
   OutputClaims claims;
   BatchDocuments list;
@@ -40,18 +39,21 @@ int RunPreview(host::HostSession& session, HostLink& link, const Settings& setti
       continue;
     }
     session.NewWaitBudget();
-    const DocumentOutcome outcome = ExportDocument(platform, link, settings, entry.name, platform.Now(), options);
-    if (outcome.failed()) {
-      shown.reason = outcome.failure().OneLine();
+    // The plan the run would carry out, shown and never written.
+    Result<DocumentPlan> plan = PlanDocument(platform, link, settings, entry.name, platform.Now(), options);
+    if (!plan) {
+      shown.reason = plan.failure().OneLine();
     } else if (entry.listing) {
       // The run would write its files and fail all the same: what it places is not all listed.
       shown.reason = entry.listing->OneLine();
+    } else if (plan.value().files.empty()) {
+      shown.reason = plan.value().nothingPlanned;
     } else {
-      const Plan& plan = outcome.plan();
-      shown.folder = plan.folder;
-      shown.folderMissing = plan.folderMissing;
-      shown.files = plan.files;
+      shown.folder = plan.value().folder;
+      shown.folderMissing = plan.value().folderMissing;
+      shown.files = plan.value().Shown();
     }
+    if (plan) EndDocument(link, std::move(plan).value(), options);
     listed.push_back(std::move(shown));
   }
   ShowPreview(platform, static_cast<int>(list.entries.size()), listed,

@@ -39,7 +39,6 @@ std::string ResultWord(const DocumentOutcome& outcome) {
     case DocumentOutcome::State::kLeftOut:
       return "ausgelassen";
     case DocumentOutcome::State::kFailed:
-    case DocumentOutcome::State::kPreviewed:
       break;
   }
   return "Fehler";
@@ -121,13 +120,13 @@ std::string RecordLine(const std::string& date, const std::string& time, const s
                        const DocumentOutcome& outcome) {
   std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
   if (!outcome.note().empty()) message += (message.empty() ? "" : " – ") + outcome.note();
-  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(), message,
-               CauseField(outcome)});
+  return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(),
+               outcome.dxf(), message, CauseField(outcome)});
 }
 
 std::string InterruptedRecordLine(const std::string& date, const std::string& time, const std::string& document,
                                   const std::string& reason) {
-  return Line({date, time, document, "abgebrochen", "", "", "", reason, ""});
+  return Line({date, time, document, "abgebrochen", "", "", "", "", reason, ""});
 }
 
 std::string RecordFileBeside(char separator, const std::string& path, const LocalTime& now) {

@@ -45,7 +45,7 @@ std::string InterruptedRecordLine(const std::string& date, const std::string& ti
 // it, where it gave one; empty for any other outcome.
 std::string CauseField(const DocumentOutcome& outcome);
 
-inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
+inline constexpr char kRecordHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 // Where the lines of a run go when its record cannot be opened: a file of the run's own beside
 // it, "Protokoll (2026-12-22 09-05-07).csv" for "Protokoll.csv"; separator is the platform's.

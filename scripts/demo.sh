@@ -80,6 +80,24 @@ echo "PDF:       $pdf ($(stat -c %s "$pdf") bytes): the sheet with four views an
 echo "Picture:   $demo/Konstruktion/Bilder/Halter_dft.jpg (the same sheet as a picture)"
 echo "(a drawing has no model of its own: the host refuses its STEP copy, which is no failure)"
 command -v pdfinfo >/dev/null && pdfinfo "$pdf" | grep -E '^(Pages|Page size):'
+
+echo
+echo "== The sheet-metal cover, with samples/Abdeckung.ini: its flat pattern as DXF"
+kill $host 2>/dev/null || true
+wait $host 2>/dev/null || true
+cp samples/Konstruktion/Abdeckung.psm samples/Konstruktion/Abdeckung.brep "$demo/Konstruktion/"
+sed "s|@DEMO@|$demo|g" samples/Abdeckung.json >"$demo/scenario.json"
+cp samples/Abdeckung.ini "$demo/Programm/Torvane.ini"
+: >"$demo/host.out"
+build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
+host=$!
+for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
+grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+run
+dxf=$demo/Konstruktion/Zuschnitte/Abdeckung_Zuschnitt.dxf
+echo "DXF:       $dxf ($(stat -c %s "$dxf") bytes): the cover's blank, its holes and four bend lines"
+echo "Status text in the host: $(status_text)"
 echo
 echo "Look at the bracket: $picture"
 echo "and at its drawing:  $pdf"
+echo "and at the cover's flat pattern: $dxf"

@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
+constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -142,12 +142,12 @@ TEST_F(BatchTest, OpenDocumentsGoOnPastOneThatWasNeverSaved) {
   EXPECT_EQ(
       RecordLines(Full("K/Protokoll.csv")),
       (std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
-                                    ";" + Full("K/Bilder/Halter_par.stp") + ";;;",
-                                Full("K/Neu.par") + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!;",
+                                    ";" + Full("K/Bilder/Halter_par.stp") + ";;;;",
+                                Full("K/Neu.par") + ";Fehler;;;;;Fehler - Datei noch NICHT gespeichert!;",
                                 Full("K/Deckel.psm") + ";ausgegeben;" + Full("K/Bilder/Deckel_psm.jpg") +
-                                    ";" + Full("K/Bilder/Deckel_psm.stp") + ";;;",
+                                    ";" + Full("K/Bilder/Deckel_psm.stp") + ";;;;",
                                 Full("K/Rahmen.asm") + ";ausgegeben;" + Full("K/Bilder/Rahmen_asm.jpg") +
-                                    ";" + Full("K/Bilder/Rahmen_asm.stp") + ";;;"}));
+                                    ";" + Full("K/Bilder/Rahmen_asm.stp") + ";;;;"}));
 }
 
 // An assembly with a sub-assembly, a part placed twice and a part whose file is missing: each
@@ -249,7 +249,7 @@ TEST_F(BatchTest, AHostLostMidBatchEndsItWithTheRecordOfWhatWasDone) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with(Full("K/A.par") + ";ausgegeben;")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with(Full("K/B.par") + ";ausgegeben;")) << lines[1];
-  EXPECT_EQ(lines[2], Full("K/C.par") + ";abgebrochen;;;;Die Verbindung zu SOLID EDGE ist abgebrochen.;");
+  EXPECT_EQ(lines[2], Full("K/C.par") + ";abgebrochen;;;;;Die Verbindung zu SOLID EDGE ist abgebrochen.;");
   EXPECT_FALSE(fs::exists(Full("K/Bilder/C_par.jpg")));
 }
 
@@ -265,7 +265,7 @@ TEST_F(BatchTest, OneDocumentWithARecordAndAScopeThatIsNone) {
   EXPECT_FALSE(fs::exists(Full("K/Bilder/Welle_par.jpg")));
   EXPECT_EQ(RecordLines(Full("K/P;1.csv")),
             std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") +
-                                     ";" + Full("K/Bilder/Halter_par.stp") + ";;;"});
+                                     ";" + Full("K/Bilder/Halter_par.stp") + ";;;;"});
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].ends_with("\r\n" + Full("K/Bilder/Halter_par.jpg")));
@@ -297,7 +297,7 @@ TEST_F(BatchTest, ARecordThatCannotBeWrittenUndoesNothing) {
                               "\n");
   EXPECT_EQ(RecordLines(beside), std::vector<std::string>{Full("K/Halter.par") + ";ausgegeben;" +
                                                           Full("K/Bilder/Halter_par.jpg") + ";" +
-                                                          Full("K/Bilder/Halter_par.stp") + ";;;"});
+                                                          Full("K/Bilder/Halter_par.stp") + ";;;;"});
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_par.jpg")));
 
   run = Run(scenario, Settings("Offen", "Protokoll=%{Dateipfad}\\fehlt\\Protokoll.csv\r\n"));
@@ -398,9 +398,9 @@ TEST_F(BatchTest, TheRecordGivesTheHostsNumberForARefusedPicture) {
   EXPECT_EQ(RecordLines(Full("K/Protokoll.csv")),
             (std::vector<std::string>{
                 Full("K/Halter.par") + ";ausgegeben;" + Full("K/Bilder/Halter_par.jpg") + ";" +
-                    Full("K/Bilder/Halter_par.stp") + ";;;",
+                    Full("K/Bilder/Halter_par.stp") + ";;;;",
                 Full("K/Welle.par") + ";Fehler;;" + Full("K/Bilder/Welle_par.stp") +
-                    ";;Fehler bei Speichern Datei: " + Full("K/Bilder/Welle_par.jpg") +
+                    ";;;Fehler bei Speichern Datei: " + Full("K/Bilder/Welle_par.jpg") +
                     ";0x80070005 view SaveAsImage failed"}));
   EXPECT_EQ(Unreleased(), 0);
 }

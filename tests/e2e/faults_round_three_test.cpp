@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr char kRecordHeader[] = "\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n";
+constexpr char kRecordHeader[] = "\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 class DesignersWorkTest : public ::testing::Test {
  protected:
@@ -164,7 +164,7 @@ TEST_F(DesignersWorkTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut)
   EXPECT_TRUE(texts[0].ends_with("\r\n" + pdf)) << texts[0];
   const std::string record = ReadFile(Full("K/Protokoll.csv"));
   ASSERT_TRUE(record.starts_with(kRecordHeader)) << record;
-  EXPECT_TRUE(record.ends_with(";" + Full("K/Plan.dft") + ";ausgegeben;;;" + pdf + ";;\r\n")) << record;
+  EXPECT_TRUE(record.ends_with(";" + Full("K/Plan.dft") + ";ausgegeben;;;" + pdf + ";;;\r\n")) << record;
 }
 
 // A record in the folder of an active document that was never saved has no place: it is not

@@ -137,7 +137,7 @@ TEST_F(OutputsTest, ARefusedPdfReplacementKeepsTheWrittenPictureOnRecord) {
   const std::string picture = Full("K/Bilder/Halter_dft.jpg");
   EXPECT_TRUE(fs::exists(picture));
   const std::string record = ReadFile(Full("K/Protokoll.csv"));
-  const std::string line = Full("K/Halter.dft") + ";Fehler;" + picture + ";;;";
+  const std::string line = Full("K/Halter.dft") + ";Fehler;" + picture + ";;;;";
   EXPECT_NE(record.find(line), std::string::npos) << record;
 }
 

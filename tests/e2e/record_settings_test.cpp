@@ -54,7 +54,7 @@ TEST_F(RecordSettingsTest, TheRecordsDateIsTheSameUnderEveryLocale) {
   }
   const std::string text = ReadFile(Full("K/Protokoll.csv"));
   const std::string line = "(\\d{4}-\\d{2}-\\d{2});\\d{2}:\\d{2}:\\d{2};" + Full("K/Halter.par") + ";ausgegeben;[^\r\n]*\r\n";
-  EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n" +
+  EXPECT_TRUE(std::regex_match(text, std::regex("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n" +
                                                 line + line)))
       << text;
 }
@@ -108,7 +108,7 @@ TEST_F(RecordSettingsTest, AnOldPictureAKilledRunLeftHiddenIsPutBack) {
   EXPECT_FALSE(fs::exists(Full("K/Bilder/.Halter_par.jpg.quendal-alt")));
   EXPECT_FALSE(fs::exists(Full("K/Bilder/Halter_par.stp")));
   const std::string record = ReadFile(temp_.path() / "Programm/Protokoll.csv");
-  EXPECT_TRUE(record.ends_with(";" + Full("K/Halter.par") + ";ausgelassen;;;;;\r\n")) << record;
+  EXPECT_TRUE(record.ends_with(";" + Full("K/Halter.par") + ";ausgelassen;;;;;;\r\n")) << record;
 }
 
 QUENDAL_GCC12_RESTRICT_ON

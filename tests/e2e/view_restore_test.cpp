@@ -84,8 +84,9 @@ class ViewRestoreTest : public ::testing::Test {
     return at == std::string::npos ? record : record.substr(at + 1);
   }
 
+  // Bild, STEP, PDF and DXF, up to the message.
   std::string Written() const {
-    return ";" + Full("K/Bilder/Halter_par.jpg") + ";" + Full("K/Bilder/Halter_par.stp") + ";;";
+    return ";" + Full("K/Bilder/Halter_par.jpg") + ";" + Full("K/Bilder/Halter_par.stp") + ";;;";
   }
 
   TempFolder temp_;

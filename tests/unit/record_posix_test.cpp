@@ -32,16 +32,20 @@ TEST(RecordTest, FieldsAreQuotedOnlyWhereASpreadsheetNeedsIt) {
 }
 
 TEST(RecordTest, ALineSaysWhatBecameOfTheDocument) {
-  EXPECT_EQ(RecordLine("22.12.2026", "09:05:07", "/P/a.par", DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", ""})),
-            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;;\r\n");
-  EXPECT_EQ(RecordLine("d", "t", "/P/a.dft", DocumentOutcome::Written({"/P/a.jpg", "", "/P/a.pdf"})),
-            "d;t;/P/a.dft;ausgegeben;/P/a.jpg;;/P/a.pdf;;\r\n");
-  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;;;\r\n");
+  EXPECT_EQ(RecordLine("22.12.2026", "09:05:07", "/P/a.par", DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", "", ""})),
+            "22.12.2026;09:05:07;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;;;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.dft", DocumentOutcome::Written({"/P/a.jpg", "", "/P/a.pdf", ""})),
+            "d;t;/P/a.dft;ausgegeben;/P/a.jpg;;/P/a.pdf;;;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.psm", DocumentOutcome::Written({"", "", "", "/P/a.dxf"})),
+            "d;t;/P/a.psm;ausgegeben;;;;/P/a.dxf;;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.dft", DocumentOutcome::LeftOut(NoFileForDocumentTypeNote())),
+            "d;t;/P/a.dft;ausgelassen;;;;;keine Datei für diesen Dokumenttyp;\r\n");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::LeftOut()), "d;t;/P/a.par;ausgelassen;;;;;;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a;b.par", DocumentOutcome::Failed(Failure::PropertyMissing("Projekt"))),
-            "d;t;\"/P/a;b.par\";Fehler;;;;Eigenschaft Projekt NICHT in Datei vorhanden!;\r\n");
+            "d;t;\"/P/a;b.par\";Fehler;;;;;Eigenschaft Projekt NICHT in Datei vorhanden!;\r\n");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.par",
-                       DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", ""})),
-            "d;t;/P/a.par;Fehler;/P/a.jpg;;;Fehler bei Speichern Datei: /P/a.stp;\r\n");
+                       DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", "", ""})),
+            "d;t;/P/a.par;Fehler;/P/a.jpg;;;;Fehler bei Speichern Datei: /P/a.stp;\r\n");
 }
 
 // The host's number behind a failure, with its text where it gave one; the message stays the
@@ -54,26 +58,26 @@ TEST(RecordTest, TheLastColumnGivesTheHostsCause) {
   const Case cases[] = {
       {Failure::FilesNotWritten("/P/a.jpg").WithCause(static_cast<std::int32_t>(0x80030003),
                                                       "view 37: the folder of \"/P/a.jpg\" does not exist"),
-       "d;t;/P/a.par;Fehler;;;;Fehler bei Speichern Datei: /P/a.jpg;"
+       "d;t;/P/a.par;Fehler;;;;;Fehler bei Speichern Datei: /P/a.jpg;"
        "\"0x80030003 view 37: the folder of \"\"/P/a.jpg\"\" does not exist\"\r\n"},
       {Failure::OpenRefused("/P/a.par").WithCause(static_cast<std::int32_t>(0x80070005), ""),
-       "d;t;/P/a.par;Fehler;;;;Fehler bei Öffnen Datei: /P/a.par;0x80070005\r\n"},
+       "d;t;/P/a.par;Fehler;;;;;Fehler bei Öffnen Datei: /P/a.par;0x80070005\r\n"},
       {Failure::FilesNotWritten("/P/a.jpg").WithCause(0x1A, "niedrig"),
-       "d;t;/P/a.par;Fehler;;;;Fehler bei Speichern Datei: /P/a.jpg;0x0000001A niedrig\r\n"},
+       "d;t;/P/a.par;Fehler;;;;;Fehler bei Speichern Datei: /P/a.jpg;0x0000001A niedrig\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::Failed(c.failure)), c.line);
 }
 
 // A note stands in the message field, behind a failure's message when there is one.
 TEST(RecordTest, ANoteStandsBesideWhatBecameOfTheDocument) {
-  DocumentOutcome written = DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", ""});
+  DocumentOutcome written = DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", "", ""});
   written.AddNote("Ansicht nicht wiederhergestellt");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.par", written),
-            "d;t;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;Ansicht nicht wiederhergestellt;\r\n");
-  DocumentOutcome failed = DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", ""});
+            "d;t;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;;Ansicht nicht wiederhergestellt;\r\n");
+  DocumentOutcome failed = DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", "", ""});
   failed.AddNote("Ansicht nicht wiederhergestellt");
   EXPECT_EQ(RecordLine("d", "t", "/P/a.par", failed),
-            "d;t;/P/a.par;Fehler;/P/a.jpg;;;Fehler bei Speichern Datei: /P/a.stp – Ansicht nicht wiederhergestellt;\r\n");
+            "d;t;/P/a.par;Fehler;/P/a.jpg;;;;Fehler bei Speichern Datei: /P/a.stp – Ansicht nicht wiederhergestellt;\r\n");
 }
 
 TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
@@ -87,9 +91,9 @@ TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   EXPECT_FALSE(record.failed() || again.failed());
   EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF"
-            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n"
-            "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
-            "2026-12-22;09:05:07;/P/b.par;Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n");
+            "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n"
+            "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;;\r\n"
+            "2026-12-22;09:05:07;/P/b.par;Fehler;;;;;Fehler - Datei noch NICHT gespeichert!;\r\n");
 }
 
 // Whatever the locale, a spreadsheet reads the date and the time as such.
@@ -105,10 +109,10 @@ TEST(RecordTest, ALineCutShortIsEndedBeforeTheNext) {
   TempFolder temp;
   TestPlatform platform;
   const std::string head = std::string("\xEF\xBB\xBF") + kRecordHeader;
-  const std::string line = "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n";
+  const std::string line = "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;;\r\n";
   const std::pair<std::string, std::string> cases[] = {
       {head + "2026-12-21;10:00:00;/P/x.par;ausgeg", head + "2026-12-21;10:00:00;/P/x.par;ausgeg\r\n" + line},
-      {head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;\r", head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;\r\n" + line},
+      {head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;;\r", head + "2026-12-21;10:00:00;/P/x.par;ausgegeben;;;;;\r\n" + line},
       {head, head + line},
       {"", head + line},
       {"x", "x\r\n" + line},
@@ -143,8 +147,8 @@ TEST(RecordTest, ARecordThatCannotBeOpenedGetsAFileBesideIt) {
   EXPECT_EQ(record.writtenBeside(), beside);
   EXPECT_EQ(ReadFile(path), "alt\r\n");
   EXPECT_EQ(ReadFile(beside), std::string("\xEF\xBB\xBF") + kRecordHeader +
-                                  "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;\r\n"
-                                  "2026-12-22;09:05:09;/P/b.par;ausgelassen;;;;;\r\n");
+                                  "2026-12-22;09:05:07;/P/a.par;ausgelassen;;;;;;\r\n"
+                                  "2026-12-22;09:05:09;/P/b.par;ausgelassen;;;;;;\r\n");
   record.TellFailure();
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].text, "Protokoll kann nicht geschrieben werden:\r\n" + path +
@@ -186,7 +190,7 @@ TEST(RecordTest, TheDocumentInProgressWhenTheRunEndsGetsItsLine) {
     const std::unique_ptr<EndRunUndo> inProgress = record.Begin("/P/b.par", platform.now);
     EXPECT_THROW(EndRun(platform, end.tell), EndRunCalled);
     EXPECT_EQ(ReadFile(path), std::string("\xEF\xBB\xBF") + kRecordHeader +
-                                  "2026-12-22;09:05:07;/P/b.par;abgebrochen;;;;" + end.reason + ";\r\n")
+                                  "2026-12-22;09:05:07;/P/b.par;abgebrochen;;;;;" + end.reason + ";\r\n")
         << end.reason;
   }
   Record off;

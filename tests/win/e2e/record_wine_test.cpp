@@ -56,11 +56,11 @@ TEST(WineRecord, ARecordHeldAgainstWritingGetsAFileBesideIt) {
   // The date and the time as on every machine, whatever the user's locale (German here).
   const std::string text = ReadAll(beside);
   EXPECT_TRUE(std::regex_match(
-      text, std::regex("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n"
-                       "\\d{4}-\\d{2}-\\d{2};\\d{2}:\\d{2}:\\d{2};[^;]*;ausgegeben;[^;]*;[^;]*;;;\r\n")))
+      text, std::regex("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n"
+                       "\\d{4}-\\d{2}-\\d{2};\\d{2}:\\d{2}:\\d{2};[^;]*;ausgegeben;[^;]*;[^;]*;;;;\r\n")))
       << text;
   EXPECT_NE(text.find(";" + document + ";ausgegeben;" + bilder + "Halter_par_P-17.jpg;" + bilder +
-                      "Halter_par_P-17.stp;;;\r\n"),
+                      "Halter_par_P-17.stp;;;;\r\n"),
             std::string::npos)
       << text;
 }

@@ -5,7 +5,8 @@ if(TARGET cad-standin)
   set_tests_properties(WineE2E.RegisterStandin PROPERTIES LABELS wine-e2e FIXTURES_SETUP standin_registered)
 
   set(_e2e_sources batch_paths_wine_test.cpp busy_attachment_wine_test.cpp busy_filter_wine_test.cpp busy_wine_test.cpp
-    early_binding_test.cpp record_wine_test.cpp script_client_test.cpp view_restore_wine_test.cpp wine_e2e_test.cpp)
+    early_binding_test.cpp flat_pattern_wine_test.cpp record_wine_test.cpp script_client_test.cpp view_restore_wine_test.cpp
+    wine_e2e_test.cpp)
   list(TRANSFORM _e2e_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
   add_executable(quendal_wine_e2e_tests ${_e2e_sources})
   target_include_directories(quendal_wine_e2e_tests PRIVATE ${CMAKE_SOURCE_DIR})
@@ -41,4 +42,14 @@ if(TARGET cad-standin)
   add_test(NAME WineE2E.FlatPatternDxfReadByEzdxf
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_flat_dxf.py ${_dxf})
   set_tests_properties(WineE2E.FlatPatternDxfReadByEzdxf PROPERTIES LABELS wine-e2e FIXTURES_REQUIRED wine_flat_dxf)
+
+  # The flat pattern Quendal.exe itself asked for under Wine, read back by ezdxf on the Linux side.
+  set(_quendal_dxf ${CMAKE_CURRENT_BINARY_DIR}/wine-quendal-flat-pattern.dxf)
+  add_test(NAME WineFlatPattern.DxfLeftForEzdxf COMMAND quendal_wine_e2e_tests --gtest_filter=WineFlatPattern.*)
+  set_tests_properties(WineFlatPattern.DxfLeftForEzdxf PROPERTIES LABELS wine-e2e RUN_SERIAL TRUE TIMEOUT 120
+                       FIXTURES_REQUIRED standin_registered FIXTURES_SETUP wine_quendal_dxf
+                       ENVIRONMENT "LC_ALL=de_DE.UTF-8;QUENDAL_FLAT_PATTERN_OUT=Z:${_quendal_dxf}")
+  add_test(NAME WineFlatPattern.DxfReadByEzdxf
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/read_flat_pattern.py ${_quendal_dxf})
+  set_tests_properties(WineFlatPattern.DxfReadByEzdxf PROPERTIES LABELS wine-e2e FIXTURES_REQUIRED wine_quendal_dxf)
 endif()

@@ -193,13 +193,13 @@ TEST(WineE2E, OpenDocumentsGoOnPastOneNeverSavedWithTheSummaryAndTheRecord) {
     EXPECT_FALSE(e.contains("n") && e["object"] == "document" && e["member"] == 6) << "closed " << e.dump();
   }
   const std::string record = ReadAll(temp.Text("Konstruktion\\Protokoll.csv"));
-  EXPECT_EQ(record.rfind("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;Meldung;Ursache\r\n", 0), 0u) << record;
+  EXPECT_EQ(record.rfind("\xEF\xBB\xBF" "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n", 0), 0u) << record;
   const std::string bilder = temp.Text("Konstruktion\\Bilder\\");
   EXPECT_NE(record.find(";" + halter + ";ausgegeben;" + bilder + "Halter_par_P-17.jpg;" + bilder +
-                        "Halter_par_P-17.stp;;;\r\n"),
+                        "Halter_par_P-17.stp;;;;\r\n"),
             std::string::npos)
       << record;
-  EXPECT_NE(record.find(";" + neu + ";Fehler;;;;Fehler - Datei noch NICHT gespeichert!;\r\n"), std::string::npos)
+  EXPECT_NE(record.find(";" + neu + ";Fehler;;;;;Fehler - Datei noch NICHT gespeichert!;\r\n"), std::string::npos)
       << record;
 }
 
