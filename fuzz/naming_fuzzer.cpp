@@ -71,7 +71,7 @@ class FakeObject : public host::HostObject, public std::enable_shared_from_this<
   FakeObject(const FakeDocument& document, int set, int property)
       : document_(document), set_(set), property_(property) {}
 
-  HResult Invoke(host::DispId member, host::InvokeFlags flags, std::span<const Value> args, Value& result) override {
+  host::HostError Invoke(host::DispId member, host::InvokeFlags flags, std::span<const Value> args, Value& result) override {
     if (flags != host::kReadOrCall || property_ >= 0) return host::kException;
     if (member == 1 && args.empty()) {
       if (set_ < 0) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/real_platform.h"
+#include "platform/write_all_posix.h"
 
 namespace quendal {
 namespace fs = std::filesystem;
@@ -58,15 +59,7 @@ bool RealPlatformServices::AppendToFile(const std::string& path, const std::stri
   bool ok = true;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) ok = false;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<std::size_t>(n);
-  }
+  if (ok && !WriteAll(fd, bytes)) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -2,12 +2,12 @@
 // umlauts or beyond the ANSI code page works.
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/real_platform.h"
 #include "platform/wide_text_win.h"
+#include "platform/write_all_win.h"
 
 namespace quendal {
 
@@ -42,13 +42,7 @@ bool RealPlatformServices::AppendToFile(const std::string& path, const std::stri
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = GetFileType(file) == FILE_TYPE_DISK;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) ok = false;
-    done += written;
-  }
+  if (ok && !WriteAll(file, bytes)) ok = false;
   if (!CloseHandle(file)) ok = false;
   return ok;
 }

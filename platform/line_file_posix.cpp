@@ -2,10 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/line_file.h"
 #include "platform/real_platform.h"
+#include "platform/write_all_posix.h"
 
 namespace quendal {
 
@@ -27,15 +26,7 @@ bool AppendLines(const std::string& path, const std::string& head, const std::st
   }
   const std::string bytes =
       ok ? LinesToAppend(std::string_view(tail, static_cast<std::size_t>(tailSize)), head, lines) : std::string();
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<std::size_t>(n);
-  }
+  if (ok && !WriteAll(fd, bytes)) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -1,10 +1,9 @@
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/line_file.h"
 #include "platform/real_platform.h"
 #include "platform/wide_text_win.h"
+#include "platform/write_all_win.h"
 
 namespace quendal {
 
@@ -39,13 +38,7 @@ bool AppendLines(const std::string& path, const std::string& head, const std::st
     }
   }
   const std::string bytes = ok ? LinesToAppend(std::string_view(tail, tailSize), head, lines) : std::string();
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) ok = false;
-    done += written;
-  }
+  if (ok && !WriteAll(file, bytes)) ok = false;
   if (!CloseHandle(file)) ok = false;
   return ok;
 }

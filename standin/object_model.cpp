@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <utility>
 
 #include "standin/drawing_sheet.h"
@@ -953,19 +952,7 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
     return Fail(host::kFail, "document 35: the model could not be written");
   }
   std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-          error = "write failed";
-          return false;
-        }
-        return true;
-      },
-      why);
+  const bool written = WriteFileReplacing(name, content, why);
   if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
   return Ok();
 }
@@ -1022,19 +1009,7 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
   // A part that was never flattened gives a drawing without entities, and no error.
   const std::string content = FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr);
   std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-          error = "write failed";
-          return false;
-        }
-        return true;
-      },
-      why);
+  const bool written = WriteFileReplacing(name, content, why);
   if (!written) return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
   return Ok();
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "standin/drawing_sheet.h"
@@ -199,15 +198,7 @@ std::string SheetPdf(const DocumentSpec& document) {
 }
 
 bool WriteSheetPdf(const std::filesystem::path& path, const DocumentSpec& document, std::string& error) {
-  const std::string pdf = SheetPdf(document);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << pdf;
-  out.close();
-  if (!out) {
-    error = "write failed";
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, SheetPdf(document), error);
 }
 
 }  // namespace quendal::standin

@@ -24,12 +24,7 @@ class BatchTest : public ::testing::Test {
   json Doc(const std::string& relative, int type, bool open, bool missing = false, bool saved = true) {
     const std::string full = temp_ / relative;
     if (!missing) WriteFile(full, "model");
-    return {
-        {"fullName", full},
-        {"type", type},
-        {"open", open},
-        {"saved", saved},
-        {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}}}};
+    return ProjectDocument(full, type, open, saved, "P-17");
   }
   std::string Full(const std::string& relative) const { return temp_ / relative; }
   std::string Settings(const std::string& scope, const std::string& extra = "") const {
@@ -41,20 +36,13 @@ class BatchTest : public ::testing::Test {
   QuendalRun Run(const json& scenario, const std::string& settings) {
     QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace_);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_.clear();
-    for (const json& e : trace_) {
-      if (e.contains("n")) calls_.push_back(e);
-    }
+    calls_ = NumberedCalls(trace_);
     return run;
   }
 
   // The texts posted in the status bar, in order.
   std::vector<std::string> StatusTexts() const {
-    std::vector<std::string> texts;
-    for (const json& c : calls_) {
-      if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
-    }
-    return texts;
+    return StatusTextsOf(calls_);
   }
   // The documents the run opened through the documents collection, and those it closed, in order.
   std::vector<std::string> Opened() const {

@@ -26,11 +26,7 @@ class DesignersWorkTest : public ::testing::Test {
            bool saved = true) {
     const std::string full = temp_ / relative;
     WriteFile(full, "model");
-    return {{"fullName", full},
-            {"type", type},
-            {"open", open},
-            {"saved", saved},
-            {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", projekt}}}}}}}};
+    return ProjectDocument(full, type, open, saved, projekt);
   }
   std::string Full(const std::string& relative) const { return temp_ / relative; }
   static std::string Settings(const std::string& general, const std::string& extra = "") {
@@ -41,10 +37,7 @@ class DesignersWorkTest : public ::testing::Test {
   QuendalRun Run(const json& scenario, const std::string& settings) {
     QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace_);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_.clear();
-    for (const json& e : trace_) {
-      if (e.contains("n")) calls_.push_back(e);
-    }
+    calls_ = NumberedCalls(trace_);
     return run;
   }
   std::vector<std::string> Closed() const {
@@ -55,11 +48,7 @@ class DesignersWorkTest : public ::testing::Test {
     return names;
   }
   std::vector<std::string> StatusTexts() const {
-    std::vector<std::string> texts;
-    for (const json& c : calls_) {
-      if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
-    }
-    return texts;
+    return StatusTextsOf(calls_);
   }
   // The numbers of the calls that read a document's full name, in order.
   std::vector<int> FullNameCalls() const {

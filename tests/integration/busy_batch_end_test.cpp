@@ -6,6 +6,7 @@
 #include "host/host_session.h"
 #include "messages/messages.h"
 #include "run/run.h"
+#include "support/run_against_standin.h"
 #include "support/standin_process.h"
 #include "support/test_platform.h"
 
@@ -38,17 +39,10 @@ BatchEnd RunBatch(const TempFolder& temp, int busyFrom) {
                    {"faults", json::array()}};
   if (busyFrom > 0) scenario["faults"].push_back({{"busy", {{"fromCall", busyFrom}}}});
   StandinProcess host(temp.path(), scenario);
-  EXPECT_TRUE(host.ready());
-  UseRuntimeFolder(host.runtimeFolder());
   host::SessionTimes times;
   times.retry.callDeadline = std::chrono::milliseconds(250);
   BatchEnd r;
-  try {
-    r.status = RunMain(platform, times);
-  } catch (const EndRunCalled& end) {
-    r.status = end.status;
-  }
-  host.Stop();
+  r.status = RunMainAgainst(host, platform, times);
   r.messages = platform.messages;
   r.calls = host.Calls();
   r.record = ReadFile(temp / "Programm/Protokoll.csv");

@@ -8,6 +8,7 @@
 #include "host/host_session.h"
 #include "messages/messages.h"
 #include "run/run.h"
+#include "support/run_against_standin.h"
 #include "support/standin_process.h"
 #include "support/test_platform.h"
 
@@ -52,20 +53,13 @@ BusyBatch RunBusyBatch(int rejections, milliseconds budget) {
     faults.push_back({{"busy", {{"fromCall", call}, {"rejections", rejections}}}});
   }
   StandinProcess host(temp.path(), {{"documents", documents}, {"active", 0}, {"faults", faults}});
-  EXPECT_TRUE(host.ready());
-  UseRuntimeFolder(host.runtimeFolder());
   host::SessionTimes times;
   times.retry.callDeadline = milliseconds(2000);
   times.retry.waitBudget = budget;
   times.retry.firstPause = milliseconds(1);
 
   BusyBatch r;
-  try {
-    r.status = RunMain(platform, times);
-  } catch (const EndRunCalled& end) {
-    r.status = end.status;
-  }
-  host.Stop();
+  r.status = RunMainAgainst(host, platform, times);
   r.messages = platform.messages;
   for (int i = 1; i <= kDocuments; ++i) {
     char name[32];

@@ -9,6 +9,7 @@
 #include "naming/output_base.h"
 #include "run/run.h"
 #include "settings/settings.h"
+#include "support/run_against_standin.h"
 #include "support/standin_process.h"
 #include "support/test_platform.h"
 #include "support/typical_run.h"
@@ -53,20 +54,13 @@ BusyRun RunBusy(const json& faults, milliseconds deadline, milliseconds budget) 
         {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}, {{"name", "Leer"}, {"value", nullptr}}}}}});
   scenario["faults"] = faults;
   StandinProcess host(temp.path(), scenario);
-  EXPECT_TRUE(host.ready());
-  UseRuntimeFolder(host.runtimeFolder());
   host::SessionTimes times;
   times.retry.callDeadline = deadline;
   if (budget.count() > 0) times.retry.waitBudget = budget;
 
   BusyRun r;
-  try {
-    r.status = RunMain(platform, times);
-  } catch (const EndRunCalled& end) {
-    r.status = end.status;
-  }
   // What the ended run still held went with its frames as the end unwound them.
-  host.Stop();
+  r.status = RunMainAgainst(host, platform, times);
   r.messages = platform.messages;
   for (const json& e : host.Trace()) {
     if (e.contains("n")) r.calls.push_back(CallWithFlags(e));

@@ -748,6 +748,20 @@ std::string InfoLine(const std::string& report, const std::string& key) {
   return report.substr(from, report.find('\n', from) - from);
 }
 
+// Renders pdf's first page at 50 dpi to the PNG file page + ".png" and reads it into image.
+::testing::AssertionResult RenderAt50Dpi(const std::string& pdf, const std::string& page, Image& image) {
+  if (RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status != 0)
+    return ::testing::AssertionFailure() << "pdftoppm cannot render " << pdf;
+  if (!ReadPng(page + ".png", image)) return ::testing::AssertionFailure() << "no picture in " << page << ".png";
+  return ::testing::AssertionSuccess();
+}
+
+// A pixel whose channels add up to less than half their range.
+bool IsDark(const Image& image, int x, int y) {
+  const std::uint8_t* p = image.At(x, y);
+  return p[0] + p[1] + p[2] < 3 * 128;
+}
+
 // A drawing of the sample bracket, in a folder whose name and the drawing's own carry umlauts.
 class DrawingFolder {
  public:
@@ -807,14 +821,10 @@ TEST(DrawingPdfTest, TheOwnWritersSheetIsReadByPoppler) {
 
   // The frame's lines are drawn: dark pixels along its left edge at 50 dpi, none outside it.
   const std::string page = folder.dir() / "Seite";
-  ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status, 0);
   Image image;
-  ASSERT_TRUE(ReadPng(page + ".png", image));
+  ASSERT_TRUE(RenderAt50Dpi(pdf, page, image));
   ASSERT_EQ(image.width, 827);
-  const auto dark = [&](int x, int y) {
-    const std::uint8_t* p = image.At(x, y);
-    return p[0] + p[1] + p[2] < 3 * 128;
-  };
+  const auto dark = [&](int x, int y) { return IsDark(image, x, y); };
   const int frameX = static_cast<int>(std::lround(20 / 25.4 * 50)), y = image.height / 4;
   EXPECT_TRUE(dark(frameX, y) || dark(frameX - 1, y) || dark(frameX + 1, y));
   EXPECT_FALSE(dark(frameX - 8, y));
@@ -844,15 +854,11 @@ TEST(DrawingPdfTest, TheSheetIsOneA3LandscapePageWithItsTextsAndFourViews) {
   // view fills much of the area, and within the box its lines span they are dark on a share of
   // the pixels: drawn as lines, neither a filled shape nor a few strokes.
   const std::string page = folder.dir() / "Seite";
-  ASSERT_EQ(RunTool("pdftoppm -r 50 -png -singlefile " + Quoted(pdf) + " " + Quoted(page)).status, 0);
   Image image;
-  ASSERT_TRUE(ReadPng(page + ".png", image));
+  ASSERT_TRUE(RenderAt50Dpi(pdf, page, image));
   ASSERT_EQ(image.width, 827);
   ASSERT_EQ(image.height, 585);
-  const auto dark = [&](int x, int y) {
-    const std::uint8_t* p = image.At(x, y);
-    return p[0] + p[1] + p[2] < 3 * 128;
-  };
+  const auto dark = [&](int x, int y) { return IsDark(image, x, y); };
   const char* names[kSheetViews] = {"front", "left", "top", "isometric"};
   for (int v = 0; v < kSheetViews; ++v) {
     const SheetRect& a = kSheetViewAreas[v];

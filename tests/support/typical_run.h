@@ -182,6 +182,34 @@ inline std::vector<std::string> BatchRunCalls() {
   return calls;
 }
 
+// The numbered calls of a trace, in order, without its other events.
+inline std::vector<nlohmann::json> NumberedCalls(const std::vector<nlohmann::json>& trace) {
+  std::vector<nlohmann::json> calls;
+  for (const nlohmann::json& e : trace) {
+    if (e.contains("n")) calls.push_back(e);
+  }
+  return calls;
+}
+
+// The texts posted in the status bar, in order.
+inline std::vector<std::string> StatusTextsOf(const std::vector<nlohmann::json>& calls) {
+  std::vector<std::string> texts;
+  for (const nlohmann::json& c : calls) {
+    if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
+  }
+  return texts;
+}
+
+// A document of a scenario whose Custom property set holds Projekt.
+inline nlohmann::json ProjectDocument(const std::string& fullName, int type, bool open, bool saved,
+                                      const std::string& projekt) {
+  return {{"fullName", fullName},
+          {"type", type},
+          {"open", open},
+          {"saved", saved},
+          {"propertySets", {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", projekt}}}}}}}};
+}
+
 // The calls a preview must never make, each as "object member": it changes nothing in the CAD
 // application (no view command, no coordinate systems, no status text, no file written).
 inline std::vector<std::string> PreviewViolations(const std::vector<nlohmann::json>& calls) {
