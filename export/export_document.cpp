@@ -7,6 +7,7 @@
 #include "export/delete_output_file.h"
 #include "export/dxf_entities.h"
 #include "export/set_aside.h"
+#include "export/view_keeper.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
@@ -122,22 +123,25 @@ std::string ExtensionOf(const Settings& settings, OutputKind kind) {
   return {};
 }
 
-// The close policy at the end of a pass; the pass lets go of window, property sets and document,
-// in this order.
-void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, host::HostRef* window = nullptr) {
-  const host::HostRef& document = plan.document;
-  bool closeIt = false;
+// Whether the pass closes its document, as the policy says.
+bool ClosesDocument(const HostLink& link, const DocumentPlan& plan, const PassOptions& options) {
   switch (options.close) {
     case ClosePolicy::kUnlessActive:
-      closeIt = IsOtherThanActive(document, link.activeDocument);
-      break;
+      return IsOtherThanActive(plan.document, link.activeDocument);
     case ClosePolicy::kUnlessOpenBefore:
-      closeIt = !WasOpenBefore(document, options.openBefore ? *options.openBefore : kNoneOpen);
-      break;
+      return !WasOpenBefore(plan.document, options.openBefore ? *options.openBefore : kNoneOpen);
     case ClosePolicy::kNever:
       break;
   }
-  if (closeIt) host::IgnoreHostError(host::CloseDocument(document), "a document left open costs memory, no work");
+  return false;
+}
+
+// The close policy at the end of a pass (closes: the decision made already, if one was); the pass
+// lets go of window, property sets and document, in this order.
+void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, host::HostRef* window = nullptr,
+             std::optional<bool> closes = std::nullopt) {
+  if (closes ? *closes : ClosesDocument(link, plan, options))
+    host::IgnoreHostError(host::CloseDocument(plan.document), "a document left open costs memory, no work");
   if (window) *window = nullptr;
   link.propertySets = nullptr;
   plan.propertySets = nullptr;
@@ -305,15 +309,31 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
                               const LocalTime& now, const PassOptions& options) {
   ErrorMode mode;
   host::HostRef window;
+  // Whether the pass closes the document, decided once: at its end, or before the view commands
+  // when the designer's view is to come back (a document that is closed is not put back).
+  std::optional<bool> closes;
+  auto closesDocument = [&] {
+    if (!closes) closes = ClosesDocument(link, plan, options);
+    return *closes;
+  };
+  // The designer's view, when it is to come back: taken before the view commands, given back
+  // after the last request or when a failure ends the pass first.
+  ViewKeeper view;
+  auto withViewNote = [&](DocumentOutcome outcome) {
+    if (view.lost()) outcome.AddNote(ViewNotRestoredNote());
+    return outcome;
+  };
   // The end of every pass that opened the document: it is closed as the policy says, and the
   // pass lets go of window, property sets and document, in this order.
   auto finish = [&](DocumentOutcome outcome) {
-    EndPass(link, plan, options, &window);
-    return outcome;
+    EndPass(link, plan, options, &window, closesDocument());
+    return withViewNote(std::move(outcome));
   };
-  // A failure that ends a run of the active document alone ends it where it is found.
+  // A failure that ends a run of the active document alone ends it where it is found; in a batch
+  // the document is still closed and let go.
   auto fail = [&](const Failure& failure, const DocumentOutcome::Files& written) {
-    if (options.close == ClosePolicy::kUnlessActive) return DocumentOutcome::Failed(failure, written);
+    view.GiveBack();
+    if (options.close == ClosePolicy::kUnlessActive) return withViewNote(DocumentOutcome::Failed(failure, written));
     return finish(DocumentOutcome::Failed(failure, written));
   };
   if (plan.files.empty()) return finish(DocumentOutcome::LeftOut(plan.nothingPlanned));
@@ -326,6 +346,7 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
 
   // View preparation, for the picture; a drawing has no model view to prepare.
   if (!plan.drawing && plan.File(OutputKind::kPicture)) {
+    if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document);
     constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandSecond), kViewAsItIs);
@@ -349,6 +370,8 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
       notWritten += (notWritten.empty() ? "" : kCrLf) + file.path;
     }
   }
+
+  view.GiveBack();
 
   if (plan.AllLeftOut()) return finish(DocumentOutcome::LeftOut());
   // Never claim a file that the host did not write.

@@ -95,6 +95,8 @@ class [[nodiscard]] DocumentOutcome {
   const std::string& step() const { return files_.step; }
   const std::string& pdf() const { return files_.pdf; }
   const std::string& dxf() const { return files_.dxf; }
+  // A remark for the document's line in the record, beside whatever became of it.
+  void AddNote(const std::string& note) { note_ += (note_.empty() ? "" : " – ") + note; }
   const std::string& note() const { return note_; }
 
  private:

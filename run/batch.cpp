@@ -6,6 +6,7 @@
 
 #include "export/export_document.h"
 #include "export/output_claims.h"
+#include "export/view_keeper.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "messages/messages.h"
@@ -237,6 +238,11 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
   options.postStatus = false;
   options.claims = &claims;
 
+  // The view commands turn the active document's view, whichever document a pass exports: the
+  // designer's view of it is kept across the whole batch, as each pass keeps its own document's.
+  ViewKeeper activeView;
+  if (settings.general.view == ViewAfterExport::kRestore) activeView.Take(link.activeDocument);
+
   int written = 0, leftOut = 0, failed = 0;
   std::vector<NotExported> listed;
   for (int i = 0; i < count; ++i) {
@@ -255,7 +261,9 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
       inProgress.reset();
       // Its own files are written; what it places is not all there.
       if (entry.listing && !outcome.failed()) {
-        outcome = DocumentOutcome::Failed(*entry.listing, outcome.files());
+        DocumentOutcome incomplete = DocumentOutcome::Failed(*entry.listing, outcome.files());
+        if (!outcome.note().empty()) incomplete.AddNote(outcome.note());
+        outcome = std::move(incomplete);
       }
     }
     record.Add(entry.name, outcome, now);
@@ -276,6 +284,7 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
   }
 
   session.NewWaitBudget();
+  activeView.GiveBack();
   const LocalTime now = platform.Now();
   // The run's last call: a host too busy for it costs the status text, never the summary.
   host::IgnoreHostError(

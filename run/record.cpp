@@ -118,7 +118,8 @@ std::string CauseField(const DocumentOutcome& outcome) {
 
 std::string RecordLine(const std::string& date, const std::string& time, const std::string& document,
                        const DocumentOutcome& outcome) {
-  const std::string message = outcome.failed() ? outcome.failure().OneLine() : outcome.note();
+  std::string message = outcome.failed() ? outcome.failure().OneLine() : std::string();
+  if (!outcome.note().empty()) message += (message.empty() ? "" : " – ") + outcome.note();
   return Line({date, time, document, ResultWord(outcome), outcome.picture(), outcome.step(), outcome.pdf(),
                outcome.dxf(), message, CauseField(outcome)});
 }

@@ -29,6 +29,14 @@ TEST(ShippedSettings, FirstRunOnADocumentWithoutPropertiesWritesBothFiles) {
     EXPECT_EQ(picture.substr(0, 3), "\xFF\xD8\xFF");
     EXPECT_EQ(JpegSize(picture), std::make_pair(800, 450));  // 8 x 4.5 inches at 100 DPI
     EXPECT_EQ(ReadFile(temp / "Konstruktion/Bilder/Halter_par.stp").substr(0, 13), "ISO-10303-21;");
+    // The file asks for the designer's view back: it is read once and put back once.
+    int reads = 0, puts = 0;
+    for (const nlohmann::json& c : host.Calls()) {
+      reads += c["member"] == "GetCamera";
+      puts += c["member"] == "SetCamera";
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(puts, 1);
   }
 }
 

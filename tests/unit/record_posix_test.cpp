@@ -68,6 +68,18 @@ TEST(RecordTest, TheLastColumnGivesTheHostsCause) {
   for (const Case& c : cases) EXPECT_EQ(RecordLine("d", "t", "/P/a.par", DocumentOutcome::Failed(c.failure)), c.line);
 }
 
+// A note stands in the message field, behind a failure's message when there is one.
+TEST(RecordTest, ANoteStandsBesideWhatBecameOfTheDocument) {
+  DocumentOutcome written = DocumentOutcome::Written({"/P/a.jpg", "/P/a.stp", "", ""});
+  written.AddNote("Ansicht nicht wiederhergestellt");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", written),
+            "d;t;/P/a.par;ausgegeben;/P/a.jpg;/P/a.stp;;;Ansicht nicht wiederhergestellt;\r\n");
+  DocumentOutcome failed = DocumentOutcome::Failed(Failure::FilesNotWritten("/P/a.stp"), {"/P/a.jpg", "", "", ""});
+  failed.AddNote("Ansicht nicht wiederhergestellt");
+  EXPECT_EQ(RecordLine("d", "t", "/P/a.par", failed),
+            "d;t;/P/a.par;Fehler;/P/a.jpg;;;;Fehler bei Speichern Datei: /P/a.stp – Ansicht nicht wiederhergestellt;\r\n");
+}
+
 TEST(RecordTest, AppendsBehindTheHeaderItWroteOnce) {
   TempFolder temp;
   TestPlatform platform;

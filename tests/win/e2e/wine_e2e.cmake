@@ -6,6 +6,7 @@ if(TARGET cad-standin)
 
   set(_e2e_sources batch_paths_wine_test.cpp busy_attachment_wine_test.cpp busy_filter_wine_test.cpp busy_wine_test.cpp
     early_binding_test.cpp flat_pattern_wine_test.cpp folder_scope_wine_test.cpp record_wine_test.cpp script_client_test.cpp
+    view_restore_wine_test.cpp
     wine_e2e_test.cpp)
   list(TRANSFORM _e2e_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
   add_executable(quendal_wine_e2e_tests ${_e2e_sources})

@@ -1,0 +1,33 @@
+// The designer's view of a document, kept across the export: the camera of its first window's
+// view and whether its coordinate systems are shown, read before the view commands turn and fit
+// the view for the picture, and put back after the last file request.
+#pragma once
+
+#include <optional>
+
+#include "host/host_automation.h"
+#include "host/host_ref.h"
+
+namespace quendal {
+
+class ViewKeeper {
+ public:
+  // Reads the view of document. A view that cannot be read in full is not put back.
+  void Take(const host::HostRef& document);
+  // Puts back what Take read, once: the camera, and the coordinate systems shown again when they
+  // were shown (the export only hides them). Then lets go of the window. Does nothing when no
+  // view was taken.
+  void GiveBack();
+  // Whether a view was taken and is not as it was: it could not be read, or not put back.
+  bool lost() const { return lost_; }
+
+ private:
+  bool taken_ = false;
+  bool given_ = false;
+  bool lost_ = false;
+  host::HostRef document_, window_;
+  std::optional<host::ViewCamera> camera_;
+  bool coordinateSystemsShown_ = false;
+};
+
+}  // namespace quendal
