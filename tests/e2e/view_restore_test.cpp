@@ -98,7 +98,8 @@ class ViewRestoreTest : public ::testing::Test {
 // view is read and not asked again.
 TEST_F(ViewRestoreTest, TheCameraAndTheCoordinateSystemsComeBackAfterTheLastRequest) {
   const std::vector<std::string> read = {
-      "document 9 get()",  // processed and active full names: the same, no close
+      "document 18 get()",  // the file name, for the names, after the pass's one type read
+      "document 9 get()",   // processed and active full names: the same, no close
       "document 9 get()",
       "document 48 get()",
       "windows 0 call(i2)",
