@@ -213,10 +213,8 @@ ClosePolicy BatchClosePolicy(const BatchDocuments& list) {
   return list.openComplete ? ClosePolicy::kUnlessOpenBefore : ClosePolicy::kNever;
 }
 
-int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record) {
-  Platform& platform = session.platform();
-  const BatchDocuments list = ListDocuments(platform, link, settings.general);
-  if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
+std::optional<int> EndBeforeAnyPass(Platform& platform, const BatchDocuments& list, const GeneralSettings& general) {
+  if (general.scope == Scope::kOpen && list.collectionUnreadable) {
     ShowOpenDocumentsUnreadable(platform);
     return kExitPassMessage;
   }
@@ -225,10 +223,17 @@ int RunBatch(host::HostSession& session, HostLink& link, const Settings& setting
     if (list.folderFailure->EndsRun()) EndRun(platform);
     return kExitPassMessage;
   }
-  if (settings.general.scope == Scope::kFolder && list.entries.empty()) {
+  if (general.scope == Scope::kFolder && list.entries.empty()) {
     ShowNoDocumentsIn(platform, list.folder);
     return kExitNormal;
   }
+  return std::nullopt;
+}
+
+int RunBatch(host::HostSession& session, HostLink& link, const Settings& settings, Record& record) {
+  Platform& platform = session.platform();
+  const BatchDocuments list = ListDocuments(platform, link, settings.general);
+  if (const std::optional<int> ended = EndBeforeAnyPass(platform, list, settings.general)) return *ended;
   const int count = static_cast<int>(list.entries.size());
 
   OutputClaims claims;

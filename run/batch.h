@@ -53,6 +53,11 @@ BatchDocuments ListDocuments(Platform& platform, HostLink& link, const GeneralSe
 // documents could not all be read.
 ClosePolicy BatchClosePolicy(const BatchDocuments& list);
 
+// A listing that leaves no pass to run: the open documents or the folder could not be read, or the
+// folder holds no document. Shows its message and gives the exit status; nothing when the passes
+// may begin.
+std::optional<int> EndBeforeAnyPass(Platform& platform, const BatchDocuments& list, const GeneralSettings& general);
+
 // Exports every document of the list and returns the run's exit status: 0 when each was written
 // or left out, 2 when one failed or the record could not be written, or when the open documents
 // of an Offen run cannot be read (then nothing is exported). Each document's pass, and the end,

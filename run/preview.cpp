@@ -19,19 +19,7 @@ int RunPreview(host::HostSession& session, HostLink& link, const Settings& setti
     list.entries = {{host::GetFullName(link.activeDocument).value_or(std::string()), std::nullopt, std::nullopt}};
   } else {
     list = ListDocuments(platform, link, settings.general);
-    if (settings.general.scope == Scope::kOpen && list.collectionUnreadable) {
-      ShowOpenDocumentsUnreadable(platform);
-      return kExitPassMessage;
-    }
-    if (list.folderFailure) {
-      list.folderFailure->Show(platform);
-      if (list.folderFailure->EndsRun()) EndRun(platform);
-      return kExitPassMessage;
-    }
-    if (settings.general.scope == Scope::kFolder && list.entries.empty()) {
-      ShowNoDocumentsIn(platform, list.folder);
-      return kExitNormal;
-    }
+    if (const std::optional<int> ended = EndBeforeAnyPass(platform, list, settings.general)) return *ended;
     options.close = BatchClosePolicy(list);
     options.openBefore = &list.openBefore;
     options.claims = &claims;
