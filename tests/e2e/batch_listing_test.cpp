@@ -94,8 +94,9 @@ TEST_F(BatchListingTest, ListingFaultsAreFailuresAndCloseNothingOfTheDesigners) 
     std::string messages;
     std::string summary;  // the end of the last status text; empty: none posted
   };
-  const std::vector<std::string> allClosed = {lagerName, Full("K/Halter.par"), lagerName, Full("K/Welle.par")};
-  const std::vector<std::string> welleLeftOut = {lagerName, Full("K/Halter.par"), lagerName};
+  // The sub-assembly is read through its pass's opening, and closed once, at the pass's end.
+  const std::vector<std::string> allClosed = {Full("K/Halter.par"), lagerName, Full("K/Welle.par")};
+  const std::vector<std::string> welleLeftOut = {Full("K/Halter.par"), lagerName};
   const std::string lagerFails = "exclamation: Quendal\n  Nicht ausgegeben: 1 von 3 Dokumenten\n  \n  " + lagerName +
                                  "\n  Teile der Baugruppe nicht lesbar: " + lagerName + "\n";
   const std::vector<Case> cases = {

@@ -162,21 +162,20 @@ TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
                               "\n");
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
-  EXPECT_EQ(texts[0], "Quendal: 1 von 5 – Rahmen.asm");
-  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Halter.par");
-  EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Lager.asm");
+  // What the sub-assembly places is known once its pass has opened it: the total grows then.
+  EXPECT_EQ(texts[0], "Quendal: 1 von 4 – Rahmen.asm");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 4 – Halter.par");
+  EXPECT_EQ(texts[2], "Quendal: 3 von 4 – Lager.asm");
   EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Welle.par");
   EXPECT_EQ(texts[4], "Quendal: 5 von 5 – Fehlt.par");
   EXPECT_TRUE(texts[5].ends_with("\r\n3 von 5 Dokumenten, 1 ausgelassen")) << texts[5];
   EXPECT_EQ(ReadFile(Full("K/Bilder/Welle_par.jpg")), "old");
 
-  // The listing opens the sub-assembly for its occurrences and closes it; each pass opens its
-  // document (the active one too, which the host hands back as it is) and closes what it opened.
-  EXPECT_EQ(Opened(),
-            (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Rahmen.asm"), Full("K/Halter.par"),
-                                      Full("K/Lager.asm"), Full("K/Welle.par")}));
-  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Halter.par"),
-                                                Full("K/Lager.asm"), Full("K/Welle.par")}));
+  // Each pass opens its document once (the active one too, which the host hands back as it is)
+  // and closes what it opened; the sub-assembly's occurrences are read through its pass's opening.
+  EXPECT_EQ(Opened(), (std::vector<std::string>{Full("K/Rahmen.asm"), Full("K/Halter.par"), Full("K/Lager.asm"),
+                                                Full("K/Welle.par")}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Halter.par"), Full("K/Lager.asm"), Full("K/Welle.par")}));
   EXPECT_EQ(Unreleased(), 0);
 }
 
@@ -306,15 +305,14 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
                               "Normteile/Schraube M8.par\n");
   std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
-  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Baugruppe.asm");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 4 – Baugruppe.asm");
   EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Abdeckung.psm");
   EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Halter.par");
   for (const char* name : {"Anlage_asm", "Baugruppe_asm", "Abdeckung_psm", "Halter_par"}) {
     EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
     EXPECT_TRUE(fs::exists(bilder + name + ".stp")) << name;
   }
-  EXPECT_EQ(Closed(), (std::vector<std::string>{k + "Baugruppe.asm", k + "Baugruppe.asm", k + "Abdeckung.psm",
-                                                k + "Halter.par"}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{k + "Baugruppe.asm", k + "Abdeckung.psm", k + "Halter.par"}));
 
   fs::remove_all(bilder);
   run = Run(Sample("Offen.json"), Settings("Offen"));
