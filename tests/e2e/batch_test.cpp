@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "support/batch_outcome.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
 
@@ -14,9 +15,6 @@ namespace quendal::testing {
 namespace {
 
 using nlohmann::json;
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -45,42 +43,11 @@ class BatchTest : public ::testing::Test {
     return StatusTextsOf(calls_);
   }
   // The documents the run opened through the documents collection, and those it closed, in order.
-  std::vector<std::string> Opened() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "documents" && c["member"] == 6) names.push_back(c["args"][0]["value"]);
-    }
-    return names;
-  }
-  std::vector<std::string> Closed() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "document" && c["member"] == 6 && c["error"] == 0) names.push_back(c["document"]);
-    }
-    return names;
-  }
-  int Unreleased() const {
-    for (const json& e : trace_) {
-      if (e.value("event", "") == "disconnect") return e.value("unreleased", -1);
-    }
-    return -1;
-  }
+  std::vector<std::string> Opened() const { return OpenedDocuments(calls_); }
+  std::vector<std::string> Closed() const { return ClosedDocuments(calls_); }
+  int Unreleased() const { return UnreleasedAtDisconnect(trace_); }
   // The record's lines after the header, without date and time.
-  std::vector<std::string> RecordLines(const std::string& path) const {
-    const std::string text = ReadFile(path);
-    EXPECT_TRUE(text.starts_with(std::string(kBom) + kHeader)) << text;
-    std::vector<std::string> lines;
-    std::string::size_type at = sizeof kBom - 1 + sizeof kHeader - 1;
-    while (at < text.size()) {
-      const std::string::size_type end = text.find("\r\n", at);
-      std::string line = text.substr(at, end - at);
-      line = line.substr(line.find(';', line.find(';') + 1) + 1);  // date and time differ
-      lines.push_back(line);
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> RecordLines(const std::string& path) const { return RecordLinesWithoutTime(path); }
 
   // A sample scenario with its files below the temp folder, as the demo lays them out.
   json Sample(const char* name) {
