@@ -1,6 +1,7 @@
 #include "export/export_document.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,17 +74,40 @@ Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
   const std::optional<std::int32_t> count = c.mode.Take(host::GetFlatPatternCount(c.plan.document));
   c.mode.Clear();
   if (!count || *count < 1) return Failure::NoFlatPattern(c.plan.path);
+  // Only a file the request wrote is ever deleted: a host may report the pattern saved and leave
+  // the old file as it was, and an old DXF can be as empty as the host's answer. So an old file is
+  // moved aside under every policy that requests the pattern, and comes back unless a pattern
+  // takes its place. Under the policy to replace, one that cannot be moved is refused as ever;
+  // under the one to write over it (read-only, a folder that allows no change) the host is asked
+  // to write over it, and whatever is there afterwards stays.
+  std::unique_ptr<SetAside> old;
+  bool oldInPlace = false;
+  if (file.action == FileAction::kReplace || FileExists(c.platform, file.path)) {
+    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(c.platform, file.path);
+    if (moved) {
+      old = std::move(moved).value();
+    } else if (file.action == FileAction::kReplace) {
+      return moved.failure();
+    } else {
+      oldInPlace = true;
+    }
+  }
   bool empty = false;
-  Result<bool> written = RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
+  const bool written = [&] {
     if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path))) return false;
     if (!FileExists(c.platform, file.path)) return false;
     if (DxfFileHasEntities(file.path)) return true;
     empty = true;
+    return false;
+  }();
+  if (old) {
+    // Putting back first takes away whatever the host left under the name.
+    written ? old->Keep() : old->PutBack();
+  } else if (empty && !oldInPlace) {
     IgnoreFailure(DeleteOutputFile(c.platform, file.path),
                   "one that cannot be deleted stays, and the message tells that it holds no pattern");
-    return false;
-  });
-  if (written && empty) return Failure::NoFlatPattern(c.plan.path);
+  }
+  if (empty) return Failure::NoFlatPattern(c.plan.path);
   return written;
 }
 
