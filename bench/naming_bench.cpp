@@ -58,6 +58,7 @@ void NamingPass(benchmark::State& state) {
   host::HostSession session(platform);
   HostLink link;
   AttachHost(session, link);
+  link.propertySets = host::GetPropertySets(link.activeDocument).value_or(nullptr);
   Settings settings;
   settings.general.outputFolderTemplate = shape.folder;
   settings.kind.nameTemplate = shape.name;

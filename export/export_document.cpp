@@ -179,9 +179,7 @@ void EndPass(HostLink& link, DocumentPlan& plan, const PassOptions& options, hos
   if (closes ? *closes : ClosesDocument(link, plan, options))
     host::IgnoreHostError(host::CloseDocument(plan.document), "a document left open costs memory, no work");
   if (window) *window = nullptr;
-  link.propertySets = nullptr;
   plan.propertySets = nullptr;
-  link.processedDocument = nullptr;
   plan.document = nullptr;
 }
 
@@ -239,7 +237,6 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
   const ClosePolicy close = options.close;
   ErrorMode mode;
 
-  link.processedDocument = nullptr;
   // A document never saved has a full name without a folder; its file name alone would be
   // looked for in the current folder and reported missing.
   if (!path.empty() && !HasFolder(path)) return Failure::DocumentNotSaved();
@@ -247,22 +244,22 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
 
   mode.Clear();
   if (!link.documents) link.documents = mode.Take(host::GetDocumentsObject(link.application)).value_or(nullptr);
-  link.processedDocument = mode.Take(host::OpenDocumentIn(link.documents, path)).value_or(nullptr);
-  if (mode.error() != host::kOk) {
-    return Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description());
-  }
   DocumentPlan plan;
   plan.path = path;
-  plan.document = link.processedDocument;
-
-  // The sets read at the attachment are the active document's: in a batch they never stand in
-  // for another document's.
-  if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(plan.document))) {
-    link.propertySets = std::move(*sets);
-  } else if (close != ClosePolicy::kUnlessActive) {
-    link.propertySets = nullptr;
+  plan.document = mode.Take(host::OpenDocumentIn(link.documents, path)).value_or(nullptr);
+  if (mode.error() != host::kOk) {
+    if (options.opened) options.opened(nullptr);
+    return Failure::OpenRefused(path).WithCause(mode.error().number(), mode.error().description());
   }
-  plan.propertySets = link.propertySets;
+  if (options.opened) options.opened(&plan.document);
+
+  // The sets read at the attachment are the active document's: only a run of it alone has them.
+  if (std::optional<host::HostRef> sets = mode.Take(host::GetPropertySets(plan.document))) {
+    plan.propertySets = std::move(*sets);
+    if (options.activePropertySets) *options.activePropertySets = nullptr;
+  } else if (options.activePropertySets) {
+    plan.propertySets = std::move(*options.activePropertySets);
+  }
 
   // A failure that ends a run of the active document alone ends it where it is found; in a batch
   // the document is still closed and let go.
@@ -271,7 +268,7 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
     return failure;
   };
 
-  DocumentNaming naming(plan.document, link.propertySets, now, link.propertiesByName);
+  DocumentNaming naming(plan.document, plan.propertySets, now, link.propertiesByName);
   Result<OutputBase> base = BuildOutputBase(platform, naming, settings, FolderCreation::kNone);
   if (!base) return fail(base.failure());
   plan.folder = base.value().folder;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cassert>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -134,6 +135,14 @@ struct PassOptions {
   OutputClaims* claims = nullptr;
   // Whether a written document's status text is posted (a batch posts its own at the end).
   bool postStatus = true;
+  // A run of the active document alone: the sets read at the attachment, which stand in when
+  // those of the document opened cannot be read. The pass takes them over: they are let go of
+  // when it has the document's own, or with the pass. Null in a batch, where they never stand in
+  // for another document's.
+  host::HostRef* activePropertySets = nullptr;
+  // Told of the pass's opening as soon as it is made: the document, or null when the host refused
+  // to open it (an assembly's placed documents are read through the same opening).
+  std::function<void(const host::HostRef*)> opened;
 };
 
 // Whether the host names document as one of openBefore (keys of full names, compared as the
@@ -142,10 +151,10 @@ struct PassOptions {
 bool WasOpenBefore(const host::HostRef& document, const std::set<std::string>& openBefore);
 
 // The plan of the document at path on platform, or why it has none. Opens the document and names
-// its files; creates, deletes and writes nothing. link holds the application and the active
-// document; the plan's document is link's processed document and its property sets link's until
-// the pass ends. now is the pass's clock reading, for the names and the status text alike. A
-// failed plan has ended the pass already (the document closed as the policy says).
+// its files; creates, deletes and writes nothing. link holds the run's own references (the
+// application, the active document, the documents collection); the plan holds the document's.
+// now is the pass's clock reading, for the names and the status text alike. A failed plan has
+// ended the pass already (the document closed as the policy says).
 Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Settings& settings,
                                   const std::string& path, const LocalTime& now, const PassOptions& options = {});
 

@@ -10,8 +10,9 @@ namespace quendal {
 struct HostLink {
   host::HostRef application;        // set by AttachHost, kept to the end
   host::HostRef activeDocument;     // set by AttachHost, kept to the end
-  host::HostRef processedDocument;  // set by the export pass for its length
-  host::HostRef propertySets;       // the active document's, then the processed document's
+  // The active document's property sets, read for a run of that document alone: they stand in
+  // when the pass cannot read those of the document it opened. Never another document's.
+  host::HostRef propertySets;
   host::HostRef documents;          // the documents collection, fetched once for the run's opens
   host::LookedUpMembers members;    // the numbers of members reached by name
   // Whether a property set is asked for a property by its name; cleared for the rest of the run

@@ -1,14 +1,31 @@
-// A preview ("Probelauf"): the run's documents named as a normal run would name them, shown in
-// one message; nothing is created, deleted or written, and nothing changes in the CAD application.
+// The ending of a preview ("Probelauf"): the run's documents named as a normal run would name
+// them, shown in one message; nothing is created, deleted or written, and nothing changes in the
+// CAD application.
 #pragma once
 
-#include "host/host_link.h"
-#include "host/host_session.h"
-#include "settings/settings.h"
+#include <vector>
+
+#include "run/passes.h"
 
 namespace quendal {
 
-// Shows the preview of every document the settings' scope names; returns the exit status.
-int RunPreview(host::HostSession& session, HostLink& link, const Settings& settings);
+class PreviewEnding : public RunEnding {
+ public:
+  PreviewEnding(Platform& platform, HostLink& link, const Settings& settings)
+      : platform_(platform), link_(link), settings_(settings) {}
+  // Only the first documents are planned; the rest are counted.
+  bool Takes(int index) const override { return index <= kPreviewListed; }
+  void Unreadable(const RunEntry& entry, const LocalTime& now) override;
+  void Begin(const RunEntry& /*entry*/, int /*index*/, int /*known*/, const LocalTime& /*now*/) override {}
+  void Planned(const RunEntry& entry, Result<DocumentPlan> plan, const PassOptions& options,
+               const LocalTime& now) override;
+  int End(int count) override;
+
+ private:
+  Platform& platform_;
+  HostLink& link_;
+  const Settings& settings_;
+  std::vector<PreviewDocument> listed_;
+};
 
 }  // namespace quendal

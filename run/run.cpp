@@ -1,6 +1,5 @@
 #include "run/run.h"
 
-#include "export/export_document.h"
 #include "host/error_mode.h"
 #include "host/host_automation.h"
 #include "host/host_link.h"
@@ -8,6 +7,8 @@
 #include "messages/messages.h"
 #include "run/batch.h"
 #include "run/out_of_memory.h"
+#include "run/documents.h"
+#include "run/passes.h"
 #include "run/preview.h"
 #include "run/record.h"
 #include "settings/settings.h"
@@ -40,8 +41,6 @@ void AttachHost(host::HostSession& session, HostLink& link) {
     EndRun(platform);
   }
   mode.Clear();
-
-  link.propertySets = mode.Take(host::GetPropertySets(link.activeDocument)).value_or(nullptr);
 }
 
 namespace {
@@ -51,6 +50,29 @@ Record MakeRecord(Platform& platform, const std::string& recordTemplate,
   if (recordTemplate.empty()) return Record();
   return Record(platform, RecordPath(platform, recordTemplate, activeDocument),
                 RecordPathShown(platform, recordTemplate));
+}
+
+// The run of what general names, with its ending chosen here, once.
+int RunScope(host::HostSession& session, HostLink& link, const Settings& settings) {
+  Platform& platform = session.platform();
+  const GeneralSettings& general = settings.general;
+  // The active document's sets stand in for its own in a run of it alone; a batch never reads them.
+  if (general.scope == Scope::kDocument) {
+    link.propertySets = host::GetPropertySets(link.activeDocument).value_or(nullptr);
+  }
+  if (general.preview) {
+    RunDocuments documents(platform, link, general);
+    PreviewEnding ending(platform, link, settings);
+    return RunPasses(session, link, settings, documents, ending);
+  }
+  Record record = MakeRecord(platform, general.recordTemplate, link.activeDocument);
+  RunDocuments documents(platform, link, general);
+  if (general.scope == Scope::kDocument) {
+    SingleEnding ending(platform, link, settings, record);
+    return RunPasses(session, link, settings, documents, ending);
+  }
+  BatchEnding ending(session, link, settings, record);
+  return RunPasses(session, link, settings, documents, ending);
 }
 
 }  // namespace
@@ -69,35 +91,7 @@ int RunMain(Platform& platform, const host::SessionTimes& times) {
     settings.failure().Show(platform);
     EndRun(platform);
   }
-  if (settings.value().general.preview) {
-    const int previewed = RunPreview(session, link, settings.value());
-    link = HostLink{};
-    return previewed;
-  }
-  Record record = MakeRecord(platform, settings.value().general.recordTemplate, link.activeDocument);
-
-  int status = kExitNormal;
-  if (settings.value().general.scope == Scope::kDocument) {
-    // An unreadable full name goes on as the empty text, which the pass reports as a missing file.
-    const std::string name = host::GetFullName(link.activeDocument).value_or(std::string());
-    session.NewWaitBudget();
-    const LocalTime now = platform.Now();
-    std::unique_ptr<EndRunUndo> inProgress = record.Begin(name, now);
-    const DocumentOutcome outcome = ExportDocument(platform, link, settings.value(), name, now);
-    inProgress.reset();
-    record.Add(name, outcome, now);
-    if (outcome.failed()) {
-      outcome.failure().Show(platform);
-      status = kExitPassMessage;
-    }
-    if (record.failed()) {
-      record.TellFailure();
-      status = kExitPassMessage;
-    }
-    if (outcome.failed() && outcome.failure().EndsRun()) EndRun(platform);
-  } else {
-    status = RunBatch(session, link, settings.value(), record);
-  }
+  const int status = RunScope(session, link, settings.value());
   link = HostLink{};  // every host reference goes before the session ends
   return status;
 }

@@ -24,11 +24,23 @@ cp samples/Torvane.ini "$demo/Programm/"
 export XDG_RUNTIME_DIR=$demo/runtime
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && export LC_ALL=de_DE.UTF-8
 
-build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
-host=$!
-trap 'kill $host 2>/dev/null || true; wait $host 2>/dev/null || true' EXIT
-for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
-grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+# The stand-in serves $demo/scenario.json; start_host returns once it says it is ready.
+host=
+start_host() {
+  : >"$demo/host.out"
+  build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
+  host=$!
+  for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
+  grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+}
+stop_host() {
+  [ -n "$host" ] || return 0
+  kill "$host" 2>/dev/null || true
+  wait "$host" 2>/dev/null || true
+  host=
+}
+trap stop_host EXIT
+start_host
 echo "Stand-in CAD host runs with the bracket $demo/Konstruktion/Halter.par active (Projekt = P-17)."
 
 picture=$demo/Konstruktion/Bilder/Halter_par.jpg
@@ -65,15 +77,10 @@ ls -l "$demo/Konstruktion/Bilder"
 
 echo
 echo "== The bracket's drawing, with [PDF] in the settings: its sheet as PDF"
-kill $host 2>/dev/null || true
-wait $host 2>/dev/null || true
+stop_host
 sed "s|@DEMO@|$demo|g" samples/Halter-Zeichnung.json >"$demo/scenario.json"
 cp samples/Halter-Zeichnung.ini "$demo/Programm/Torvane.ini"
-: >"$demo/host.out"
-build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
-host=$!
-for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
-grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+start_host
 run
 pdf=$demo/Konstruktion/Bilder/Halter_dft.pdf
 echo "PDF:       $pdf ($(stat -c %s "$pdf") bytes): the sheet with four views and the title block"
@@ -83,16 +90,11 @@ command -v pdfinfo >/dev/null && pdfinfo "$pdf" | grep -E '^(Pages|Page size):'
 
 echo
 echo "== The sheet-metal cover, with samples/Abdeckung.ini: its flat pattern as DXF"
-kill $host 2>/dev/null || true
-wait $host 2>/dev/null || true
+stop_host
 cp samples/Konstruktion/Abdeckung.psm samples/Konstruktion/Abdeckung.brep "$demo/Konstruktion/"
 sed "s|@DEMO@|$demo|g" samples/Abdeckung.json >"$demo/scenario.json"
 cp samples/Abdeckung.ini "$demo/Programm/Torvane.ini"
-: >"$demo/host.out"
-build/bin/cad-standin "$demo/scenario.json" --trace "$demo/trace.jsonl" >"$demo/host.out" 2>"$demo/host.err" &
-host=$!
-for _ in $(seq 200); do grep -q '^ready$' "$demo/host.out" 2>/dev/null && break; sleep 0.05; done
-grep -q '^ready$' "$demo/host.out" || { echo "cad-standin did not start:"; cat "$demo/host.err"; exit 1; }
+start_host
 run
 dxf=$demo/Konstruktion/Zuschnitte/Abdeckung_Zuschnitt.dxf
 echo "DXF:       $dxf ($(stat -c %s "$dxf") bytes): the cover's blank, its holes and four bend lines"

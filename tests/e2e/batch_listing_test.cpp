@@ -94,8 +94,9 @@ TEST_F(BatchListingTest, ListingFaultsAreFailuresAndCloseNothingOfTheDesigners) 
     std::string messages;
     std::string summary;  // the end of the last status text; empty: none posted
   };
-  const std::vector<std::string> allClosed = {lagerName, Full("K/Halter.par"), lagerName, Full("K/Welle.par")};
-  const std::vector<std::string> welleLeftOut = {lagerName, Full("K/Halter.par"), lagerName};
+  // The sub-assembly is read through its pass's opening, and closed once, at the pass's end.
+  const std::vector<std::string> allClosed = {Full("K/Halter.par"), lagerName, Full("K/Welle.par")};
+  const std::vector<std::string> welleLeftOut = {Full("K/Halter.par"), lagerName};
   const std::string lagerFails = "exclamation: Quendal\n  Nicht ausgegeben: 1 von 3 Dokumenten\n  \n  " + lagerName +
                                  "\n  Teile der Baugruppe nicht lesbar: " + lagerName + "\n";
   const std::vector<Case> cases = {
@@ -176,6 +177,78 @@ TEST_F(BatchListingTest, AChainDeeperThanTheLevelsFollowedIsAFailure) {
                               "\n  Baugruppe tiefer als 64 Ebenen, nicht ausgegeben: " + Full("K/B65.asm") + "\n");
   EXPECT_TRUE(fs::exists(Full("K/B64_asm.jpg")));
   EXPECT_FALSE(fs::exists(Full("K/B65_asm.jpg")));
+  EXPECT_EQ(unreleased_, 0);
+}
+
+// Sub-assemblies three levels deep, each placing a part: every document is opened once, its
+// placed documents read through that opening, and a sub-assembly the run opened is closed before
+// the next one is opened. The total shown grows as each sub-assembly is read; the summary counts
+// them all. A preview that lists fewer documents than the run has still opens each sub-assembly
+// beyond its list once, to count what it places, and closes it again.
+TEST_F(BatchListingTest, EachSubAssemblyIsOpenedOnceAndClosedBeforeTheNext) {
+  json documents = json::array();
+  for (int i = 0; i < 3; ++i) {
+    json doc = Doc("K/B" + std::to_string(i) + ".asm", 3, i == 0);
+    doc["occurrences"] = {Full("K/T" + std::to_string(i) + ".par")};
+    if (i < 2) doc["occurrences"].push_back(Full("K/B" + std::to_string(i + 1) + ".asm"));
+    documents.push_back(doc);
+    documents.push_back(Doc("K/T" + std::to_string(i) + ".par", 1, false));
+  }
+  const json scenario = {{"documents", documents}, {"active", 0}, {"faults", json::array()}};
+  // The opens and closes of the documents collection and of documents, in order.
+  const auto openings = [&] {
+    std::vector<std::string> events;
+    for (const json& c : calls_) {
+      if (c["object"] == "documents" && c["member"] == 6) {
+        const std::string name = c["args"][0]["value"];
+        events.push_back("open " + name.substr(name.rfind('/') + 1));
+      }
+      const std::string document = c.value("document", "");
+      if (c["object"] == "document" && c["member"] == 6)
+        events.push_back("close " + document.substr(document.rfind('/') + 1));
+    }
+    return events;
+  };
+
+  const QuendalRun run = Run(scenario, Settings("Baugruppe"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.messages, "");
+  EXPECT_EQ(openings(), (std::vector<std::string>{"open B0.asm", "open T0.par", "close T0.par", "open B1.asm",
+                                                  "close B1.asm", "open T1.par", "close T1.par", "open B2.asm",
+                                                  "close B2.asm", "open T2.par", "close T2.par"}));
+  const std::vector<std::string> texts = Arguments("application", 46);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Quendal: 1 von 3 – B0.asm", "Quendal: 2 von 3 – T0.par",
+                                             "Quendal: 3 von 3 – B1.asm", "Quendal: 4 von 5 – T1.par",
+                                             "Quendal: 5 von 5 – B2.asm", "Quendal: 6 von 6 – T2.par",
+                                             texts.back()}));
+  EXPECT_TRUE(texts.back().ends_with("\r\n6 von 6 Dokumenten")) << texts.back();
+  EXPECT_EQ(unreleased_, 0);
+
+  // Twenty-one parts placed before the sub-assembly: the preview lists twenty documents and
+  // counts the rest, what the sub-assemblies place among them.
+  json wide = scenario;
+  json placed = json::array();
+  for (int i = 1; i <= 21; ++i) {
+    wide["documents"].push_back(Doc("K/P" + std::to_string(i) + ".par", 1, false));
+    placed.push_back(Full("K/P" + std::to_string(i) + ".par"));
+  }
+  for (const json& name : wide["documents"][0]["occurrences"]) placed.push_back(name);
+  wide["documents"][0]["occurrences"] = placed;
+  const QuendalRun preview = Run(wide, Settings("Baugruppe", "Probelauf=1\r\n"));
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_TRUE(preview.messages.ends_with("\n  … und 7 weitere\n")) << preview.messages;
+  EXPECT_EQ(openings(), (std::vector<std::string>{"open B0.asm", "open P1.par", "close P1.par", "open P2.par",
+                                                  "close P2.par", "open P3.par", "close P3.par", "open P4.par",
+                                                  "close P4.par", "open P5.par", "close P5.par", "open P6.par",
+                                                  "close P6.par", "open P7.par", "close P7.par", "open P8.par",
+                                                  "close P8.par", "open P9.par", "close P9.par", "open P10.par",
+                                                  "close P10.par", "open P11.par", "close P11.par", "open P12.par",
+                                                  "close P12.par", "open P13.par", "close P13.par", "open P14.par",
+                                                  "close P14.par", "open P15.par", "close P15.par", "open P16.par",
+                                                  "close P16.par", "open P17.par", "close P17.par", "open P18.par",
+                                                  "close P18.par", "open P19.par", "close P19.par", "open B1.asm",
+                                                  "close B1.asm", "open B2.asm", "close B2.asm"}));
+  EXPECT_EQ(PreviewViolations(calls_), std::vector<std::string>{});
   EXPECT_EQ(unreleased_, 0);
 }
 

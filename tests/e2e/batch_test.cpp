@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "support/batch_outcome.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
 
@@ -14,9 +15,6 @@ namespace quendal::testing {
 namespace {
 
 using nlohmann::json;
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -45,42 +43,11 @@ class BatchTest : public ::testing::Test {
     return StatusTextsOf(calls_);
   }
   // The documents the run opened through the documents collection, and those it closed, in order.
-  std::vector<std::string> Opened() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "documents" && c["member"] == 6) names.push_back(c["args"][0]["value"]);
-    }
-    return names;
-  }
-  std::vector<std::string> Closed() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "document" && c["member"] == 6 && c["error"] == 0) names.push_back(c["document"]);
-    }
-    return names;
-  }
-  int Unreleased() const {
-    for (const json& e : trace_) {
-      if (e.value("event", "") == "disconnect") return e.value("unreleased", -1);
-    }
-    return -1;
-  }
+  std::vector<std::string> Opened() const { return OpenedDocuments(calls_); }
+  std::vector<std::string> Closed() const { return ClosedDocuments(calls_); }
+  int Unreleased() const { return UnreleasedAtDisconnect(trace_); }
   // The record's lines after the header, without date and time.
-  std::vector<std::string> RecordLines(const std::string& path) const {
-    const std::string text = ReadFile(path);
-    EXPECT_TRUE(text.starts_with(std::string(kBom) + kHeader)) << text;
-    std::vector<std::string> lines;
-    std::string::size_type at = sizeof kBom - 1 + sizeof kHeader - 1;
-    while (at < text.size()) {
-      const std::string::size_type end = text.find("\r\n", at);
-      std::string line = text.substr(at, end - at);
-      line = line.substr(line.find(';', line.find(';') + 1) + 1);  // date and time differ
-      lines.push_back(line);
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> RecordLines(const std::string& path) const { return RecordLinesWithoutTime(path); }
 
   // A sample scenario with its files below the temp folder, as the demo lays them out.
   json Sample(const char* name) {
@@ -162,21 +129,20 @@ TEST_F(BatchTest, AnAssemblyWithItsPartsAtEveryLevel) {
                               "\n");
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
-  EXPECT_EQ(texts[0], "Quendal: 1 von 5 – Rahmen.asm");
-  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Halter.par");
-  EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Lager.asm");
+  // What the sub-assembly places is known once its pass has opened it: the total grows then.
+  EXPECT_EQ(texts[0], "Quendal: 1 von 4 – Rahmen.asm");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 4 – Halter.par");
+  EXPECT_EQ(texts[2], "Quendal: 3 von 4 – Lager.asm");
   EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Welle.par");
   EXPECT_EQ(texts[4], "Quendal: 5 von 5 – Fehlt.par");
   EXPECT_TRUE(texts[5].ends_with("\r\n3 von 5 Dokumenten, 1 ausgelassen")) << texts[5];
   EXPECT_EQ(ReadFile(Full("K/Bilder/Welle_par.jpg")), "old");
 
-  // The listing opens the sub-assembly for its occurrences and closes it; each pass opens its
-  // document (the active one too, which the host hands back as it is) and closes what it opened.
-  EXPECT_EQ(Opened(),
-            (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Rahmen.asm"), Full("K/Halter.par"),
-                                      Full("K/Lager.asm"), Full("K/Welle.par")}));
-  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Lager.asm"), Full("K/Halter.par"),
-                                                Full("K/Lager.asm"), Full("K/Welle.par")}));
+  // Each pass opens its document once (the active one too, which the host hands back as it is)
+  // and closes what it opened; the sub-assembly's occurrences are read through its pass's opening.
+  EXPECT_EQ(Opened(), (std::vector<std::string>{Full("K/Rahmen.asm"), Full("K/Halter.par"), Full("K/Lager.asm"),
+                                                Full("K/Welle.par")}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{Full("K/Halter.par"), Full("K/Lager.asm"), Full("K/Welle.par")}));
   EXPECT_EQ(Unreleased(), 0);
 }
 
@@ -306,15 +272,14 @@ TEST_F(BatchTest, TheSamplesAsADesignerRunsThem) {
                               "Normteile/Schraube M8.par\n");
   std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 6u);
-  EXPECT_EQ(texts[1], "Quendal: 2 von 5 – Baugruppe.asm");
+  EXPECT_EQ(texts[1], "Quendal: 2 von 4 – Baugruppe.asm");
   EXPECT_EQ(texts[2], "Quendal: 3 von 5 – Abdeckung.psm");
   EXPECT_EQ(texts[3], "Quendal: 4 von 5 – Halter.par");
   for (const char* name : {"Anlage_asm", "Baugruppe_asm", "Abdeckung_psm", "Halter_par"}) {
     EXPECT_TRUE(fs::exists(bilder + name + ".jpg")) << name;
     EXPECT_TRUE(fs::exists(bilder + name + ".stp")) << name;
   }
-  EXPECT_EQ(Closed(), (std::vector<std::string>{k + "Baugruppe.asm", k + "Baugruppe.asm", k + "Abdeckung.psm",
-                                                k + "Halter.par"}));
+  EXPECT_EQ(Closed(), (std::vector<std::string>{k + "Baugruppe.asm", k + "Abdeckung.psm", k + "Halter.par"}));
 
   fs::remove_all(bilder);
   run = Run(Sample("Offen.json"), Settings("Offen"));

@@ -3,10 +3,10 @@
 // read from the host's trace and the files read back by readers nobody here wrote.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <regex>
 
+#include "support/command_output.h"
 #include "support/gcc12_restrict.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
@@ -42,10 +42,7 @@ class ChosenFilesTest : public ::testing::Test {
     std::vector<json> trace;
     QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_.clear();
-    for (json& e : trace) {
-      if (e.contains("n")) calls_.push_back(std::move(e));
-    }
+    calls_ = NumberedCalls(trace);
     return run;
   }
   // Every file requested, in order, each marked by how: "Bild", "SaveAs", "DXF".
@@ -66,22 +63,7 @@ class ChosenFilesTest : public ::testing::Test {
     for (const json& c : calls_) n += c["member"] == member;
     return n;
   }
-  std::vector<std::string> StatusTexts() const {
-    std::vector<std::string> texts;
-    for (const json& c : calls_) {
-      if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
-    }
-    return texts;
-  }
-  static std::string Tool(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-      ::pclose(p);
-    }
-    return out;
-  }
+  std::vector<std::string> StatusTexts() const { return StatusTextsOf(calls_); }
 
   TempFolder temp_;
   std::vector<json> calls_;
@@ -161,7 +143,7 @@ TEST_F(ChosenFilesTest, TheThreeDCopyTakesItsOwnNameAndFormat) {
   run = Run(Doc("K/Halter.par", 1), Settings("Dateien=STEP\r\n", "[STEP]\r\nEndung=.stl\r\n"));
   EXPECT_EQ(run.status, 0) << run.messages;
   const std::string stl = Full("K/Bilder/Halter_par.stl");
-  const std::string report = Tool("admesh '" + stl + "' 2>&1");
+  const std::string report = CommandOutput("admesh '" + stl + "' 2>&1");
   EXPECT_TRUE(std::regex_search(report, std::regex("Number of facets +: +[1-9][0-9]* "))) << report;
   EXPECT_TRUE(std::regex_search(report, std::regex("Total disconnected facets +: +0 +0\n"))) << report;
 }
@@ -188,12 +170,7 @@ print(json.dumps(out))
   std::string command = "/usr/bin/python3 -c '";
   command += script;
   command += "' '" + file + "' 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    ::pclose(p);
-  }
+  const std::string out = CommandOutput(command);
   json read = json::parse(out, nullptr, false);
   EXPECT_TRUE(read.is_object()) << out;
   return read;

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "support/batch_outcome.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
 
@@ -12,9 +13,6 @@ namespace quendal::testing {
 namespace {
 
 using nlohmann::json;
-
-constexpr char kBom[] = "\xEF\xBB\xBF";
-constexpr char kHeader[] = "Datum;Zeit;Dokument;Ergebnis;Bild;STEP;PDF;DXF;Meldung;Ursache\r\n";
 
 json Properties(const std::string& project) {
   return {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", project}}}}}};
@@ -55,41 +53,15 @@ class FolderScopeTest : public ::testing::Test {
   QuendalRun Run(const std::string& settings) {
     QuendalRun run = RunAgainstHost(temp_.path(), Scenario(), settings, trace_);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_.clear();
-    for (const json& e : trace_) {
-      if (e.contains("n")) calls_.push_back(e);
-    }
+    calls_ = NumberedCalls(trace_);
     return run;
   }
 
   // The documents opened through the documents collection, and those closed, in order.
-  std::vector<std::string> Opened() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "documents" && c["member"] == 6) names.push_back(c["args"][0]["value"]);
-    }
-    return names;
-  }
-  std::vector<std::string> Closed() const {
-    std::vector<std::string> names;
-    for (const json& c : calls_) {
-      if (c["object"] == "document" && c["member"] == 6 && c["error"] == 0) names.push_back(c["document"]);
-    }
-    return names;
-  }
-  std::vector<std::string> StatusTexts() const {
-    std::vector<std::string> texts;
-    for (const json& c : calls_) {
-      if (c["object"] == "application" && c["member"] == 46) texts.push_back(c["args"][0]["value"]);
-    }
-    return texts;
-  }
-  int Unreleased() const {
-    for (const json& e : trace_) {
-      if (e.value("event", "") == "disconnect") return e.value("unreleased", -1);
-    }
-    return -1;
-  }
+  std::vector<std::string> Opened() const { return OpenedDocuments(calls_); }
+  std::vector<std::string> Closed() const { return ClosedDocuments(calls_); }
+  std::vector<std::string> StatusTexts() const { return StatusTextsOf(calls_); }
+  int Unreleased() const { return UnreleasedAtDisconnect(trace_); }
   // The files written below the tree, by path relative to it.
   std::vector<std::string> Written() const {
     std::vector<std::string> files;
@@ -99,20 +71,7 @@ class FolderScopeTest : public ::testing::Test {
     return files;
   }
   // The record's lines after the header, without date and time.
-  std::vector<std::string> RecordLines(const std::string& path) const {
-    const std::string text = ReadFile(path);
-    EXPECT_TRUE(text.starts_with(std::string(kBom) + kHeader)) << text;
-    std::vector<std::string> lines;
-    std::string::size_type at = sizeof kBom - 1 + sizeof kHeader - 1;
-    while (at < text.size()) {
-      const std::string::size_type end = text.find("\r\n", at);
-      std::string line = text.substr(at, end - at);
-      lines.push_back(line.substr(line.find(';', line.find(';') + 1) + 1));
-      if (end == std::string::npos) break;
-      at = end + 2;
-    }
-    return lines;
-  }
+  std::vector<std::string> RecordLines(const std::string& path) const { return RecordLinesWithoutTime(path); }
 
   TempFolder temp_;
   std::vector<json> trace_, calls_;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "support/command_output.h"
 #include "support/quendal_process.h"
 #include "support/typical_run.h"
 
@@ -38,10 +38,7 @@ class OutputsTest : public ::testing::Test {
     std::vector<json> trace;
     QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_.clear();
-    for (json& e : trace) {
-      if (e.contains("n")) calls_.push_back(std::move(e));
-    }
+    calls_ = NumberedCalls(trace);
     return run;
   }
   json OneDocument(json document) const {
@@ -56,15 +53,6 @@ class OutputsTest : public ::testing::Test {
   }
   std::vector<std::string> StatusTexts() const { return Requests("application", 46); }
   std::map<std::string, std::string> Files() const { return TreeBelow(temp_.path()); }
-  static std::string Tool(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-      ::pclose(p);
-    }
-    return out;
-  }
 
   TempFolder temp_;
   std::vector<json> calls_;
@@ -82,10 +70,10 @@ TEST_F(OutputsTest, ADrawingGetsItsSheetAsPdfAndNoStepCopyIsMissed) {
   EXPECT_FALSE(fs::exists(Full("K/Bilder/Halter_dft.stp")));
   EXPECT_TRUE(fs::exists(Full("K/Bilder/Halter_dft.jpg")));
   // Read back by a reader nobody here wrote.
-  const std::string info = Tool("pdfinfo '" + pdf + "' 2>&1");
+  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
   EXPECT_NE(info.find("(A3)"), std::string::npos) << info;
-  EXPECT_NE(Tool("pdftotext '" + pdf + "' - 2>&1").find("Halter.dft"), std::string::npos);
+  EXPECT_NE(CommandOutput("pdftotext '" + pdf + "' - 2>&1").find("Halter.dft"), std::string::npos);
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_TRUE(texts[0].ends_with("\r\n" + Full("K/Bilder/Halter_dft.jpg") + "\r\n" + pdf)) << texts[0];

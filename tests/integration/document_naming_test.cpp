@@ -68,7 +68,7 @@ TEST_F(DocumentNamingTest, FurtherNamesOfThePassReadNoDocumentAgain) {
   Attach(OneDocumentScenario(Document("Proj/Abdeckung.psm"), Props({{"Projekt", "P-17"}, {"Stand", "B"}}), 4));
   settings_.general.outputFolderTemplate = "%{Dateipfad}\\%{Projekt}";
   settings_.kind.nameTemplate = "%{Dateiname}_%{Projekt}";
-  DocumentNaming naming(link_.processedDocument, link_.propertySets, platform_.Now(), link_.propertiesByName);
+  DocumentNaming naming(link_.activeDocument, link_.propertySets, platform_.Now(), link_.propertiesByName);
   Result<OutputBase> base = BuildOutputBase(platform_, naming, settings_);
   ASSERT_TRUE(base.ok());
   EXPECT_EQ(base.value().Path(), temp_ / "Proj/P-17/Abdeckung_psm_P-17");

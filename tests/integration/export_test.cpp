@@ -25,12 +25,9 @@ class ClosingTest : public HostFixture {
   // Runs the pass on path; returns the full names of the documents closed, with their argument.
   std::vector<std::string> ExportAndListClosed(const std::string& path) {
     Attach(scenario_);
-    link_.processedDocument = nullptr;
     settings_.kind.pictureExtension = ".jpg";
     EXPECT_FALSE(ExportDocument(platform_, link_, settings_, path, platform_.Now()).failed());
     EXPECT_TRUE(platform_.messages.empty());
-    EXPECT_EQ(link_.processedDocument, nullptr);
-    EXPECT_EQ(link_.propertySets, nullptr);
     std::vector<std::string> closed;
     for (const json& c : host_->Calls()) {
       if (c["object"] == "document" && c["member"] == 6) {

@@ -21,9 +21,9 @@ namespace quendal::testing {
 
 class HostFixture : public ::testing::Test {
  protected:
-  // Makes the host of scenario and attaches to it with the steps AttachHost takes after the
-  // connect (probe, flag, active document, its property sets), so the model numbers its calls as
-  // in a run; the active document becomes the processed one.
+  // Makes the host of scenario and attaches to it with the steps a run of the active document
+  // takes after the connect (probe, flag, active document, its property sets), so the model
+  // numbers its calls as in a run.
   void Attach(const nlohmann::json& scenario) {
     host_ = std::make_unique<InProcessHost>(platform_, scenario);
     link_.application = host_->Application();
@@ -31,13 +31,12 @@ class HostFixture : public ::testing::Test {
     static_cast<void>(host::SetApplicationFlag(link_.application, true));  // a refusal is no matter
     link_.activeDocument = host::GetActiveDocument(link_.application).value_or(nullptr);
     link_.propertySets = host::GetPropertySets(link_.activeDocument).value_or(nullptr);
-    link_.processedDocument = link_.activeDocument;
   }
 
   // Builds the processed document's output base into base_ as the run does: a failure shows its
   // message and, ending the run, throws EndRunCalled.
   void Build() {
-    Result<OutputBase> built = BuildOutputBase(platform_, link_.processedDocument, link_.propertySets,
+    Result<OutputBase> built = BuildOutputBase(platform_, link_.activeDocument, link_.propertySets,
                                                settings_, platform_.Now(), link_.propertiesByName);
     if (!built) {
       built.failure().Show(platform_);

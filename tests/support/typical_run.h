@@ -134,32 +134,31 @@ inline std::vector<std::string> BatchRunCalls() {
   auto at = [](const std::string& call, const std::string& document) { return call + " @" + document; };
   std::vector<std::string> calls = {
       "application 63 get[call,get]()", "application 59 put[put](bool)", "application 2 get[call,get]()",
-      at("document 52 get[call,get]()", "Rahmen.asm"),
       at("document 9 get[call,get]()", "Rahmen.asm"),  // the active document's name
       // The documents open before the run.
       "application 21 get[call,get]()", "documents Count get[call,get]()", "documents 0 call[call,get](i4)",
       at("document 9 get[call,get]()", "Rahmen.asm"),
-      // What the assembly places: the part, and the sub-assembly, opened for its own.
+      // What the active assembly places: the part and the sub-assembly.
       at("document Occurrences get[call,get]()", "Rahmen.asm"),
       at("occurrences Count get[call,get]()", "Rahmen.asm"),
       at("occurrences 0 call[call,get](i4)", "Rahmen.asm"),
       at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
       at("occurrences 0 call[call,get](i4)", "Rahmen.asm"),
       at("occurrence OccurrenceFileName get[call,get]()", "Rahmen.asm"),
-      "documents 6 call[call,get](bstr&)",
-      at("document Occurrences get[call,get]()", "Lager.asm"),
-      at("occurrences Count get[call,get]()", "Lager.asm"),
-      at("occurrences 0 call[call,get](i4)", "Lager.asm"),
-      at("occurrence OccurrenceFileName get[call,get]()", "Lager.asm"),
-      at("document 9 get[call,get]()", "Lager.asm"),       // not open before the run:
-      at("document 6 call[call,get](bool)", "Lager.asm"),  // closed again
   };
   // Each document's pass after its progress text, its opening through the collection read at the
-  // start; it closes what the run opened.
+  // start; the sub-assembly's placed documents are read through its pass's opening. It closes
+  // what the run opened.
   for (const auto& [document, closed] : {std::pair{"Rahmen.asm", false}, std::pair{"Halter.par", true},
                                          std::pair{"Lager.asm", true}}) {
     calls.push_back("application 46 put[put](bstr)");
     calls.push_back("documents 6 call[call,get](bstr&)");
+    if (std::string(document) == "Lager.asm") {
+      for (const char* call : {"document Occurrences get[call,get]()", "occurrences Count get[call,get]()",
+                               "occurrences 0 call[call,get](i4)", "occurrence OccurrenceFileName get[call,get]()"}) {
+        calls.push_back(at(call, document));
+      }
+    }
     for (const char* call :
          {"document 52 get[call,get]()", "document 23 get[call,get]()", "document 70 get[call,get]()",
           "document 18 get[call,get]()", "propertySets 1 get[call,get]()", "propertySets 0 call[call,get](i2)",

@@ -16,6 +16,7 @@
 #include "standin/scenario.h"
 #include "standin/trace.h"
 #include "standin/win/com_face_win.h"
+#include "tests/win/dispatch_calls_win.h"
 #include "tests/win/variants_win.h"
 #include "tests/win/win_test_support.h"
 
@@ -23,69 +24,6 @@ namespace quendal::testing {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-struct Named {
-  DISPID id;
-  VARIANT value;
-};
-
-struct Refused {
-  HRESULT hr;
-  UINT argError;
-};
-
-// Invoke as a client lays it out: named arguments first, then the positional ones last first.
-Refused Invoke(IDispatch* object, DISPID member, WORD flags, std::vector<VARIANT> positional,
-               std::vector<Named> named = {}) {
-  std::vector<VARIANT> args;
-  std::vector<DISPID> ids;
-  for (const Named& n : named) {
-    args.push_back(n.value);
-    ids.push_back(n.id);
-  }
-  for (auto it = positional.rbegin(); it != positional.rend(); ++it) args.push_back(*it);
-  DISPPARAMS params{args.empty() ? nullptr : args.data(), ids.empty() ? nullptr : ids.data(),
-                    static_cast<UINT>(args.size()), static_cast<UINT>(ids.size())};
-  host::ScopedVariant result;
-  EXCEPINFO exception{};
-  UINT argError = 99;
-  const HRESULT hr =
-      object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.Get(), &exception, &argError);
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
-  for (VARIANT& v : args) VariantClear(&v);
-  return {hr, argError};
-}
-
-ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> args = {}) {
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  host::ScopedVariant result;
-  ComPtr<IDispatch> out;
-  if (SUCCEEDED(from->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                             &params, result.Get(), nullptr, nullptr)) &&
-      V_VT(result.Get()) == VT_DISPATCH) {
-    out = V_DISPATCH(result.Get());
-  }
-  return out;
-}
-
-ComPtr<IDispatch> Create(const wchar_t* progId) {
-  CLSID clsid;
-  ComPtr<IDispatch> out;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid))) {
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&out));
-  }
-  return out;
-}
-
-DISPID IdOf(IDispatch* object, const wchar_t* name) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = DISPID_UNKNOWN;
-  object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  return id;
-}
 
 constexpr WORD kPut = DISPATCH_PROPERTYPUT, kRead = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
@@ -146,8 +84,8 @@ TEST_F(ComFaceArguments, APutsValueIsNamedAsAPut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Invoke(dictionary_.Get(), compareMode, kPut, {}, {{c.name, I4(1)}}).hr, c.expected);
-    EXPECT_EQ(Invoke(app_.Get(), kStatus, kPut, {}, {{c.name, Text("x")}}).hr, c.expected);
+    EXPECT_EQ(Call(dictionary_.Get(), compareMode, kPut, {}, {{c.name, I4(1)}}).hr, c.expected);
+    EXPECT_EQ(Call(app_.Get(), kStatus, kPut, {}, {{c.name, Text("x")}}).hr, c.expected);
   }
   // Only the accepted put reached the host.
   EXPECT_EQ(model_->StatusText().value_or("(none)"), "x");
@@ -175,7 +113,7 @@ TEST_F(ComFaceArguments, AConversionRefusedNamesItsArgumentsPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const Refused r = Invoke(view_.Get(), kSaveImage, kRead, c.positional, c.named);
+    const CallAnswer r = Call(view_.Get(), kSaveImage, kRead, c.positional, c.named);
     EXPECT_EQ(r.hr, DISP_E_TYPEMISMATCH);
     EXPECT_EQ(r.argError, c.place);
   }

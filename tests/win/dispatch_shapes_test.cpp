@@ -16,6 +16,7 @@
 #include "standin/scenario.h"
 #include "standin/trace.h"
 #include "standin/win/com_face_win.h"
+#include "tests/win/dispatch_calls_win.h"
 #include "tests/win/variants_win.h"
 #include "tests/win/win_test_support.h"
 
@@ -24,63 +25,10 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-struct Named {
-  DISPID id;
-  VARIANT value;
-};
-
-// Invoke as a client lays it out: named arguments first, then the positional ones last first.
+// The two servers are compared by what the call returns alone.
 HRESULT Invoke(IDispatch* object, DISPID member, WORD flags, std::vector<VARIANT> positional,
-               std::vector<Named> named = {}, VARIANT* result = nullptr) {
-  std::vector<VARIANT> args;
-  std::vector<DISPID> ids;
-  for (const Named& n : named) {
-    args.push_back(n.value);
-    ids.push_back(n.id);
-  }
-  for (auto it = positional.rbegin(); it != positional.rend(); ++it) args.push_back(*it);
-  DISPPARAMS params{args.empty() ? nullptr : args.data(), ids.empty() ? nullptr : ids.data(),
-                    static_cast<UINT>(args.size()), static_cast<UINT>(ids.size())};
-  VARIANT ignored;
-  VariantInit(&ignored);
-  EXCEPINFO exception{};
-  UINT argError = 0;
-  const HRESULT hr = object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                    result ? result : &ignored, &exception, &argError);
-  VariantClear(&ignored);
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
-  return hr;
-}
-
-DISPID IdOf(IDispatch* object, const wchar_t* name) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = DISPID_UNKNOWN;
-  object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  return id;
-}
-
-ComPtr<IDispatch> Object(IDispatch* from, DISPID member, std::vector<VARIANT> args = {}) {
-  VARIANT result;
-  VariantInit(&result);
-  ComPtr<IDispatch> out;
-  if (SUCCEEDED(Invoke(from, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), {}, &result)) &&
-      V_VT(&result) == VT_DISPATCH) {
-    host::Adopt(out, V_DISPATCH(&result));
-  } else {
-    VariantClear(&result);
-  }
-  return out;
-}
-
-ComPtr<IDispatch> Create(const wchar_t* progId) {
-  CLSID clsid;
-  ComPtr<IDispatch> out;
-  if (SUCCEEDED(CLSIDFromProgID(progId, &clsid))) {
-    CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&out));
-  }
-  return out;
+               std::vector<Named> named = {}) {
+  return Call(object, member, flags, std::move(positional), std::move(named)).hr;
 }
 
 constexpr WORD kMethod = DISPATCH_METHOD, kGet = DISPATCH_PROPERTYGET, kPut = DISPATCH_PROPERTYPUT,
