@@ -331,7 +331,8 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
     file.action = leaveOut ? FileAction::kLeaveOut : replace ? FileAction::kReplace : FileAction::kOverwrite;
     // A read-only file cannot be moved aside: the replacement is refused before it is requested.
     // Written over, the host decides (a Windows host is refused, one on POSIX may replace it).
-    if (file.action == FileAction::kReplace && ReadOnly(platform, file.path)) file.action = FileAction::kCannotReplace;
+    if (file.action == FileAction::kReplace && ReadOnly(platform, file.path))
+      file.action = FileAction::kCannotReplace;
   }
 
   // An unreadable type is taken for a model's.

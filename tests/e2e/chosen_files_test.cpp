@@ -255,7 +255,8 @@ TEST_F(ChosenFilesTest, AnExistingFlatPatternOrLoneCopyUnderEachPolicy) {
 TEST_F(ChosenFilesTest, AnOldFlatPatternGoesOnlyForANewOne) {
   const std::string dxf = Full("K/Bilder/Deckel_psm.dxf");
   const std::string empty = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
-  const std::string noPattern = "exclamation: Quendal\n  Keine Abwicklung vorhanden: \n  " + Full("K/Deckel.psm") + "\n";
+  const std::string noPattern =
+      "exclamation: Quendal\n  Keine Abwicklung vorhanden: \n  " + Full("K/Deckel.psm") + "\n";
   const std::string notWritten = "critical: Quendal\n  Fehler bei Speichern Datei: \n  " + dxf + "\n";
   const std::string refused = "exclamation: Quendal\n  Fehler bei Überschreiben Datei\n  \n  " + dxf +
                               "\n  \n  Datei ev. gerade geöffnet oder scheibgeschützt!\n";
@@ -287,13 +288,16 @@ TEST_F(ChosenFilesTest, AnOldFlatPatternGoesOnlyForANewOne) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove_all(Full("K"));
     WriteFile(dxf, empty);
-    if (c.readOnly) std::filesystem::permissions(dxf, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (c.readOnly)
+      std::filesystem::permissions(dxf, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
     json document = Doc("K/Deckel.psm", 4, c.host == Host::kNeverFlattened ? json() : kBlank);
     json faults = json::array();
     if (c.host == Host::kRefuses) faults.push_back({{"object", "models"}, {"member", "SaveAsFlatDXFEx"}});
-    const QuendalRun run = RunAll({{"documents", {document}}, {"active", 0}, {"faults", faults}},
-                                  "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=" + std::string(c.policy) +
-                                      "\r\nDateien=DXF\r\n");
+    const QuendalRun run =
+        RunAll({{"documents", {document}}, {"active", 0}, {"faults", faults}},
+               "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=" + std::string(c.policy) +
+                   "\r\nDateien=DXF\r\n");
     EXPECT_EQ(run.messages, c.messages ? *c.messages : "");
     EXPECT_EQ(CallsTo("Count"), std::string(c.policy) == "2" ? 0 : 1);
     EXPECT_EQ(Requests(), c.requested ? std::vector<std::string>{"DXF " + dxf} : std::vector<std::string>{});

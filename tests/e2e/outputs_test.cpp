@@ -122,9 +122,10 @@ TEST_F(OutputsTest, ARefusedPdfReplacementKeepsTheWrittenPictureOnRecord) {
   const std::string record = "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n";
   const std::string picture = Full("K/Bilder/Halter_dft.jpg");
 
-  QuendalRun run = Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, "Auto=1\r\nProbelauf=1\r\n" + record));
-  EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n  " + Full("K/Halter.dft") + "\n  Ordner: " +
-                              Full("K/Bilder/") + "\n  " + picture + "\n  " + pdf +
+  QuendalRun run =
+      Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, "Auto=1\r\nProbelauf=1\r\n" + record));
+  EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n  " + Full("K/Halter.dft") +
+                              "\n  Ordner: " + Full("K/Bilder/") + "\n  " + picture + "\n  " + pdf +
                               " (vorhanden – schreibgeschützt, wird nicht ersetzt)\n");
   EXPECT_TRUE(Requests("document", 35).empty());
 

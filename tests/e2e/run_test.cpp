@@ -231,13 +231,17 @@ TEST_F(RunTest, ExistingFilePolicies) {
   const PolicyCase cases[] = {
       {"leave out", 2, true, false, false, false, 0, true, " (vorhanden – Dokument wird ausgelassen)"},
       {"delete first", 1, true, false, false, true, 0, false, " (vorhanden – wird ersetzt)"},
-      {"neither: same name again", 0, true, false, false, true, 0, false, " (vorhanden – wird überschrieben)"},
-      {"out of range is neither", 99999, true, false, false, true, 0, false, " (vorhanden – wird überschrieben)"},
+      {"neither: same name again", 0, true, false, false, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
+      {"out of range is neither", 99999, true, false, false, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
       {"only the picture decides", 2, false, true, false, true, 0, false, ""},
-      {"refused deletion", 1, true, false, true, false, 1, true, " (vorhanden – schreibgeschützt, wird nicht ersetzt)"},
+      {"refused deletion", 1, true, false, true, false, 1, true,
+       " (vorhanden – schreibgeschützt, wird nicht ersetzt)"},
       // Written over, a read-only file is the host's to refuse; this one writes over it, as a
       // POSIX program may.
-      {"read-only, same name again", 0, true, false, true, true, 0, false, " (vorhanden – wird überschrieben)"},
+      {"read-only, same name again", 0, true, false, true, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
   };
   for (const PolicyCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -249,9 +253,11 @@ TEST_F(RunTest, ExistingFilePolicies) {
     std::string settings = kTypicalSettings;
     settings = std::regex_replace(settings, std::regex("Auto=1"), "Auto=" + std::to_string(c.policy));
 
-    const QuendalRun preview = RunProgram(std::regex_replace(settings, std::regex("Auto=-?[0-9]+"), "$&\r\nProbelauf=1"));
+    const QuendalRun preview =
+        RunProgram(std::regex_replace(settings, std::regex("Auto=-?[0-9]+"), "$&\r\nProbelauf=1"));
     EXPECT_EQ(preview.status, 0);
-    EXPECT_NE(preview.messages.find("\n  " + picture + c.previewNote + "\n"), std::string::npos) << preview.messages;
+    EXPECT_NE(preview.messages.find("\n  " + picture + c.previewNote + "\n"), std::string::npos)
+        << preview.messages;
 
     const QuendalRun run = RunProgram(settings);
     EXPECT_EQ(run.status, c.status);

@@ -36,13 +36,16 @@ class LeavesFlatPatternUntouched final : public host::HostObject {
     }
     std::vector<host::Value> passed(args.begin(), args.end());
     for (host::Value& arg : passed) {
-      if (const auto* own = dynamic_cast<const LeavesFlatPatternUntouched*>(arg.object.get())) arg.object = own->inner_;
+      if (const auto* own = dynamic_cast<const LeavesFlatPatternUntouched*>(arg.object.get()))
+        arg.object = own->inner_;
     }
     const host::HostError error = inner_->Invoke(member, flags, passed, result);
     if (result.type == host::ValueType::kObject) result.object = Wrap(std::move(result.object));
     return error;
   }
-  host::HResult GetAsText(host::DispId member, std::string& text) override { return inner_->GetAsText(member, text); }
+  host::HResult GetAsText(host::DispId member, std::string& text) override {
+    return inner_->GetAsText(member, text);
+  }
   host::HResult GetIdOfName(const std::string& name, host::DispId& id) override {
     const host::HResult hr = inner_->GetIdOfName(name, id);
     if (hr == host::kOk && name == "SaveAsFlatDXFEx") saveId_ = id;
@@ -70,7 +73,7 @@ std::string Dxf(const std::string& entities) {
 const std::string kOldPattern = Dxf("0\nLINE\n8\nKontur\n10\n0\n20\n0\n11\n50\n21\n0\n");
 const std::string kOldEmpty = Dxf("");
 
-class FlatPatternTest : public HostFixture {
+class UntouchedFlatPatternTest : public HostFixture {
  protected:
   // Exports the sheet-metal part with only its flat pattern asked for, under policy, against the
   // stand-in whose SaveAsFlatDXFEx reports success and writes nothing.
@@ -81,7 +84,6 @@ class FlatPatternTest : public HostFixture {
             {"faults", json::array()}});
     link_.application = LeavesFlatPatternUntouched::Wrap(link_.application);
     link_.activeDocument = LeavesFlatPatternUntouched::Wrap(link_.activeDocument);
-    link_.processedDocument = link_.activeDocument;
     settings_.general.outputFolderTemplate = "%{Dateipfad}\\Bilder";
     settings_.general.existingFilePolicy = policy;
     settings_.general.files = {OutputKind::kDxf};
@@ -101,7 +103,7 @@ class FlatPatternTest : public HostFixture {
   std::string Dxf() const { return temp_ / "K/Bilder/Deckel_psm.dxf"; }
 };
 
-TEST_F(FlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPolicy) {
+TEST_F(UntouchedFlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPolicy) {
   struct Case {
     const char* label;
     ExistingFilePolicy policy;
@@ -110,17 +112,20 @@ TEST_F(FlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPolicy) {
     std::string outcome;  // the failed pass's message on one line, or what else became of it
   };
   const std::string notWritten = "Fehler bei Speichern Datei: " + Dxf();
-  const std::string refused = "Fehler bei Überschreiben Datei " + Dxf() + " Datei ev. gerade geöffnet oder scheibgeschützt!";
+  const std::string refused =
+      "Fehler bei Überschreiben Datei " + Dxf() + " Datei ev. gerade geöffnet oder scheibgeschützt!";
   const std::string noPattern = "Keine Abwicklung vorhanden: " + temp_ / "K/Deckel.psm";
   const Case cases[] = {
       {"written over, an old pattern", ExistingFilePolicy::kOverwrite, &kOldPattern, false, notWritten},
-      {"written over, an old file without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, false, notWritten},
+      {"written over, an old file without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, false,
+       notWritten},
       {"replaced, an old pattern", ExistingFilePolicy::kReplace, &kOldPattern, false, notWritten},
       {"replaced, an old file without entities", ExistingFilePolicy::kReplace, &kOldEmpty, false, notWritten},
       {"left out", ExistingFilePolicy::kLeaveOut, &kOldEmpty, false, "ausgelassen"},
       // A read-only old file cannot be moved aside: the host is asked to write over it as ever,
       // and what it leaves there is not the pass's to delete.
-      {"written over, read-only, without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, true, noPattern},
+      {"written over, read-only, without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, true,
+       noPattern},
       {"replaced, read-only", ExistingFilePolicy::kReplace, &kOldEmpty, true, refused},
   };
   for (const Case& c : cases) {
@@ -131,9 +136,9 @@ TEST_F(FlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPolicy) {
     if (c.readOnly) fs::permissions(PathFromUtf8(Dxf()), fs::perms::owner_write, fs::perm_options::remove);
 
     const DocumentOutcome outcome = ExportUntouched(c.policy);
-    EXPECT_EQ(outcome.failed() ? outcome.failure().OneLine()
+    EXPECT_EQ(outcome.failed()                                      ? outcome.failure().OneLine()
               : outcome.state() == DocumentOutcome::State::kLeftOut ? "ausgelassen"
-                                                                      : "geschrieben: " + outcome.dxf(),
+                                                                    : "geschrieben: " + outcome.dxf(),
               c.outcome);
     // The old file, and nothing beside it.
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"Deckel_psm.dxf", *c.old}}));
