@@ -1,6 +1,7 @@
 #include "export/export_document.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,12 @@ bool IsOtherThanActive(const host::HostRef& processed, const host::HostRef& acti
 
 const std::set<std::string> kNoneOpen;
 
+// Whether the file at path carries the read-only mark.
+bool ReadOnly(Platform& platform, const std::string& path) {
+  const std::optional<std::uint32_t> attributes = platform.FileAttributes(path);
+  return attributes && (*attributes & kAttributeReadOnly) != 0;
+}
+
 // How the host is asked for a kind's file. Each returns whether the file was written, or the
 // failure that ends the document's pass.
 struct WriteContext {
@@ -49,9 +56,15 @@ struct WriteContext {
   ErrorMode& mode;
 };
 
+// Whether the request goes through a replacement: the old file moved aside first. A read-only
+// one is refused there, as before the plan named it.
+bool Replaces(const PlannedFile& file) {
+  return file.action == FileAction::kReplace || file.action == FileAction::kCannotReplace;
+}
+
 Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
   const KindSettings& kind = c.settings.kind;
-  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
+  return RequestReplacing(c.platform, file.path, Replaces(file), [&] {
     c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
     return c.window &&
            c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
@@ -62,7 +75,7 @@ Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
 Result<bool> RequestSaveAs(WriteContext& c, const PlannedFile& file) {
   // The copy that goes with the picture is written over whatever is there.
   if (file.withPicture) return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path));
-  return RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace,
+  return RequestReplacing(c.platform, file.path, Replaces(file),
                           [&] { return c.mode.Ok(host::SaveDocumentAs(c.plan.document, file.path)); });
 }
 
@@ -73,17 +86,40 @@ Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
   const std::optional<std::int32_t> count = c.mode.Take(host::GetFlatPatternCount(c.plan.document));
   c.mode.Clear();
   if (!count || *count < 1) return Failure::NoFlatPattern(c.plan.path);
+  // Only a file the request wrote is ever deleted: a host may report the pattern saved and leave
+  // the old file as it was, and an old DXF can be as empty as the host's answer. So an old file is
+  // moved aside under every policy that requests the pattern, and comes back unless a pattern
+  // takes its place. Under the policy to replace, one that cannot be moved is refused as ever;
+  // under the one to write over it (read-only, a folder that allows no change) the host is asked
+  // to write over it, and whatever is there afterwards stays.
+  std::unique_ptr<SetAside> old;
+  bool oldInPlace = false;
+  if (Replaces(file) || FileExists(c.platform, file.path)) {
+    Result<std::unique_ptr<SetAside>> moved = SetAside::Move(c.platform, file.path);
+    if (moved) {
+      old = std::move(moved).value();
+    } else if (Replaces(file)) {
+      return moved.failure();
+    } else {
+      oldInPlace = true;
+    }
+  }
   bool empty = false;
-  Result<bool> written = RequestReplacing(c.platform, file.path, file.action == FileAction::kReplace, [&] {
+  const bool written = [&] {
     if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path))) return false;
     if (!FileExists(c.platform, file.path)) return false;
     if (DxfFileHasEntities(file.path)) return true;
     empty = true;
+    return false;
+  }();
+  if (old) {
+    // Putting back first takes away whatever the host left under the name.
+    written ? old->Keep() : old->PutBack();
+  } else if (empty && !oldInPlace) {
     IgnoreFailure(DeleteOutputFile(c.platform, file.path),
                   "one that cannot be deleted stays, and the message tells that it holds no pattern");
-    return false;
-  });
-  if (written && empty) return Failure::NoFlatPattern(c.plan.path);
+  }
+  if (empty) return Failure::NoFlatPattern(c.plan.path);
   return written;
 }
 
@@ -174,6 +210,9 @@ std::vector<PreviewFile> DocumentPlan::Shown() const {
         break;
       case FileAction::kOverwrite:
         note = PreviewNote::kOverwritten;
+        break;
+      case FileAction::kCannotReplace:
+        note = PreviewNote::kCannotReplace;
         break;
       case FileAction::kLeaveOut:
         // The copy left out with its picture goes unmentioned: the picture tells it.
@@ -290,6 +329,10 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
     }
     if (!exists(file.path)) continue;
     file.action = leaveOut ? FileAction::kLeaveOut : replace ? FileAction::kReplace : FileAction::kOverwrite;
+    // A read-only file cannot be moved aside: the replacement is refused before it is requested.
+    // Written over, the host decides (a Windows host is refused, one on POSIX may replace it).
+    if (file.action == FileAction::kReplace && ReadOnly(platform, file.path))
+      file.action = FileAction::kCannotReplace;
   }
 
   // An unreadable type is taken for a model's.

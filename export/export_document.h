@@ -25,6 +25,10 @@ enum class FileAction {
   kReplace,    // the old file is moved aside, then deleted or put back as the request went
   kOverwrite,  // the host writes over the old file
   kLeaveOut,   // the old file stays, nothing is requested
+  // A read-only old file the policy would replace: the designer's "do not replace". The request
+  // is refused as a replacement is ("Fehler bei Überschreiben Datei"), ending the pass at that
+  // file; nothing of it is requested.
+  kCannotReplace,
 };
 
 // One file of a document's plan.

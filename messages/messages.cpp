@@ -218,6 +218,9 @@ void ShowPreview(Platform& platform, int count, const std::vector<PreviewDocumen
         case PreviewNote::kOverwritten:
           text += " (vorhanden – wird überschrieben)";
           break;
+        case PreviewNote::kCannotReplace:
+          text += " (vorhanden – schreibgeschützt, wird nicht ersetzt)";
+          break;
       }
     }
   }

@@ -92,8 +92,9 @@ void ShowRecordWrittenBeside(Platform& platform, const std::string& path, const 
 
 // A preview ("Probelauf"): for each document its output folder and the files it would request,
 // or the reason it could not be named.
-// kLeavesOut: the document is left out; kFileLeftOut: this file, while the document goes on.
-enum class PreviewNote { kNew, kReplaced, kLeavesOut, kFileLeftOut, kOverwritten };
+// kLeavesOut: the document is left out; kFileLeftOut: this file, while the document goes on;
+// kCannotReplace: a read-only file the policy would replace.
+enum class PreviewNote { kNew, kReplaced, kLeavesOut, kFileLeftOut, kOverwritten, kCannotReplace };
 struct PreviewFile {
   std::string path;
   PreviewNote note = PreviewNote::kNew;

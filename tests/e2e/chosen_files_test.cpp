@@ -250,6 +250,67 @@ TEST_F(ChosenFilesTest, AnExistingFlatPatternOrLoneCopyUnderEachPolicy) {
   }
 }
 
+// An old DXF under each policy, against each answer the host can give: it goes only when a new
+// pattern takes its place, and no hidden copy of it stays.
+TEST_F(ChosenFilesTest, AnOldFlatPatternGoesOnlyForANewOne) {
+  const std::string dxf = Full("K/Bilder/Deckel_psm.dxf");
+  const std::string empty = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+  const std::string noPattern =
+      "exclamation: Quendal\n  Keine Abwicklung vorhanden: \n  " + Full("K/Deckel.psm") + "\n";
+  const std::string notWritten = "critical: Quendal\n  Fehler bei Speichern Datei: \n  " + dxf + "\n";
+  const std::string refused = "exclamation: Quendal\n  Fehler bei Überschreiben Datei\n  \n  " + dxf +
+                              "\n  \n  Datei ev. gerade geöffnet oder scheibgeschützt!\n";
+  enum class Host { kWrites, kNeverFlattened, kRefuses };
+  struct Case {
+    const char* label;
+    const char* policy;
+    Host host;
+    bool readOnly;
+    bool requested;
+    const std::string* messages;  // null: none
+    bool oldKept;
+  };
+  const Case cases[] = {
+      {"written over", "0", Host::kWrites, false, true, nullptr, false},
+      {"replaced", "1", Host::kWrites, false, true, nullptr, false},
+      {"left out", "2", Host::kWrites, false, false, nullptr, true},
+      {"never flattened, written over", "0", Host::kNeverFlattened, false, false, &noPattern, true},
+      {"never flattened, replaced", "1", Host::kNeverFlattened, false, false, &noPattern, true},
+      {"never flattened, left out", "2", Host::kNeverFlattened, false, false, nullptr, true},
+      {"refused, written over", "0", Host::kRefuses, false, true, &notWritten, true},
+      {"refused, replaced", "1", Host::kRefuses, false, true, &notWritten, true},
+      // A read-only old file cannot be moved aside: replaced, it is refused after the count as
+      // ever; written over, the host is asked, and this one writes over it as a POSIX program may.
+      {"read-only, written over", "0", Host::kWrites, true, true, nullptr, false},
+      {"read-only, replaced", "1", Host::kWrites, true, false, &refused, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(Full("K"));
+    WriteFile(dxf, empty);
+    if (c.readOnly)
+      std::filesystem::permissions(dxf, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
+    json document = Doc("K/Deckel.psm", 4, c.host == Host::kNeverFlattened ? json() : kBlank);
+    json faults = json::array();
+    if (c.host == Host::kRefuses) faults.push_back({{"object", "models"}, {"member", "SaveAsFlatDXFEx"}});
+    const QuendalRun run =
+        RunAll({{"documents", {document}}, {"active", 0}, {"faults", faults}},
+               "[Allgemein]\r\nAusgabe=%{Dateipfad}\\Bilder\r\nAuto=" + std::string(c.policy) +
+                   "\r\nDateien=DXF\r\n");
+    EXPECT_EQ(run.messages, c.messages ? *c.messages : "");
+    EXPECT_EQ(CallsTo("Count"), std::string(c.policy) == "2" ? 0 : 1);
+    EXPECT_EQ(Requests(), c.requested ? std::vector<std::string>{"DXF " + dxf} : std::vector<std::string>{});
+    ASSERT_TRUE(std::filesystem::exists(dxf));
+    if (c.oldKept) {
+      EXPECT_EQ(ReadFile(dxf), empty);
+    } else {
+      EXPECT_EQ(ReadDxf(dxf)["outlines"].size(), 1u);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Full("K/Bilder")), {}), 1);
+  }
+}
+
 // The preview lists the plan the run then carries out: the same files, nothing written.
 TEST_F(ChosenFilesTest, ThePreviewListsTheFilesTheRunThenWrites) {
   const std::string bilder = Full("K/Bilder/");

@@ -112,21 +112,36 @@ TEST_F(OutputsTest, AnExistingPdfUnderEachPolicy) {
 }
 
 // A read-only old PDF refuses its replacement after the picture is written: the designer is
-// told, the old sheet stays, and the record still names the picture the run wrote.
+// told, the old sheet stays, and the record still names the picture the run wrote. A preview
+// names it first.
 TEST_F(OutputsTest, ARefusedPdfReplacementKeepsTheWrittenPictureOnRecord) {
   const std::string pdf = Full("K/Bilder/Halter_dft_Blatt.pdf");
   WriteFile(pdf, "old sheet");
   fs::permissions(pdf, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const QuendalRun run = Run(OneDocument(Doc("K/Halter.dft", 2)),
-                             Settings(kPdf, "Auto=1\r\nProtokoll=%{Dateipfad}\\Protokoll.csv\r\n"));
-  EXPECT_NE(run.messages.find("Fehler bei Überschreiben Datei"), std::string::npos) << run.messages;
-  EXPECT_EQ(ReadFile(pdf), "old sheet");
+  const std::string record = "Protokoll=%{Dateipfad}\\Protokoll.csv\r\n";
   const std::string picture = Full("K/Bilder/Halter_dft.jpg");
+
+  QuendalRun run =
+      Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, "Auto=1\r\nProbelauf=1\r\n" + record));
+  EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n  " + Full("K/Halter.dft") +
+                              "\n  Ordner: " + Full("K/Bilder/") + "\n  " + picture + "\n  " + pdf +
+                              " (vorhanden – schreibgeschützt, wird nicht ersetzt)\n");
+  EXPECT_TRUE(Requests("document", 35).empty());
+
+  run = Run(OneDocument(Doc("K/Halter.dft", 2)), Settings(kPdf, "Auto=1\r\n" + record));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.messages, "exclamation: Quendal\n  Fehler bei Überschreiben Datei\n  \n  " + pdf +
+                              "\n  \n  Datei ev. gerade geöffnet oder scheibgeschützt!\n");
+  // The picture and the refused STEP copy as before; the sheet is not asked for.
+  EXPECT_EQ(Requests("view", 37), std::vector<std::string>{picture});
+  EXPECT_EQ(Requests("document", 35), std::vector<std::string>{Full("K/Bilder/Halter_dft.stp")});
+  EXPECT_TRUE(StatusTexts().empty());
+  EXPECT_EQ(ReadFile(pdf), "old sheet");
   EXPECT_TRUE(fs::exists(picture));
-  const std::string record = ReadFile(Full("K/Protokoll.csv"));
+  const std::string lines = ReadFile(Full("K/Protokoll.csv"));
   const std::string line = Full("K/Halter.dft") + ";Fehler;" + picture + ";;;;";
-  EXPECT_NE(record.find(line), std::string::npos) << record;
+  EXPECT_NE(lines.find(line), std::string::npos) << lines;
 }
 
 // With the policy to replace, the old picture is there byte for byte unless the new one is.

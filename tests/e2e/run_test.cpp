@@ -223,16 +223,25 @@ struct PolicyCase {
   bool requested;  // picture and STEP requested
   int status;
   bool oldPictureKept;
+  const char* previewNote;  // behind the picture in a preview first
 };
 
+// What each policy does to the files there, as a preview tells it first and the run then does it.
 TEST_F(RunTest, ExistingFilePolicies) {
   const PolicyCase cases[] = {
-      {"leave out", 2, true, false, false, false, 0, true},
-      {"delete first", 1, true, false, false, true, 0, false},
-      {"neither: same name again", 0, true, false, false, true, 0, false},
-      {"out of range is neither", 99999, true, false, false, true, 0, false},
-      {"only the picture decides", 2, false, true, false, true, 0, false},
-      {"refused deletion", 1, true, false, true, false, 1, true},
+      {"leave out", 2, true, false, false, false, 0, true, " (vorhanden – Dokument wird ausgelassen)"},
+      {"delete first", 1, true, false, false, true, 0, false, " (vorhanden – wird ersetzt)"},
+      {"neither: same name again", 0, true, false, false, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
+      {"out of range is neither", 99999, true, false, false, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
+      {"only the picture decides", 2, false, true, false, true, 0, false, ""},
+      {"refused deletion", 1, true, false, true, false, 1, true,
+       " (vorhanden – schreibgeschützt, wird nicht ersetzt)"},
+      // Written over, a read-only file is the host's to refuse; this one writes over it, as a
+      // POSIX program may.
+      {"read-only, same name again", 0, true, false, true, true, 0, false,
+       " (vorhanden – wird überschrieben)"},
   };
   for (const PolicyCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -244,20 +253,26 @@ TEST_F(RunTest, ExistingFilePolicies) {
     std::string settings = kTypicalSettings;
     settings = std::regex_replace(settings, std::regex("Auto=1"), "Auto=" + std::to_string(c.policy));
 
+    const QuendalRun preview =
+        RunProgram(std::regex_replace(settings, std::regex("Auto=-?[0-9]+"), "$&\r\nProbelauf=1"));
+    EXPECT_EQ(preview.status, 0);
+    EXPECT_NE(preview.messages.find("\n  " + picture + c.previewNote + "\n"), std::string::npos)
+        << preview.messages;
+
     const QuendalRun run = RunProgram(settings);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(Called("view 37 call(bstr,r8,r8,missing,r8)"), c.requested);
     EXPECT_EQ(Called("document 35 call(bstr)"), c.requested);
     EXPECT_EQ(Called("application 46 put(bstr)"), c.requested);
     EXPECT_EQ(fs::exists(picture) && ReadFile(picture) == "old", c.oldPictureKept);
-    if (c.readOnly) {
+    if (c.status == 1) {
       EXPECT_EQ(run.messages, Box("exclamation", "Quendal",
                                   {"Fehler bei Überschreiben Datei", "", picture, "",
                                    "Datei ev. gerade geöffnet oder scheibgeschützt!"}));
-      fs::permissions(picture, fs::perms::owner_write, fs::perm_options::add);
     } else {
       EXPECT_EQ(run.messages, "");
     }
+    if (c.readOnly) fs::permissions(picture, fs::perms::owner_write, fs::perm_options::add);
   }
 }
 

@@ -1,0 +1,150 @@
+// The flat pattern's request against an old DXF of the same name: whatever the host answers, the
+// pass deletes only a file its request wrote. The host here is the stand-in's model, but for one
+// answer no scenario of it can give (a fault makes a call fail): the pattern reported saved while
+// the file is left as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/export_document.h"
+#include "host_fixture.h"
+
+namespace quendal::testing {
+namespace {
+
+using nlohmann::json;
+
+// Every object of the host it wraps, as it is, except that SaveAsFlatDXFEx succeeds without
+// touching a file. The objects it hands out are wrapped in turn; arguments are unwrapped on the
+// way in.
+class LeavesFlatPatternUntouched final : public host::HostObject {
+ public:
+  static host::HostRef Wrap(host::HostRef inner) {
+    if (!inner) return inner;
+    return std::make_shared<LeavesFlatPatternUntouched>(std::move(inner));
+  }
+  explicit LeavesFlatPatternUntouched(host::HostRef inner) : inner_(std::move(inner)) {}
+
+  host::HostError Invoke(host::DispId member, host::InvokeFlags flags, std::span<const host::Value> args,
+                         host::Value& result) override {
+    if (saveId_ && member == *saveId_) {
+      result = host::Value::Empty();
+      return host::kOk;
+    }
+    std::vector<host::Value> passed(args.begin(), args.end());
+    for (host::Value& arg : passed) {
+      if (const auto* own = dynamic_cast<const LeavesFlatPatternUntouched*>(arg.object.get()))
+        arg.object = own->inner_;
+    }
+    const host::HostError error = inner_->Invoke(member, flags, passed, result);
+    if (result.type == host::ValueType::kObject) result.object = Wrap(std::move(result.object));
+    return error;
+  }
+  host::HResult GetAsText(host::DispId member, std::string& text) override {
+    return inner_->GetAsText(member, text);
+  }
+  host::HResult GetIdOfName(const std::string& name, host::DispId& id) override {
+    const host::HResult hr = inner_->GetIdOfName(name, id);
+    if (hr == host::kOk && name == "SaveAsFlatDXFEx") saveId_ = id;
+    return hr;
+  }
+  host::HResult Query(const std::string& iid, host::HostRef& out) override {
+    const host::HResult hr = inner_->Query(iid, out);
+    out = Wrap(std::move(out));
+    return hr;
+  }
+  host::HostSession* session() const override { return inner_->session(); }
+
+ private:
+  host::HostRef inner_;
+  std::optional<host::DispId> saveId_;
+};
+
+const json kBlank = {{"outline", {{0, 0}, {120, 0}, {120, 80}, {0, 80}}}};
+
+// A DXF as a host writes it: with the entities given, or with none.
+std::string Dxf(const std::string& entities) {
+  return "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+         "0\nENDSEC\n0\nEOF\n";
+}
+const std::string kOldPattern = Dxf("0\nLINE\n8\nKontur\n10\n0\n20\n0\n11\n50\n21\n0\n");
+const std::string kOldEmpty = Dxf("");
+
+class UntouchedFlatPatternTest : public HostFixture {
+ protected:
+  // Exports the sheet-metal part with only its flat pattern asked for, under policy, against the
+  // stand-in whose SaveAsFlatDXFEx reports success and writes nothing.
+  DocumentOutcome ExportUntouched(ExistingFilePolicy policy) {
+    const std::string part = Document("K/Deckel.psm");
+    Attach({{"documents", {{{"fullName", part}, {"type", 4}, {"flatPattern", kBlank}}}},
+            {"active", 0},
+            {"faults", json::array()}});
+    link_.application = LeavesFlatPatternUntouched::Wrap(link_.application);
+    link_.activeDocument = LeavesFlatPatternUntouched::Wrap(link_.activeDocument);
+    settings_.general.outputFolderTemplate = "%{Dateipfad}\\Bilder";
+    settings_.general.existingFilePolicy = policy;
+    settings_.general.files = {OutputKind::kDxf};
+    settings_.general.filesListed = true;
+    settings_.kind.nameTemplate = "%{Dateiname}";
+    settings_.kind.pictureExtension = ".jpg";
+    return ExportDocument(platform_, link_, settings_, part, platform_.Now());
+  }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(temp_.path() / "K/Bilder")) {
+      const std::u8string name = e.path().filename().u8string();
+      files[std::string(name.begin(), name.end())] = ReadFile(e.path());
+    }
+    return files;
+  }
+  std::string Dxf() const { return temp_ / "K/Bilder/Deckel_psm.dxf"; }
+};
+
+TEST_F(UntouchedFlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPolicy) {
+  struct Case {
+    const char* label;
+    ExistingFilePolicy policy;
+    const std::string* old;
+    bool readOnly;
+    std::string outcome;  // the failed pass's message on one line, or what else became of it
+  };
+  const std::string notWritten = "Fehler bei Speichern Datei: " + Dxf();
+  const std::string refused =
+      "Fehler bei Überschreiben Datei " + Dxf() + " Datei ev. gerade geöffnet oder scheibgeschützt!";
+  const std::string noPattern = "Keine Abwicklung vorhanden: " + temp_ / "K/Deckel.psm";
+  const Case cases[] = {
+      {"written over, an old pattern", ExistingFilePolicy::kOverwrite, &kOldPattern, false, notWritten},
+      {"written over, an old file without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, false,
+       notWritten},
+      {"replaced, an old pattern", ExistingFilePolicy::kReplace, &kOldPattern, false, notWritten},
+      {"replaced, an old file without entities", ExistingFilePolicy::kReplace, &kOldEmpty, false, notWritten},
+      {"left out", ExistingFilePolicy::kLeaveOut, &kOldEmpty, false, "ausgelassen"},
+      // A read-only old file cannot be moved aside: the host is asked to write over it as ever,
+      // and what it leaves there is not the pass's to delete.
+      {"written over, read-only, without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty, true,
+       noPattern},
+      {"replaced, read-only", ExistingFilePolicy::kReplace, &kOldEmpty, true, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    fs::remove_all(temp_.path() / "K");
+    WriteFile(Dxf(), *c.old);
+    if (c.readOnly) fs::permissions(PathFromUtf8(Dxf()), fs::perms::owner_write, fs::perm_options::remove);
+
+    const DocumentOutcome outcome = ExportUntouched(c.policy);
+    EXPECT_EQ(outcome.failed()                                      ? outcome.failure().OneLine()
+              : outcome.state() == DocumentOutcome::State::kLeftOut ? "ausgelassen"
+                                                                    : "geschrieben: " + outcome.dxf(),
+              c.outcome);
+    // The old file, and nothing beside it.
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"Deckel_psm.dxf", *c.old}}));
+    if (c.readOnly) fs::permissions(PathFromUtf8(Dxf()), fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+}  // namespace
+}  // namespace quendal::testing
