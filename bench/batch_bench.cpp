@@ -151,7 +151,7 @@ Measured RunOnce(int parts, const std::string& scope, bool sheetMetal = false, c
 
 void Print(const char* label, const Measured& m) {
   const double n = m.documents > 0 ? m.documents : 1;
-  std::printf("%-31s status %d  documents %4d  opens %4d  host calls/doc %5.1f  round trips/doc %5.1f  "
+  std::printf("%-31s status %d  documents %4d  opens %4d  host calls/doc %5.1f  round trips/doc %6.2f  "
               "look-ups/doc %4.1f  cpu/doc %6.3f ms  peak %6ld KiB\n",
               label, m.status, m.documents, m.opens, m.calls / n, m.roundTrips / n, m.lookUps / n, m.cpuMs / n,
               m.peakKib);
