@@ -34,15 +34,16 @@ const nlohmann::json kBlank = {{"outline", {{0, 0}, {120, 0}, {120, 80}, {0, 80}
                                {"bends", {{{0, 40}, {120, 40}}}}};
 
 // The assembly Baugruppe.asm placing parts 1..parts, each a distinct file; one part alone when
-// parts is 0. sheetMetal: the parts are sheet metal with a flat pattern each.
-nlohmann::json Scenario(const fs::path& folder, int parts, bool sheetMetal) {
+// parts is 0. sheetMetal: the parts are sheet metal with a flat pattern each. open: the parts are
+// open in the host already.
+nlohmann::json Scenario(const fs::path& folder, int parts, bool sheetMetal, bool open = false) {
   nlohmann::json sets = {{{"name", "Custom"}, {"properties", {{{"name", "Projekt"}, {"value", "P-17"}}}}}};
   nlohmann::json documents = nlohmann::json::array();
   nlohmann::json occurrences = nlohmann::json::array();
   for (int i = 1; i <= parts; ++i) {
     const std::string name = (folder / ("Teil" + std::to_string(i) + (sheetMetal ? ".psm" : ".par"))).string();
     WriteFile(name, "model");
-    documents.push_back({{"fullName", name}, {"type", sheetMetal ? 4 : 1}, {"open", false}, {"propertySets", sets}});
+    documents.push_back({{"fullName", name}, {"type", sheetMetal ? 4 : 1}, {"open", open}, {"propertySets", sets}});
     if (sheetMetal) documents.back()["flatPattern"] = kBlank;
     occurrences.push_back(name);
   }
@@ -104,7 +105,7 @@ Measured RunOnce(int parts, const std::string& scope, bool sheetMetal = false, c
   fs::create_directories(models);
   const nlohmann::json scenario = scope == "Ordner" ? FolderScenario(models, parts)
                                   : parts < 0       ? DeepScenario(models)
-                                                    : Scenario(models, parts, sheetMetal);
+                                                    : Scenario(models, parts, sheetMetal, scope == "Offen");
   StandinProcess host(temp.path(), scenario);
   Measured m;
   if (!host.ready()) return m;
@@ -186,7 +187,12 @@ int main(int argc, char** argv) {
   const Measured folder = RunOnce(parts, "Ordner", false, "Unterordner=1\r\n");
   Print("10 levels, 110 docs (Baugruppe)", deep);
   Print((std::to_string(parts) + "+1 files (Ordner)").c_str(), folder);
+  // The same parts open already: a folder's document costs its open and its close more.
+  const Measured open = RunOnce(parts, "Offen");
+  Print((std::to_string(parts) + "+1 open (Offen)").c_str(), open);
+  std::printf("a folder's document costs %+.1f host calls over an open one\n", perDocument(folder) - perDocument(open));
   const bool ok = single.status == 0 && alone.status == 0 && batch.status == 0 && pictures.status == 0 &&
-                  sheets.status == 0 && flat.status == 0 && deep.status == 0 && folder.status == 0;
+                  sheets.status == 0 && flat.status == 0 && deep.status == 0 && folder.status == 0 &&
+                  open.status == 0;
   return ok ? 0 : 1;
 }
