@@ -26,8 +26,13 @@ class ClosingTest : public HostFixture {
   std::vector<std::string> ExportAndListClosed(const std::string& path) {
     Attach(scenario_);
     settings_.kind.pictureExtension = ".jpg";
+    const std::size_t held = host_->model().HeldReferences();
     EXPECT_FALSE(ExportDocument(platform_, link_, settings_, path, platform_.Now()).failed());
     EXPECT_TRUE(platform_.messages.empty());
+    // The pass lets go of every reference it took; the run's own stay, the documents collection
+    // the pass fetched among them, kept for the run's later opens.
+    EXPECT_NE(link_.documents, nullptr);
+    EXPECT_EQ(host_->model().HeldReferences(), held + 1);
     std::vector<std::string> closed;
     for (const json& c : host_->Calls()) {
       if (c["object"] == "document" && c["member"] == 6) {
