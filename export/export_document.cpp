@@ -318,7 +318,7 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
   const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
   const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
   const PlannedFile* picture = plan.File(OutputKind::kPicture);
-  const bool pictureLeftOut = picture && exists(picture->path) && leaveOut;
+  const bool pictureLeftOut = leaveOut && picture && exists(picture->path);
   for (PlannedFile& file : plan.files) {
     // Under the policy to leave out, an existing picture leaves out the picture with its 3D copy.
     file.withPicture = file.kind == OutputKind::kStep && picture;
