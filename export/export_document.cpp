@@ -192,6 +192,8 @@ const PlannedFile* DocumentPlan::File(OutputKind kind) const {
   return nullptr;
 }
 
+bool DocumentPlan::Drawing() const { return type && *type == kDrawingType; }
+
 bool DocumentPlan::AllLeftOut() const {
   return std::all_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.action == FileAction::kLeaveOut; });
 }
@@ -335,12 +337,10 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
       file.action = FileAction::kCannotReplace;
   }
 
-  // An unreadable type is taken for a model's.
   // The type the naming read: one read a pass.
   plan.type = namedType;
-  plan.drawing = namedType && *namedType == kDrawingType;
   for (PlannedFile& file : plan.files) {
-    file.refusalExpected = plan.drawing && file.kind == OutputKind::kStep && !general.filesListed;
+    file.refusalExpected = plan.Drawing() && file.kind == OutputKind::kStep && !general.filesListed;
   }
   return plan;
 }
@@ -385,7 +385,7 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
   }
 
   // View preparation, for the picture; a drawing has no model view to prepare.
-  if (!plan.drawing && plan.File(OutputKind::kPicture)) {
+  if (!plan.Drawing() && plan.File(OutputKind::kPicture)) {
     if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document);
     constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
