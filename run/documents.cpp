@@ -9,6 +9,7 @@
 #include "naming/output_base.h"
 #include "platform/file_checks.h"
 #include "platform/path_key.h"
+#include "settings/setting_text.h"
 
 namespace quendal {
 namespace {
@@ -16,12 +17,7 @@ namespace {
 // A placed file whose own occurrences are read: an assembly, known by its extension, since
 // opening every part only to ask would cost the CAD application a load each.
 bool IsAssemblyFile(const std::string& fullName) {
-  if (fullName.size() < 4) return false;
-  std::string extension = fullName.substr(fullName.size() - 4);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == ".asm";
+  return fullName.size() >= 4 && EqualsIgnoringCase(std::string_view(fullName).substr(fullName.size() - 4), ".asm");
 }
 
 }  // namespace
