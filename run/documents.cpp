@@ -155,8 +155,10 @@ PassOptions RunDocuments::Options() const {
     return options;
   }
   // Those this run opened, or none when the open documents could not all be read: any may be one
-  // of the designer's.
-  options.close = openComplete_ ? ClosePolicy::kUnlessOpenBefore : ClosePolicy::kNever;
+  // of the designer's. The open documents' run opens none of its own: each of its names was read
+  // from the collection (or is the active document's), so no full name is asked to decide.
+  options.close = openComplete_ && general_.scope != Scope::kOpen ? ClosePolicy::kUnlessOpenBefore
+                                                                   : ClosePolicy::kNever;
   options.openBefore = &openBefore_;
   return options;
 }
