@@ -182,14 +182,21 @@ TEST_F(DesignersWorkTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut)
 }
 
 // A record in the folder of an active document that was never saved has no place: it is not
-// written at the root of the file system or beside the program, and the designer is told.
+// written at the root of the file system or beside the program, and the designer is told. (The
+// host gives such a document a full name without a folder, or one it has no folder for.)
 TEST_F(DesignersWorkTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowhere) {
   const std::string name = "quendal-" + std::to_string(::getpid()) + "-Protokoll.csv";
-  for (const std::string& record : {"%{Dateipfad}\\" + name, "%{Dateipfad}" + name}) {
-    SCOPED_TRACE(record);
-    const json scenario = {{"documents", {Doc("K/Neu.par", 1, true, "P-17", false)}},
-                           {"active", 0},
-                           {"faults", json::array()}};
+  const struct {
+    std::string record;
+    json document;
+  } cases[] = {
+      {"%{Dateipfad}\\" + name, {{"fullName", "Teil1.par"}, {"type", 1}, {"saved", false}}},
+      {"%{Dateipfad}\\" + name, Doc("K/Neu.par", 1, true, "P-17", false)},
+      {"%{Dateipfad}" + name, Doc("K/Neu.par", 1, true, "P-17", false)},
+  };
+  for (const auto& [record, document] : cases) {
+    SCOPED_TRACE(record + " for " + document["fullName"].get<std::string>());
+    const json scenario = {{"documents", {document}}, {"active", 0}, {"faults", json::array()}};
     const bool atRootBefore = fs::exists("/" + name);
     const QuendalRun run = Run(scenario, Settings("Protokoll=" + record + "\r\n"));
     const bool atRoot = !atRootBefore && fs::exists("/" + name);
