@@ -336,14 +336,24 @@ Value ObjectModel::NewReference(const Node& node) {
   const ObjectId id = nextId_++;
   Node held = node;
   held.owner = client_;
+  if (held.document >= 0) held.opening = documents_[held.document].opening;
   handles_[id] = held;
   return Value::Object(id);
 }
 
-const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
+const ObjectModel::Node* ObjectModel::Handed(ObjectId object) const {
   const auto it = handles_.find(object);
   if (it == handles_.end() || it->second.owner != client_) return nullptr;
   return &it->second;
+}
+
+// A closed document's objects are gone: a call on a reference to one of them fails as a call on
+// an object its server has disconnected, and only its release still goes through.
+const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
+  const Node* node = Handed(object);
+  if (!node || node->document < 0) return node;
+  const DocumentState& d = documents_[node->document];
+  return d.open && d.opening == node->opening ? node : nullptr;
 }
 
 Reply ObjectModel::Fail(HResult error, const std::string& why) {
@@ -445,7 +455,8 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
 std::optional<ObjectModel::Identity> ObjectModel::IdentityOf(ObjectId object) const {
   const Node* held = Held(object);
   if (!held) return std::nullopt;
-  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence};
+  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence,
+                  held->opening};
 }
 
 std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
@@ -455,7 +466,7 @@ std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
 }
 
 Reply ObjectModel::Release(ObjectId object) {
-  const Node* held = Held(object);
+  const Node* held = Handed(object);
   if (!held) return Error(host::kDisconnected);
   TraceEvent e = EventFor(*held);
   e["release"] = true;
@@ -797,6 +808,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     if (!documents_[i].open && answersTo(documents_[i].given) && IsRegularFile(name)) {
       documents_[i].open = true;
+      ++documents_[i].opening;
       openOrder_.push_back(i);
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
@@ -855,7 +867,6 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     case number::kSaveAs:
       return SaveAs(d, args);
     case number::kClose: {
-      if (!d.open) return Fail(host::kFail, "document 6: " + d.given.fullName + " is not open");
       d.open = false;
       const auto place =
           std::find(openOrder_.begin(), openOrder_.end(), static_cast<std::size_t>(node.document));

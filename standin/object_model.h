@@ -94,8 +94,9 @@ class ObjectModel {
   // objects itself (the COM face's type information); nothing for an unknown or released id.
   std::optional<ObjectKind> KindOf(ObjectId object) const;
   // Which host object a reference of the current client names: references to the same object
-  // (the same document reached twice, ...) have the same identity. Nothing for an unknown id.
-  using Identity = std::array<int, 5>;
+  // (the same document reached twice, ...) have the same identity; a document closed and opened
+  // again is another object. Nothing for an unknown id.
+  using Identity = std::array<int, 6>;
   std::optional<Identity> IdentityOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
@@ -130,11 +131,18 @@ class ObjectModel {
     int set = -1;
     int property = -1;
     int occurrence = -1;
-    ClientId owner = kFirstClient;  // set when the reference is handed out
+    // Set when the reference is handed out: its client, and which opening of its document it
+    // belongs to (see DocumentState::opening).
+    ClientId owner = kFirstClient;
+    int opening = 0;
   };
   struct DocumentState {
     DocumentSpec given;
     bool open = true;
+    // How often it was opened again after a close. The references to a document and to what
+    // belongs to it end with its close, as a real application's objects do: each opening is a
+    // new object.
+    int opening = 0;
     // The last value put, none before.
     std::optional<bool> coordinateSystemsVisible;
     Camera camera;
@@ -164,7 +172,9 @@ class ObjectModel {
   Reply OpenFromDisk(const std::string& name);
 
   Reply Route(const host::wire::Request& request);
-  // The reference object of the current client, or null.
+  // The reference object of the current client, or null; Held also null for a reference that
+  // ended with its document's close.
+  const Node* Handed(ObjectId object) const;
   const Node* Held(ObjectId object) const;
   Reply QueryNode(const Node& node, const std::string& iid);
   const Fault* QueryFault(const Node& node) const;
