@@ -28,9 +28,6 @@ using contract::kIDispatch;
 using contract::kIUnknown;
 namespace number = contract::member;
 
-// E_INVALIDARG: an argument the host cannot use.
-constexpr HResult kInvalidArgument = static_cast<HResult>(0x80070057);
-
 constexpr std::uint8_t FlagOf(MemberKind kind) {
   switch (kind) {
     case MemberKind::kCall:
@@ -878,6 +875,15 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
   return Error(kMemberNotFound);
 }
 
+Reply ObjectModel::WriteOut(const std::string& member, const std::string& name, const FileWriter& write) {
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kPathNotFound, member + ": the folder of \"" + name + "\" does not exist");
+  }
+  std::string why;
+  if (!WriteFileReplacing(name, write, why)) return Fail(host::kFail, member + ": \"" + name + "\": " + why);
+  return Ok();
+}
+
 Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
   // The style has no effect here. A size left off is the window's, 800 x 600 pixels at a
   // resolution of 1.
@@ -897,19 +903,9 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
   if (!(w >= 1 && w <= kMaxPictureSide && h >= 1 && h <= kMaxPictureSide)) {
     return Fail(host::kInvalidArgument, "view 37: picture size out of range for \"" + name + "\"");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "view 37: the folder of \"" + name + "\" does not exist");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        return WriteDocumentPicture(temp, *format, static_cast<int>(w), static_cast<int>(h), document.given,
-                                    error);
-      },
-      why);
-  if (!written) return Fail(host::kFail, "view 37: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("view 37", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteDocumentPicture(temp, *format, static_cast<int>(w), static_cast<int>(h), document.given, error);
+  });
 }
 
 Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
@@ -926,69 +922,44 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
     }
     if (!CanPrintSheets())
       return Fail(host::kFail, "document 35: \"" + name + "\": this host prints no PDF");
-    if (!ParentFolderExists(name)) {
-      return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-    }
-    std::string why;
-    const bool written = WriteFileReplacing(
-        name,
-        [&](const std::filesystem::path& temp, std::string& error) {
-          return WriteDrawingPdf(temp, document.given, error);
-        },
-        why);
-    if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-    return Ok();
+    return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+      return WriteDrawingPdf(temp, document.given, error);
+    });
   }
-  if (ext == ".igs" || ext == ".iges" || ext == ".stl") {
-    return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
-  }
-  if (ext != ".stp" && ext != ".step") {
+  const bool step = ext == ".stp" || ext == ".step";
+  if (!step && ext != ".igs" && ext != ".iges" && ext != ".stl") {
     return Fail(host::kInvalidArgument, "document 35: no export format for \"" + name + "\"");
   }
   if (drawing) {
     return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-  }
-  // The model library may throw; to the client that is a refused request, not a dead host.
-  std::string content;
-  try {
-    content = StepFileText(LastComponent(document.given.fullName),
-                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
-                           document.given.shape.get());
-  } catch (const std::exception& e) {
-    return Fail(host::kFail, std::string("document 35: the model could not be written: ") + e.what());
-  } catch (...) {
-    return Fail(host::kFail, "document 35: the model could not be written");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(name, content, why);
-  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-  return Ok();
+  if (!step) return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
+  return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+    // The model library may throw; to the client that is a refused request, not a dead host.
+    std::string content;
+    try {
+      content = StepFileText(LastComponent(document.given.fullName),
+                             stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
+                             document.given.shape.get());
+    } catch (const std::exception& e) {
+      error = std::string("the model could not be written: ") + e.what();
+      return false;
+    } catch (...) {
+      error = "the model could not be written";
+      return false;
+    }
+    return WriteWholeFile(temp, content, error);
+  });
 }
 
 Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format) {
   const char* what = format == ModelFormat::kStl ? "STL" : "IGES";
-  if (document.given.type == kDrawingDocumentType) {
-    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
-  }
   if (!CanWriteModel(format)) {
     return Fail(host::kInvalidArgument, "document 35: \"" + name + "\": this host has no " + what + " translator");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        return WriteModelFile(format, temp, LastComponent(document.given.fullName), document.given.shape.get(),
-                              error);
-      },
-      why);
-  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteModelFile(format, temp, LastComponent(document.given.fullName), document.given.shape.get(), error);
+  });
 }
 
 // args: the file name, the three objects to orient the blank by (each missing or a null object),
@@ -1002,7 +973,7 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
     const bool nothing = args[i].type == ValueType::kMissing ||
                          (args[i].type == ValueType::kObject && args[i].object == 0);
     if (!nothing) {
-      return Fail(kInvalidArgument, "models SaveAsFlatDXFEx: this host orients the blank by nothing but itself");
+      return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: this host orients the blank by nothing but itself");
     }
   }
   if (!IsSheetMetalType(document.given.type)) {
@@ -1014,15 +985,11 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
   if (LowerExtension(name) != ".dxf") {
     return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: \"" + name + "\" is no .dxf file");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "models SaveAsFlatDXFEx: the folder of \"" + name + "\" does not exist");
-  }
   // A part that was never flattened gives a drawing without entities, and no error.
-  const std::string content = FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr);
-  std::string why;
-  const bool written = WriteFileReplacing(name, content, why);
-  if (!written) return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("models SaveAsFlatDXFEx", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteWholeFile(temp, FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr),
+                          error);
+  });
 }
 
 Reply ObjectModel::View(DocumentState& document, const contract::Member& member, Args args) {

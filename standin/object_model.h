@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -162,6 +163,10 @@ class ObjectModel {
   const contract::Member* MemberFor(const Node& node, DispId member, host::InvokeFlags flags) const;
   std::string OccurrenceName(const DocumentState& document, std::size_t occurrence) const;
   bool Busy(const Node& node, std::optional<DispId> member);
+  // Writes the file name where its folder exists, through a temporary file beside it (see
+  // WriteFileReplacing); member names the call in what a failure says ("view 37").
+  using FileWriter = std::function<bool(const std::filesystem::path& temp, std::string& error)>;
+  Reply WriteOut(const std::string& member, const std::string& name, const FileWriter& write);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format);
