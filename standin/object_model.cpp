@@ -28,9 +28,6 @@ using contract::kIDispatch;
 using contract::kIUnknown;
 namespace number = contract::member;
 
-// E_INVALIDARG: an argument the host cannot use.
-constexpr HResult kInvalidArgument = static_cast<HResult>(0x80070057);
-
 constexpr std::uint8_t FlagOf(MemberKind kind) {
   switch (kind) {
     case MemberKind::kCall:
@@ -336,14 +333,24 @@ Value ObjectModel::NewReference(const Node& node) {
   const ObjectId id = nextId_++;
   Node held = node;
   held.owner = client_;
+  if (held.document >= 0) held.opening = documents_[held.document].opening;
   handles_[id] = held;
   return Value::Object(id);
 }
 
-const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
+const ObjectModel::Node* ObjectModel::Handed(ObjectId object) const {
   const auto it = handles_.find(object);
   if (it == handles_.end() || it->second.owner != client_) return nullptr;
   return &it->second;
+}
+
+// A closed document's objects are gone: a call on a reference to one of them fails as a call on
+// an object its server has disconnected, and only its release still goes through.
+const ObjectModel::Node* ObjectModel::Held(ObjectId object) const {
+  const Node* node = Handed(object);
+  if (!node || node->document < 0) return node;
+  const DocumentState& d = documents_[node->document];
+  return d.open && d.opening == node->opening ? node : nullptr;
 }
 
 Reply ObjectModel::Fail(HResult error, const std::string& why) {
@@ -445,7 +452,8 @@ Reply ObjectModel::LookUp(ObjectId object, const std::string& name) {
 std::optional<ObjectModel::Identity> ObjectModel::IdentityOf(ObjectId object) const {
   const Node* held = Held(object);
   if (!held) return std::nullopt;
-  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence};
+  return Identity{static_cast<int>(held->kind), held->document, held->set, held->property, held->occurrence,
+                  held->opening};
 }
 
 std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
@@ -455,7 +463,7 @@ std::optional<ObjectKind> ObjectModel::KindOf(ObjectId object) const {
 }
 
 Reply ObjectModel::Release(ObjectId object) {
-  const Node* held = Held(object);
+  const Node* held = Handed(object);
   if (!held) return Error(host::kDisconnected);
   TraceEvent e = EventFor(*held);
   e["release"] = true;
@@ -797,6 +805,7 @@ Reply ObjectModel::Documents(const contract::Member& member, Args args) {
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     if (!documents_[i].open && answersTo(documents_[i].given) && IsRegularFile(name)) {
       documents_[i].open = true;
+      ++documents_[i].opening;
       openOrder_.push_back(i);
       return Ok(NewReference({ObjectKind::kDocument, static_cast<int>(i)}));
     }
@@ -855,7 +864,6 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     case number::kSaveAs:
       return SaveAs(d, args);
     case number::kClose: {
-      if (!d.open) return Fail(host::kFail, "document 6: " + d.given.fullName + " is not open");
       d.open = false;
       const auto place =
           std::find(openOrder_.begin(), openOrder_.end(), static_cast<std::size_t>(node.document));
@@ -865,6 +873,15 @@ Reply ObjectModel::Document(const Node& node, const contract::Member& member, Ar
     }
   }
   return Error(kMemberNotFound);
+}
+
+Reply ObjectModel::WriteOut(const std::string& member, const std::string& name, const FileWriter& write) {
+  if (!ParentFolderExists(name)) {
+    return Fail(host::kPathNotFound, member + ": the folder of \"" + name + "\" does not exist");
+  }
+  std::string why;
+  if (!WriteFileReplacing(name, write, why)) return Fail(host::kFail, member + ": \"" + name + "\": " + why);
+  return Ok();
 }
 
 Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
@@ -886,19 +903,9 @@ Reply ObjectModel::SaveViewImage(const DocumentState& document, Args args) {
   if (!(w >= 1 && w <= kMaxPictureSide && h >= 1 && h <= kMaxPictureSide)) {
     return Fail(host::kInvalidArgument, "view 37: picture size out of range for \"" + name + "\"");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "view 37: the folder of \"" + name + "\" does not exist");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        return WriteDocumentPicture(temp, *format, static_cast<int>(w), static_cast<int>(h), document.given,
-                                    error);
-      },
-      why);
-  if (!written) return Fail(host::kFail, "view 37: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("view 37", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteDocumentPicture(temp, *format, static_cast<int>(w), static_cast<int>(h), document.given, error);
+  });
 }
 
 Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
@@ -915,69 +922,44 @@ Reply ObjectModel::SaveAs(const DocumentState& document, Args args) {
     }
     if (!CanPrintSheets())
       return Fail(host::kFail, "document 35: \"" + name + "\": this host prints no PDF");
-    if (!ParentFolderExists(name)) {
-      return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-    }
-    std::string why;
-    const bool written = WriteFileReplacing(
-        name,
-        [&](const std::filesystem::path& temp, std::string& error) {
-          return WriteDrawingPdf(temp, document.given, error);
-        },
-        why);
-    if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-    return Ok();
+    return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+      return WriteDrawingPdf(temp, document.given, error);
+    });
   }
-  if (ext == ".igs" || ext == ".iges" || ext == ".stl") {
-    return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
-  }
-  if (ext != ".stp" && ext != ".step") {
+  const bool step = ext == ".stp" || ext == ".step";
+  if (!step && ext != ".igs" && ext != ".iges" && ext != ".stl") {
     return Fail(host::kInvalidArgument, "document 35: no export format for \"" + name + "\"");
   }
   if (drawing) {
     return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-  }
-  // The model library may throw; to the client that is a refused request, not a dead host.
-  std::string content;
-  try {
-    content = StepFileText(LastComponent(document.given.fullName),
-                           stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
-                           document.given.shape.get());
-  } catch (const std::exception& e) {
-    return Fail(host::kFail, std::string("document 35: the model could not be written: ") + e.what());
-  } catch (...) {
-    return Fail(host::kFail, "document 35: the model could not be written");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(name, content, why);
-  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-  return Ok();
+  if (!step) return SaveModelCopy(document, name, ext == ".stl" ? ModelFormat::kStl : ModelFormat::kIges);
+  return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+    // The model library may throw; to the client that is a refused request, not a dead host.
+    std::string content;
+    try {
+      content = StepFileText(LastComponent(document.given.fullName),
+                             stepTimeStamp_.empty() ? StepTimeStampNow() : stepTimeStamp_,
+                             document.given.shape.get());
+    } catch (const std::exception& e) {
+      error = std::string("the model could not be written: ") + e.what();
+      return false;
+    } catch (...) {
+      error = "the model could not be written";
+      return false;
+    }
+    return WriteWholeFile(temp, content, error);
+  });
 }
 
 Reply ObjectModel::SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format) {
   const char* what = format == ModelFormat::kStl ? "STL" : "IGES";
-  if (document.given.type == kDrawingDocumentType) {
-    return Fail(host::kFail, "document 35: \"" + name + "\": a drawing has no model of its own to copy");
-  }
   if (!CanWriteModel(format)) {
     return Fail(host::kInvalidArgument, "document 35: \"" + name + "\": this host has no " + what + " translator");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "document 35: the folder of \"" + name + "\" does not exist");
-  }
-  std::string why;
-  const bool written = WriteFileReplacing(
-      name,
-      [&](const std::filesystem::path& temp, std::string& error) {
-        return WriteModelFile(format, temp, LastComponent(document.given.fullName), document.given.shape.get(),
-                              error);
-      },
-      why);
-  if (!written) return Fail(host::kFail, "document 35: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("document 35", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteModelFile(format, temp, LastComponent(document.given.fullName), document.given.shape.get(), error);
+  });
 }
 
 // args: the file name, the three objects to orient the blank by (each missing or a null object),
@@ -991,7 +973,7 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
     const bool nothing = args[i].type == ValueType::kMissing ||
                          (args[i].type == ValueType::kObject && args[i].object == 0);
     if (!nothing) {
-      return Fail(kInvalidArgument, "models SaveAsFlatDXFEx: this host orients the blank by nothing but itself");
+      return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: this host orients the blank by nothing but itself");
     }
   }
   if (!IsSheetMetalType(document.given.type)) {
@@ -1003,15 +985,11 @@ Reply ObjectModel::SaveFlatDxf(const DocumentState& document, Args args) {
   if (LowerExtension(name) != ".dxf") {
     return Fail(host::kInvalidArgument, "models SaveAsFlatDXFEx: \"" + name + "\" is no .dxf file");
   }
-  if (!ParentFolderExists(name)) {
-    return Fail(host::kPathNotFound, "models SaveAsFlatDXFEx: the folder of \"" + name + "\" does not exist");
-  }
   // A part that was never flattened gives a drawing without entities, and no error.
-  const std::string content = FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr);
-  std::string why;
-  const bool written = WriteFileReplacing(name, content, why);
-  if (!written) return Fail(host::kFail, "models SaveAsFlatDXFEx: \"" + name + "\": " + why);
-  return Ok();
+  return WriteOut("models SaveAsFlatDXFEx", name, [&](const std::filesystem::path& temp, std::string& error) {
+    return WriteWholeFile(temp, FlatPatternDxf(document.given.flatPattern ? &*document.given.flatPattern : nullptr),
+                          error);
+  });
 }
 
 Reply ObjectModel::View(DocumentState& document, const contract::Member& member, Args args) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -94,8 +95,9 @@ class ObjectModel {
   // objects itself (the COM face's type information); nothing for an unknown or released id.
   std::optional<ObjectKind> KindOf(ObjectId object) const;
   // Which host object a reference of the current client names: references to the same object
-  // (the same document reached twice, ...) have the same identity. Nothing for an unknown id.
-  using Identity = std::array<int, 5>;
+  // (the same document reached twice, ...) have the same identity; a document closed and opened
+  // again is another object. Nothing for an unknown id.
+  using Identity = std::array<int, 6>;
   std::optional<Identity> IdentityOf(ObjectId object) const;
   // The client went away: whatever it still holds is dropped.
   void Disconnect(ClientId client = kFirstClient);
@@ -130,11 +132,18 @@ class ObjectModel {
     int set = -1;
     int property = -1;
     int occurrence = -1;
-    ClientId owner = kFirstClient;  // set when the reference is handed out
+    // Set when the reference is handed out: its client, and which opening of its document it
+    // belongs to (see DocumentState::opening).
+    ClientId owner = kFirstClient;
+    int opening = 0;
   };
   struct DocumentState {
     DocumentSpec given;
     bool open = true;
+    // How often it was opened again after a close. The references to a document and to what
+    // belongs to it end with its close, as a real application's objects do: each opening is a
+    // new object.
+    int opening = 0;
     // The last value put, none before.
     std::optional<bool> coordinateSystemsVisible;
     Camera camera;
@@ -154,6 +163,10 @@ class ObjectModel {
   const contract::Member* MemberFor(const Node& node, DispId member, host::InvokeFlags flags) const;
   std::string OccurrenceName(const DocumentState& document, std::size_t occurrence) const;
   bool Busy(const Node& node, std::optional<DispId> member);
+  // Writes the file name where its folder exists, through a temporary file beside it (see
+  // WriteFileReplacing); member names the call in what a failure says ("view 37").
+  using FileWriter = std::function<bool(const std::filesystem::path& temp, std::string& error)>;
+  Reply WriteOut(const std::string& member, const std::string& name, const FileWriter& write);
   Reply SaveViewImage(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveAs(const DocumentState& document, std::span<const host::wire::Value> args);
   Reply SaveModelCopy(const DocumentState& document, const std::string& name, ModelFormat format);
@@ -164,7 +177,9 @@ class ObjectModel {
   Reply OpenFromDisk(const std::string& name);
 
   Reply Route(const host::wire::Request& request);
-  // The reference object of the current client, or null.
+  // The reference object of the current client, or null; Held also null for a reference that
+  // ended with its document's close.
+  const Node* Handed(ObjectId object) const;
   const Node* Held(ObjectId object) const;
   Reply QueryNode(const Node& node, const std::string& iid);
   const Fault* QueryFault(const Node& node) const;

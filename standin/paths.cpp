@@ -93,12 +93,6 @@ bool WriteFileReplacing(const std::string& fileName,
   return true;
 }
 
-bool WriteFileReplacing(const std::string& fileName, const std::string& content, std::string& error) {
-  return WriteFileReplacing(
-      fileName, [&](const fs::path& temp, std::string& why) { return WriteWholeFile(temp, content, why); },
-      error);
-}
-
 bool WriteWholeFile(const fs::path& path, const std::string& content, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

@@ -34,8 +34,6 @@ bool WriteFileReplacing(
     const std::string& fileName,
     const std::function<bool(const std::filesystem::path& temp, std::string& error)>& write,
     std::string& error);
-// The same with content as the whole new file.
-bool WriteFileReplacing(const std::string& fileName, const std::string& content, std::string& error);
 // Writes content as the whole file at path; error says what failed.
 bool WriteWholeFile(const std::filesystem::path& path, const std::string& content, std::string& error);
 

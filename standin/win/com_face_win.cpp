@@ -450,7 +450,8 @@ class ModelDispatch final : public IDispatch {
         placeOf.push_back(i);
       }
     } else {
-      if (!declared) return DISP_E_MEMBERNOTFOUND;
+      // An object whose document was closed has no members left to name.
+      if (!declared) return model_.KindOf(id_) ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
       const HRESULT hr = Arrange(*declared, *params, ordered, placeOf);
       if (FAILED(hr)) return hr;
     }

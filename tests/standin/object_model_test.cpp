@@ -295,12 +295,67 @@ TEST(ObjectModelTest, OpensOpenDocumentsAndClosedOnesWhoseFileExists) {
   // Closing, without saving or with: the document is no longer open, and closing again fails.
   EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kOk);
   EXPECT_FALSE(f.model().IsOpen(1));
-  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).Returned(), host::kException);
+  EXPECT_EQ(f.Call(opened.value.object, 6, {Value::Bool(false)}).error, host::kDisconnected);
   // Its file still exists, so it can be opened again.
   EXPECT_EQ(f.Call(documents, 6, {Value::Text(onDisk)}).error, host::kOk);
   EXPECT_TRUE(f.model().IsOpen(1));
   EXPECT_EQ(f.Call(documents, 6, {Value::I4(1)}).Returned(), host::kException);  // the name "1"
   EXPECT_EQ(f.Call(documents, 6, {Value::Null()}).error, host::kTypeMismatch);
+}
+
+// Closed, a document and what was reached through it are gone, as a real application's objects
+// go with the document: every call and query fails as on a disconnected object, uncounted and
+// without effect; only the releases go through. Opened again it is another object, and the old
+// references stay dead.
+TEST(ObjectModelTest, AClosedDocumentsObjectsAreGone) {
+  TempDir dir;
+  const std::string file = dir / "Platte.par", copy = dir / "Platte.stp";
+  WriteFile(file, "model");
+  json document = HalterScenario()["documents"][0];
+  document["fullName"] = file;
+  ModelFixture f({{"documents", {document}}, {"active", 0}});
+  ObjectModel& m = f.model();
+  const ObjectId app = f.Connect();
+  const ObjectId doc = f.GetObject(app, 2);
+  const ObjectId sets = f.GetObject(doc, 52);
+  const ObjectId view = f.ActiveView();
+  const ObjectId systems = f.GetObject(doc, m.LookUp(doc, "CoordinateSystems").value.i4);
+  const ObjectModel::Identity before = *m.IdentityOf(doc);
+  ASSERT_EQ(f.Call(doc, 6, {}).error, host::kOk);
+  const std::int64_t calls = m.CallCount();
+  const std::size_t lines = f.Events().size();
+
+  EXPECT_EQ(f.Call(doc, 35, {Value::Text(copy)}).error, host::kDisconnected);
+  EXPECT_EQ(f.Get(doc, 9).error, host::kDisconnected);
+  EXPECT_EQ(f.Call(doc, 6, {}).error, host::kDisconnected);
+  EXPECT_EQ(f.Get(sets, 0, {Value::I4(1)}).error, host::kDisconnected);
+  EXPECT_EQ(f.Put(systems, 7, Value::Bool(false)).error, host::kDisconnected);
+  EXPECT_EQ(f.Call(view, 37, {Value::Text(dir / "Platte.jpg"), Value::R8(8), Value::R8(6), Value::Missing(),
+                              Value::R8(10)})
+                .error,
+            host::kDisconnected);
+  EXPECT_EQ(m.Query(doc, kDocumentIid).error, host::kDisconnected);
+  EXPECT_EQ(m.LookUp(doc, "CoordinateSystems").error, host::kDisconnected);
+  EXPECT_FALSE(m.KindOf(view));
+  EXPECT_FALSE(m.IdentityOf(doc));
+  EXPECT_EQ(m.CallCount(), calls);
+  EXPECT_EQ(f.Events().size(), lines);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Platte.jpg"));
+  EXPECT_EQ(m.CoordinateSystemsVisible(0), std::nullopt);
+
+  // Opened again: a new document, reached afresh; the old references stay dead.
+  const ObjectId documents = f.GetObject(app, 21);
+  const ObjectId again = f.Call(documents, 6, {Value::Text(file)}).value.object;
+  EXPECT_EQ(f.Get(again, 9).value, Value::Text(file));
+  EXPECT_NE(*m.IdentityOf(again), before);
+  EXPECT_EQ(f.Get(doc, 9).error, host::kDisconnected);
+  EXPECT_EQ(f.Get(sets, 0, {Value::I4(1)}).error, host::kDisconnected);
+  EXPECT_EQ(f.Call(again, 35, {Value::Text(copy)}).error, host::kOk);
+
+  for (const ObjectId gone : {systems, view, sets, doc}) EXPECT_EQ(m.Release(gone).error, host::kOk);
+  EXPECT_EQ(f.Events().back(), (json{{"object", "document"}, {"document", file}, {"release", true}}));
+  EXPECT_EQ(m.Release(doc).error, host::kDisconnected);
 }
 
 TEST(ObjectModelTest, OpensByAliasAndReportsTheFullName) {

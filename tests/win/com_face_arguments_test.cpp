@@ -7,11 +7,13 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/com_scoped.h"
+#include "platform/utf8.h"
 #include "standin/object_model.h"
 #include "standin/scenario.h"
 #include "standin/trace.h"
@@ -117,6 +119,22 @@ TEST_F(ComFaceArguments, AConversionRefusedNamesItsArgumentsPlace) {
     EXPECT_EQ(r.hr, DISP_E_TYPEMISMATCH);
     EXPECT_EQ(r.argError, c.place);
   }
+}
+
+// Closed, a document's objects answer as disconnected objects do, whatever shape the call has,
+// and write nothing.
+TEST_F(ComFaceArguments, AClosedDocumentsObjectsAnswerAsDisconnected) {
+  constexpr DISPID kSaveImage = 37, kClose = 6, kFullName = 9;
+  ComPtr<IDispatch> doc = Object(app_.Get(), 2);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(Call(doc.Get(), kClose, DISPATCH_METHOD, {}).hr, S_OK);
+  EXPECT_EQ(Call(doc.Get(), kFullName, kRead, {}).hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Call(doc.Get(), kClose, DISPATCH_METHOD, {}).hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Call(view_.Get(), kSaveImage, kRead, {Text(picture_)}).hr, RPC_E_DISCONNECTED);
+  EXPECT_EQ(Call(view_.Get(), kSaveImage, kRead, {}, {{0, Text(picture_)}}).hr, RPC_E_DISCONNECTED);
+  ComPtr<ITypeInfo> info;
+  EXPECT_EQ(view_->GetTypeInfo(0, 0, info.GetAddressOf()), RPC_E_DISCONNECTED);
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(picture_)));
 }
 
 }  // namespace
