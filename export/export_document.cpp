@@ -65,7 +65,8 @@ bool Replaces(const PlannedFile& file) {
 Result<bool> RequestPicture(WriteContext& c, const PlannedFile& file) {
   const KindSettings& kind = c.settings.kind;
   return RequestReplacing(c.platform, file.path, Replaces(file), [&] {
-    c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
+    // The window whose view is kept is the first one already: it is not fetched again.
+    if (!c.window) c.window = c.mode.Take(host::GetFirstWindow(c.plan.document)).value_or(nullptr);
     return c.window &&
            c.mode.Ok(host::SaveViewImage(c.window, file.path, kind.width, kind.height, kind.resolution));
   });
@@ -397,6 +398,7 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
   std::string notWritten;
   // The host's refusal of the first file not written is the cause the record gives.
   host::HostError cause;
+  window = view.window();
   WriteContext context{platform, link, settings, plan, window, mode};
   for (const PlannedFile& file : plan.files) {
     if (file.action == FileAction::kLeaveOut) continue;

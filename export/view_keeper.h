@@ -20,6 +20,8 @@ class ViewKeeper {
   void GiveBack();
   // Whether a view was taken and is not as it was: it could not be read, or not put back.
   bool lost() const { return lost_; }
+  // The document's first window, as Take read it; null when it was not read or is given back.
+  const host::HostRef& window() const { return window_; }
 
  private:
   bool taken_ = false;

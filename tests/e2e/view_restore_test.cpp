@@ -95,7 +95,7 @@ class ViewRestoreTest : public ::testing::Test {
 
 // Read before the first view command, put back after the last request with the values read; the
 // coordinate systems are shown again only when they were shown. The close is decided before the
-// view is read and not asked again.
+// view is read and not asked again, and the window read for the view serves the picture.
 TEST_F(ViewRestoreTest, TheCameraAndTheCoordinateSystemsComeBackAfterTheLastRequest) {
   const std::vector<std::string> read = {
       "document 18 get()",  // the file name, for the names, after the pass's one type read
@@ -111,9 +111,7 @@ TEST_F(ViewRestoreTest, TheCameraAndTheCoordinateSystemsComeBackAfterTheLastRequ
       "application 79 call(i4)",
       "document CoordinateSystems get()",
       "coordinateSystems 7 put(bool)",
-      "document 48 get()",
-      "windows 0 call(i2)",
-      "window 4 get()",
+      "window 4 get()",  // the picture through the window read for the view, not fetched again
       "view 37 call(bstr,r8,r8,missing,r8)",
       "document 35 call(bstr)",
       "window 4 get()",
