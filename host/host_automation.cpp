@@ -380,7 +380,7 @@ HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document) {
   return GetInteger(flattened.value(), count.value());
 }
 
-HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
+HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
   HostResult<DispId> id = LookUp(document, "Models");
   if (!id.ok()) return id.error();
   HostResult<HostRef> models = GetDispatchObject(document, id.value());

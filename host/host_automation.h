@@ -80,9 +80,10 @@ HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document);
 [[nodiscard]] HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible);
 
 // A sheet-metal document's flattened models: how many (0 for a part never flattened; a document
-// of another type fails with kUnknownName), and the flat pattern written as DXF to fileName.
+// of another type fails with kUnknownName), and the flat pattern written as DXF to fileName (a
+// refusal carries the host's text where it gave one).
 HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document);
-[[nodiscard]] HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
+[[nodiscard]] HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.
