@@ -419,11 +419,6 @@ HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_
   return GetDispatchObject(occurrences.object, occurrences.item, {Value::I4(index)});
 }
 
-HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence) {
-  LookedUpMembers members;
-  return GetOccurrenceFileName(occurrence, members);
-}
-
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members) {
   if (!members.occurrenceFileName) {
     HostResult<DispId> name = LookUp(occurrence, "OccurrenceFileName");

@@ -102,7 +102,6 @@ HostResult<HostCollection> GetOccurrences(const HostRef& document);
 HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences);
 HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index);
 // The full name of the file the occurrence places; one holding a NUL fails with kBadPathName.
-HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence);
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members);
 
 // Property traversal. Counts and indices are 16-bit signed; a count beyond that range fails
