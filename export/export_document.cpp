@@ -192,6 +192,8 @@ const PlannedFile* DocumentPlan::File(OutputKind kind) const {
   return nullptr;
 }
 
+bool DocumentPlan::Drawing() const { return type && *type == kDrawingType; }
+
 bool DocumentPlan::AllLeftOut() const {
   return std::all_of(files.begin(), files.end(), [](const PlannedFile& f) { return f.action == FileAction::kLeaveOut; });
 }
@@ -318,7 +320,7 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
   const bool leaveOut = general.existingFilePolicy == ExistingFilePolicy::kLeaveOut;
   const bool replace = general.existingFilePolicy == ExistingFilePolicy::kReplace;
   const PlannedFile* picture = plan.File(OutputKind::kPicture);
-  const bool pictureLeftOut = picture && exists(picture->path) && leaveOut;
+  const bool pictureLeftOut = leaveOut && picture && exists(picture->path);
   for (PlannedFile& file : plan.files) {
     // Under the policy to leave out, an existing picture leaves out the picture with its 3D copy.
     file.withPicture = file.kind == OutputKind::kStep && picture;
@@ -335,12 +337,10 @@ Result<DocumentPlan> PlanDocument(Platform& platform, HostLink& link, const Sett
       file.action = FileAction::kCannotReplace;
   }
 
-  // An unreadable type is taken for a model's.
   // The type the naming read: one read a pass.
   plan.type = namedType;
-  plan.drawing = namedType && *namedType == kDrawingType;
   for (PlannedFile& file : plan.files) {
-    file.refusalExpected = plan.drawing && file.kind == OutputKind::kStep && !general.filesListed;
+    file.refusalExpected = plan.Drawing() && file.kind == OutputKind::kStep && !general.filesListed;
   }
   return plan;
 }
@@ -385,7 +385,7 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
   }
 
   // View preparation, for the picture; a drawing has no model view to prepare.
-  if (!plan.drawing && plan.File(OutputKind::kPicture)) {
+  if (!plan.Drawing() && plan.File(OutputKind::kPicture)) {
     if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document);
     constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);

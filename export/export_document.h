@@ -49,7 +49,6 @@ struct DocumentPlan {
   std::string path;        // the document's full name
   host::HostRef document;  // opened for the pass
   host::HostRef propertySets;
-  bool drawing = false;        // as the host reported the type for the view preparation
   std::optional<std::int32_t> type;  // the document's type as read for the names; none: unreadable
   std::string folder;          // the output folder, ending in the separator
   bool folderMissing = false;  // it is created before the first request
@@ -59,6 +58,8 @@ struct DocumentPlan {
   std::string nothingPlanned;
 
   const PlannedFile* File(OutputKind kind) const;
+  // Whether the type read is a drawing's (one that cannot be read is taken for a model's).
+  bool Drawing() const;
   // Whether every planned file is left out.
   bool AllLeftOut() const;
   // The files as a preview lists them.

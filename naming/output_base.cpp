@@ -28,6 +28,23 @@ bool IsAbsoluteFolder(const std::string& folder, char separator) {
   return drive || network;
 }
 
+namespace {
+
+// A folder template with its placeholders filled, joined: the backslashes of the template's own
+// text made the platform's separator (a folder filled in as literal text keeps its own); a folder
+// still relative then lies in documentFolder, when there is one.
+std::string PlacedFolder(TemplateText& pieces, const std::string& documentFolder, char separator) {
+  for (TemplatePiece& piece : pieces.pieces) {
+    if (!piece.literal && separator != '\\') std::replace(piece.text.begin(), piece.text.end(), '\\', separator);
+  }
+  std::string folder = JoinedText(pieces);
+  if (documentFolder.empty() || IsAbsoluteFolder(folder, separator)) return folder;
+  const bool joined = documentFolder.back() == separator || (!folder.empty() && folder.front() == separator);
+  return documentFolder + (joined ? "" : std::string(1, separator)) + folder;
+}
+
+}  // namespace
+
 Result<OutputBase> BuildOutputBase(Platform& platform, const host::HostRef& document,
                                    const host::HostRef& propertySets, const Settings& settings,
                                    const LocalTime& now, bool& propertiesByName, FolderCreation folders) {
@@ -59,18 +76,9 @@ Result<OutputBase> BuildOutputBase(Platform& platform, DocumentNaming& naming, c
     TemplateText pieces = MakeTemplateText(folder);
     FillLiteral(pieces, "%{Dateipfad}", *documentFolder);
     if (Status filled = ExpandPropertyPlaceholders(pieces, walk); !filled) return filled.failure();
-    for (TemplatePiece& piece : pieces.pieces) {
-      if (!piece.literal && separator != '\\')
-        std::replace(piece.text.begin(), piece.text.end(), '\\', separator);
-    }
-    folder = JoinedText(pieces);
     // A relative folder lies in the document's folder, for the folder made here and for the
     // names the CAD application is given alike.
-    if (!IsAbsoluteFolder(folder, separator)) {
-      const bool joined =
-          documentFolder->back() == separator || (!folder.empty() && folder.front() == separator);
-      folder = *documentFolder + (joined ? "" : std::string(1, separator)) + folder;
-    }
+    folder = PlacedFolder(pieces, *documentFolder, separator);
   }
   if (folder.back() != separator) folder += separator;
 
@@ -97,13 +105,7 @@ std::string DocumentsFolder(const std::string& folderTemplate, const std::string
   // template's own backslashes become the platform's separator.
   TemplateText pieces = MakeTemplateText(folderTemplate);
   FillLiteral(pieces, "%{Dateipfad}", activeFolder);
-  for (TemplatePiece& piece : pieces.pieces) {
-    if (!piece.literal && separator != '\\') std::replace(piece.text.begin(), piece.text.end(), '\\', separator);
-  }
-  std::string folder = JoinedText(pieces);
-  if (IsAbsoluteFolder(folder, separator) || activeFolder.empty()) return folder;
-  const bool joined = activeFolder.back() == separator || (!folder.empty() && folder.front() == separator);
-  return activeFolder + (joined ? "" : std::string(1, separator)) + folder;
+  return PlacedFolder(pieces, activeFolder, separator);
 }
 
 }  // namespace quendal

@@ -9,6 +9,7 @@
 #include "naming/output_base.h"
 #include "platform/file_checks.h"
 #include "platform/path_key.h"
+#include "settings/setting_text.h"
 
 namespace quendal {
 namespace {
@@ -16,12 +17,7 @@ namespace {
 // A placed file whose own occurrences are read: an assembly, known by its extension, since
 // opening every part only to ask would cost the CAD application a load each.
 bool IsAssemblyFile(const std::string& fullName) {
-  if (fullName.size() < 4) return false;
-  std::string extension = fullName.substr(fullName.size() - 4);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == ".asm";
+  return fullName.size() >= 4 && EqualsIgnoringCase(std::string_view(fullName).substr(fullName.size() - 4), ".asm");
 }
 
 }  // namespace
@@ -159,8 +155,10 @@ PassOptions RunDocuments::Options() const {
     return options;
   }
   // Those this run opened, or none when the open documents could not all be read: any may be one
-  // of the designer's.
-  options.close = openComplete_ ? ClosePolicy::kUnlessOpenBefore : ClosePolicy::kNever;
+  // of the designer's. The open documents' run opens none of its own: each of its names was read
+  // from the collection (or is the active document's), so no full name is asked to decide.
+  options.close = openComplete_ && general_.scope != Scope::kOpen ? ClosePolicy::kUnlessOpenBefore
+                                                                   : ClosePolicy::kNever;
   options.openBefore = &openBefore_;
   return options;
 }

@@ -3,7 +3,9 @@
 # the sample bracket (samples/Halter.json, its shape samples/Konstruktion/Halter.brep): the second
 # run shows the existing-file policy (Auto=1: the old picture is replaced). Then it exports the
 # bracket's drawing (samples/Halter-Zeichnung.json) with the settings for drawings
-# (samples/Halter-Zeichnung.ini), which ask for the sheet as PDF.
+# (samples/Halter-Zeichnung.ini), which ask for the sheet as PDF, and last the sheet-metal cover
+# (samples/Abdeckung.json) with the settings for sheet metal (samples/Abdeckung.ini), which ask
+# for its flat pattern as DXF.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -14,6 +14,7 @@
 #include "settings/number_text.h"
 #include "settings/output_settings.h"
 #include "settings/profile_reader.h"
+#include "settings/setting_text.h"
 
 namespace quendal {
 namespace {
@@ -37,15 +38,6 @@ Result<double> ReadNumber(const Profile& profile, std::string_view key, double b
     return *number;
   }
   return Failure::InvalidNumber(std::string(key) + " = " + *text);
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Out of the 16-bit range means neither policy. Unwrapped: both the service's wrap to 32 bits and

@@ -237,17 +237,15 @@ TEST_F(BatchListingTest, EachSubAssemblyIsOpenedOnceAndClosedBeforeTheNext) {
   const QuendalRun preview = Run(wide, Settings("Baugruppe", "Probelauf=1\r\n"));
   EXPECT_EQ(preview.status, 0);
   EXPECT_TRUE(preview.messages.ends_with("\n  … und 7 weitere\n")) << preview.messages;
-  EXPECT_EQ(openings(), (std::vector<std::string>{"open B0.asm", "open P1.par", "close P1.par", "open P2.par",
-                                                  "close P2.par", "open P3.par", "close P3.par", "open P4.par",
-                                                  "close P4.par", "open P5.par", "close P5.par", "open P6.par",
-                                                  "close P6.par", "open P7.par", "close P7.par", "open P8.par",
-                                                  "close P8.par", "open P9.par", "close P9.par", "open P10.par",
-                                                  "close P10.par", "open P11.par", "close P11.par", "open P12.par",
-                                                  "close P12.par", "open P13.par", "close P13.par", "open P14.par",
-                                                  "close P14.par", "open P15.par", "close P15.par", "open P16.par",
-                                                  "close P16.par", "open P17.par", "close P17.par", "open P18.par",
-                                                  "close P18.par", "open P19.par", "close P19.par", "open B1.asm",
-                                                  "close B1.asm", "open B2.asm", "close B2.asm"}));
+  // Each of the nineteen parts listed after the assembly is opened and closed for its plan; the
+  // two beyond the list and the sub-assemblies' parts are not opened, the sub-assemblies once each.
+  std::vector<std::string> opened = {"open B0.asm"};
+  for (int i = 1; i <= 19; ++i) {
+    opened.push_back("open P" + std::to_string(i) + ".par");
+    opened.push_back("close P" + std::to_string(i) + ".par");
+  }
+  opened.insert(opened.end(), {"open B1.asm", "close B1.asm", "open B2.asm", "close B2.asm"});
+  EXPECT_EQ(openings(), opened);
   EXPECT_EQ(PreviewViolations(calls_), std::vector<std::string>{});
   EXPECT_EQ(unreleased_, 0);
 }

@@ -316,12 +316,9 @@ TEST_F(ChosenFilesTest, ThePreviewListsTheFilesTheRunThenWrites) {
   const std::string bilder = Full("K/Bilder/");
   WriteFile(bilder + "Deckel.stp", "old copy");
   const std::string settings = Settings("Dateien=Bild,STEP,DXF\r\n", "[STEP]\r\nName=%{Basisname}\r\n");
-  QuendalRun run;
   std::string previewSettings = settings;
   previewSettings.replace(previewSettings.find("Auto=1"), 6, "Auto=1\r\nProbelauf=1");
-  std::filesystem::remove_all(Full("K/Bilder"));
-  WriteFile(bilder + "Deckel.stp", "old copy");
-  run = Run(Doc("K/Deckel.psm", 4, kBlank), previewSettings);
+  QuendalRun run = Run(Doc("K/Deckel.psm", 4, kBlank), previewSettings);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.messages, "information: Quendal – Probelauf\n  " + Full("K/Deckel.psm") + "\n  Ordner: " + bilder +
                               "\n  " + bilder + "Deckel_psm.jpg\n  " + bilder +

@@ -68,19 +68,26 @@ class DesignersWorkTest : public ::testing::Test {
 // opened itself is closed, unless an open document's name could not be read at the start: then
 // any document might be the designer's, and none is closed.
 TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
+  // Which reads of the placed, open Halter.par's full name fail.
+  enum class HalterName { kRead, kNeverRead, kNotAtTheClose };
   struct Case {
     const char* label;
     const char* scope;
     bool preview;
-    bool halterNameFails;  // the placed, open Halter.par cannot tell its full name
+    HalterName halterName;
     std::vector<std::string> closed;
   };
   const Case cases[] = {
-      {"open documents, preview", "Offen", true, false, {}},
-      {"open documents", "Offen", false, false, {}},
-      {"assembly", "Baugruppe", false, false, {"K/Deckel.par"}},
-      {"assembly, a placed open document without its name", "Baugruppe", false, true, {}},
-      {"assembly preview, a placed open document without its name", "Baugruppe", true, true, {}},
+      {"open documents, preview", "Offen", true, HalterName::kRead, {}},
+      {"open documents", "Offen", false, HalterName::kRead, {}},
+      {"assembly", "Baugruppe", false, HalterName::kRead, {"K/Deckel.par"}},
+      {"assembly, a placed open document without its name", "Baugruppe", false, HalterName::kNeverRead, {}},
+      {"assembly preview, a placed open document without its name", "Baugruppe", true, HalterName::kNeverRead,
+       {}},
+      {"assembly, a placed open document without its name at the close", "Baugruppe", false,
+       HalterName::kNotAtTheClose, {"K/Deckel.par"}},
+      {"assembly preview, a placed open document without its name at the close", "Baugruppe", true,
+       HalterName::kNotAtTheClose, {"K/Deckel.par"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -90,15 +97,33 @@ TEST_F(DesignersWorkTest, NoDocumentOfTheDesignersIsClosed) {
                                     Doc("K/Platte.par", 1, true)}},
                      {"active", 0},
                      {"faults", json::array()}};
-    if (c.halterNameFails)
+    const std::string settings =
+        Settings("Auto=1\r\nUmfang=" + std::string(c.scope) + "\r\n" + (c.preview ? "Probelauf=1\r\n" : ""));
+    const auto halterNameRead = [&](const json& call) {
+      return call["object"] == "document" && call["member"] == 9 &&
+             call.value("document", "") == Full("K/Halter.par");
+    };
+    int atTheClose = 0;  // the last read of Halter's name: the one that decides its close
+    if (c.halterName == HalterName::kNeverRead)
       scenario["faults"] = {{{"object", "document"}, {"member", 9}, {"document", Full("K/Halter.par")}}};
-    const QuendalRun run =
-        Run(scenario, Settings("Auto=1\r\nUmfang=" + std::string(c.scope) + "\r\n" +
-                               (c.preview ? "Probelauf=1\r\n" : "")));
+    if (c.halterName == HalterName::kNotAtTheClose) {
+      ASSERT_EQ(Run(scenario, settings).status, 0);
+      for (const json& call : calls_) {
+        if (halterNameRead(call)) atTheClose = call["n"];
+      }
+      scenario["faults"] = {{{"call", atTheClose}}};
+    }
+    const QuendalRun run = Run(scenario, settings);
     EXPECT_EQ(run.status, 0) << run.messages;
     std::vector<std::string> expected;
     for (const std::string& name : c.closed) expected.push_back(Full(name));
     EXPECT_EQ(Closed(), expected);
+    if (atTheClose > 0) {  // the fault did hit that read
+      ASSERT_GE(calls_.size(), static_cast<std::size_t>(atTheClose));
+      const json& hit = calls_[static_cast<std::size_t>(atTheClose - 1)];
+      EXPECT_TRUE(halterNameRead(hit)) << hit.dump();
+      EXPECT_NE(hit["error"], 0);
+    }
   }
 }
 
@@ -157,14 +182,21 @@ TEST_F(DesignersWorkTest, ADrawingWithAnOldPictureAndANewPdfIsWrittenNotLeftOut)
 }
 
 // A record in the folder of an active document that was never saved has no place: it is not
-// written at the root of the file system or beside the program, and the designer is told.
+// written at the root of the file system or beside the program, and the designer is told. (The
+// host gives such a document a full name without a folder, or one it has no folder for.)
 TEST_F(DesignersWorkTest, ARecordInTheFolderOfANeverSavedDocumentIsWrittenNowhere) {
   const std::string name = "quendal-" + std::to_string(::getpid()) + "-Protokoll.csv";
-  for (const std::string& record : {"%{Dateipfad}\\" + name, "%{Dateipfad}" + name}) {
-    SCOPED_TRACE(record);
-    const json scenario = {{"documents", {Doc("K/Neu.par", 1, true, "P-17", false)}},
-                           {"active", 0},
-                           {"faults", json::array()}};
+  const struct {
+    std::string record;
+    json document;
+  } cases[] = {
+      {"%{Dateipfad}\\" + name, {{"fullName", "Teil1.par"}, {"type", 1}, {"saved", false}}},
+      {"%{Dateipfad}\\" + name, Doc("K/Neu.par", 1, true, "P-17", false)},
+      {"%{Dateipfad}" + name, Doc("K/Neu.par", 1, true, "P-17", false)},
+  };
+  for (const auto& [record, document] : cases) {
+    SCOPED_TRACE(record + " for " + document["fullName"].get<std::string>());
+    const json scenario = {{"documents", {document}}, {"active", 0}, {"faults", json::array()}};
     const bool atRootBefore = fs::exists("/" + name);
     const QuendalRun run = Run(scenario, Settings("Protokoll=" + record + "\r\n"));
     const bool atRoot = !atRootBefore && fs::exists("/" + name);

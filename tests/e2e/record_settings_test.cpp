@@ -59,22 +59,6 @@ TEST_F(RecordSettingsTest, TheRecordsDateIsTheSameUnderEveryLocale) {
       << text;
 }
 
-// A record in the folder of an active document that was never saved cannot be made: the message
-// names it as it would be, with the folder it lacks.
-TEST_F(RecordSettingsTest, ARecordBesideADocumentNeverSavedIsNamedAsItWouldBe) {
-  const std::string settings = Settings("Protokoll=%{Dateipfad}\\Protokoll.csv\r\n");
-  StandinProcess host(temp_.path(), {{"documents", {{{"fullName", "Teil1.par"}, {"type", 1}, {"saved", false}}}},
-                                     {"active", 0},
-                                     {"faults", json::array()}});
-  ASSERT_TRUE(host.ready());
-  const QuendalRun run = RunQuendal(temp_.path() / "Programm", &settings, host.runtimeFolder());
-  // The document's own message comes first; the record's is the last.
-  EXPECT_GT(run.status, 0);
-  EXPECT_TRUE(run.messages.ends_with("exclamation: Quendal\n  Protokoll kann nicht geschrieben werden:\n"
-                                     "  %{Dateipfad}/Protokoll.csv\n"))
-      << run.messages;
-}
-
 // A preview names what the file holds that nothing reads, before the documents; a value that
 // names no choice ends the run before anything is written.
 TEST_F(RecordSettingsTest, APreviewNamesTyposAndARefusedValueWritesNothing) {

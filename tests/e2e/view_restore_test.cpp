@@ -186,6 +186,16 @@ TEST_F(ViewRestoreTest, APreviewLeavesTheViewAlone) {
 // A view that cannot be read is not put back, one that cannot be put back stays as the export
 // left it: the files are written all the same, the run ends as usual, and the record notes it.
 TEST_F(ViewRestoreTest, AViewNotReadOrNotPutBackLeavesTheFilesAndIsNoted) {
+  // The call that shows the coordinate systems again: the last put of their visibility in a run
+  // without faults (the export's own put, which hides them, comes before it).
+  int showAgain = 0;
+  ASSERT_EQ(Run(OneDocument(true), Settings("Ansicht=wiederherstellen\r\n")).status, 0);
+  for (const json& c : trace_) {
+    if (c["object"] == "coordinateSystems" && c["kind"] == "put") showAgain = c["n"].get<int>();
+  }
+  ASSERT_GT(showAgain, 0);
+  fs::remove(temp_.path() / "Programm/Protokoll.csv");
+
   struct Case {
     const char* what;
     json fault;
@@ -195,6 +205,7 @@ TEST_F(ViewRestoreTest, AViewNotReadOrNotPutBackLeavesTheFilesAndIsNoted) {
       {"camera unreadable", {{"object", "view"}, {"member", "GetCamera"}, {"error", -2147467259}}, 0},
       {"visibility unreadable", {{"object", "coordinateSystems"}, {"member", 7}, {"kind", "get"}}, 0},
       {"camera refused", {{"object", "view"}, {"member", "SetCamera"}, {"error", -2147024809}}, 1},
+      {"visibility refused when shown again", {{"call", showAgain}, {"error", -2147024809}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,6 +31,8 @@ TEST_F(DocumentNamingTest, BaseNameIsTheFileNameWithoutItsLastExtension) {
       // Another type's extension and none at all: the last extension still goes.
       {"Proj/Halter.par", 0, "%{Basisname}", "Halter"},
       {"Proj/Halter", 1, "%{Basisname}", "Halter"},
+      // A name whose only dot comes first keeps it: no base name is empty.
+      {"Proj/.par", 1, "%{Basisname}", ".par"},
       // Matched exactly: another letter case is a property's name.
       {"Proj/Halter.par", 1, "%{basisname}", "klein"},
       // A "%{" in the file name is literal text.

@@ -1,11 +1,13 @@
 // The flat pattern's request against an old DXF of the same name: whatever the host answers, the
-// pass deletes only a file its request wrote. The host here is the stand-in's model, but for one
-// answer no scenario of it can give (a fault makes a call fail): the pattern reported saved while
-// the file is left as it was.
+// pass deletes only a file its request wrote. The host here is the stand-in's model, but for two
+// answers no scenario of it can give (a fault makes a call fail): the pattern reported saved while
+// the file is left as it was, and a DXF without a single entity written for a document whose
+// flat patterns count one.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,30 +19,31 @@ namespace {
 
 using nlohmann::json;
 
-// Every object of the host it wraps, as it is, except that SaveAsFlatDXFEx succeeds without
-// touching a file. The objects it hands out are wrapped in turn; arguments are unwrapped on the
-// way in.
-class LeavesFlatPatternUntouched final : public host::HostObject {
+// Every object of the host it wraps, as it is, except that SaveAsFlatDXFEx succeeds and writes
+// the given text to the file it names, or touches no file without one. The objects it hands out
+// are wrapped in turn; arguments are unwrapped on the way in.
+class SavesFlatPattern final : public host::HostObject {
  public:
-  static host::HostRef Wrap(host::HostRef inner) {
+  static host::HostRef Wrap(host::HostRef inner, std::optional<std::string> writes) {
     if (!inner) return inner;
-    return std::make_shared<LeavesFlatPatternUntouched>(std::move(inner));
+    return std::make_shared<SavesFlatPattern>(std::move(inner), std::move(writes));
   }
-  explicit LeavesFlatPatternUntouched(host::HostRef inner) : inner_(std::move(inner)) {}
+  SavesFlatPattern(host::HostRef inner, std::optional<std::string> writes)
+      : inner_(std::move(inner)), writes_(std::move(writes)) {}
 
   host::HostError Invoke(host::DispId member, host::InvokeFlags flags, std::span<const host::Value> args,
                          host::Value& result) override {
     if (saveId_ && member == *saveId_) {
+      if (writes_) WriteFile(PathFromUtf8(args[0].text), *writes_);
       result = host::Value::Empty();
       return host::kOk;
     }
     std::vector<host::Value> passed(args.begin(), args.end());
     for (host::Value& arg : passed) {
-      if (const auto* own = dynamic_cast<const LeavesFlatPatternUntouched*>(arg.object.get()))
-        arg.object = own->inner_;
+      if (const auto* own = dynamic_cast<const SavesFlatPattern*>(arg.object.get())) arg.object = own->inner_;
     }
     const host::HostError error = inner_->Invoke(member, flags, passed, result);
-    if (result.type == host::ValueType::kObject) result.object = Wrap(std::move(result.object));
+    if (result.type == host::ValueType::kObject) result.object = Wrap(std::move(result.object), writes_);
     return error;
   }
   host::HResult GetAsText(host::DispId member, std::string& text) override {
@@ -53,13 +56,14 @@ class LeavesFlatPatternUntouched final : public host::HostObject {
   }
   host::HResult Query(const std::string& iid, host::HostRef& out) override {
     const host::HResult hr = inner_->Query(iid, out);
-    out = Wrap(std::move(out));
+    out = Wrap(std::move(out), writes_);
     return hr;
   }
   host::HostSession* session() const override { return inner_->session(); }
 
  private:
   host::HostRef inner_;
+  std::optional<std::string> writes_;
   std::optional<host::DispId> saveId_;
 };
 
@@ -72,18 +76,20 @@ std::string Dxf(const std::string& entities) {
 }
 const std::string kOldPattern = Dxf("0\nLINE\n8\nKontur\n10\n0\n20\n0\n11\n50\n21\n0\n");
 const std::string kOldEmpty = Dxf("");
+// What a host writes for a part never flattened: no header, and no entity.
+const std::string kHostsEmpty = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
 
 class UntouchedFlatPatternTest : public HostFixture {
  protected:
   // Exports the sheet-metal part with only its flat pattern asked for, under policy, against the
-  // stand-in whose SaveAsFlatDXFEx reports success and writes nothing.
-  DocumentOutcome ExportUntouched(ExistingFilePolicy policy) {
+  // stand-in whose SaveAsFlatDXFEx reports success and writes the text given, or nothing.
+  DocumentOutcome ExportUntouched(ExistingFilePolicy policy, std::optional<std::string> writes = std::nullopt) {
     const std::string part = Document("K/Deckel.psm");
     Attach({{"documents", {{{"fullName", part}, {"type", 4}, {"flatPattern", kBlank}}}},
             {"active", 0},
             {"faults", json::array()}});
-    link_.application = LeavesFlatPatternUntouched::Wrap(link_.application);
-    link_.activeDocument = LeavesFlatPatternUntouched::Wrap(link_.activeDocument);
+    link_.application = SavesFlatPattern::Wrap(link_.application, writes);
+    link_.activeDocument = SavesFlatPattern::Wrap(link_.activeDocument, writes);
     settings_.general.outputFolderTemplate = "%{Dateipfad}\\Bilder";
     settings_.general.existingFilePolicy = policy;
     settings_.general.files = {OutputKind::kDxf};
@@ -143,6 +149,37 @@ TEST_F(UntouchedFlatPatternTest, AnOldFileTheHostLeftUntouchedStaysUnderEveryPol
     // The old file, and nothing beside it.
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"Deckel_psm.dxf", *c.old}}));
     if (c.readOnly) fs::permissions(PathFromUtf8(Dxf()), fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+// A DXF without entities that the request wrote is no flat pattern and goes; an old file of the
+// name comes back in its place, whatever it holds.
+TEST_F(UntouchedFlatPatternTest, AnEmptyPatternTheRequestWroteGoesAndTheOldFileComesBack) {
+  const std::string noPattern = "Keine Abwicklung vorhanden: " + temp_ / "K/Deckel.psm";
+  const struct {
+    const char* label;
+    ExistingFilePolicy policy;
+    const std::string* old;  // null: no file there
+  } cases[] = {
+      {"written over, no old file", ExistingFilePolicy::kOverwrite, nullptr},
+      {"replaced, no old file", ExistingFilePolicy::kReplace, nullptr},
+      {"written over, an old pattern", ExistingFilePolicy::kOverwrite, &kOldPattern},
+      {"replaced, an old pattern", ExistingFilePolicy::kReplace, &kOldPattern},
+      {"written over, an old file without entities", ExistingFilePolicy::kOverwrite, &kOldEmpty},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TearDown();
+    fs::remove_all(temp_.path() / "K");
+    fs::create_directories(temp_.path() / "K/Bilder");
+    if (c.old) WriteFile(Dxf(), *c.old);
+
+    const DocumentOutcome outcome = ExportUntouched(c.policy, kHostsEmpty);
+    ASSERT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.failure().OneLine(), noPattern);
+    std::map<std::string, std::string> left;
+    if (c.old) left["Deckel_psm.dxf"] = *c.old;
+    EXPECT_EQ(Files(), left);
   }
 }
 
