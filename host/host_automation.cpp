@@ -380,7 +380,7 @@ HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document) {
   return GetInteger(flattened.value(), count.value());
 }
 
-HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
+HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
   HostResult<DispId> id = LookUp(document, "Models");
   if (!id.ok()) return id.error();
   HostResult<HostRef> models = GetDispatchObject(document, id.value());
@@ -417,11 +417,6 @@ HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences) {
 
 HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index) {
   return GetDispatchObject(occurrences.object, occurrences.item, {Value::I4(index)});
-}
-
-HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence) {
-  LookedUpMembers members;
-  return GetOccurrenceFileName(occurrence, members);
 }
 
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members) {

@@ -80,9 +80,10 @@ HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document);
 [[nodiscard]] HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible);
 
 // A sheet-metal document's flattened models: how many (0 for a part never flattened; a document
-// of another type fails with kUnknownName), and the flat pattern written as DXF to fileName.
+// of another type fails with kUnknownName), and the flat pattern written as DXF to fileName (a
+// refusal carries the host's text where it gave one).
 HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document);
-[[nodiscard]] HResult SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
+[[nodiscard]] HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.
@@ -101,7 +102,6 @@ HostResult<HostCollection> GetOccurrences(const HostRef& document);
 HostResult<std::int32_t> GetOccurrenceCount(const HostCollection& occurrences);
 HostResult<HostRef> GetOccurrence(const HostCollection& occurrences, std::int32_t index);
 // The full name of the file the occurrence places; one holding a NUL fails with kBadPathName.
-HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence);
 HostResult<std::string> GetOccurrenceFileName(const HostRef& occurrence, LookedUpMembers& members);
 
 // Property traversal. Counts and indices are 16-bit signed; a count beyond that range fails

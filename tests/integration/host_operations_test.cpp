@@ -131,6 +131,11 @@ TEST(HostOperationsTest, TheFlatPatternIsAskedForByNameWithNullObjects) {
     EXPECT_EQ(count.value(), 1);
     EXPECT_EQ(host::SaveFlatPatternDxf(a.document, folder + "/Deckel.dxf"), host::kOk);
     EXPECT_TRUE(fs::is_regular_file(folder + "/Deckel.dxf"));
+    // A refusal comes with the host's number and its text, as the picture's and the copy's do.
+    const host::HostError refused = host::SaveFlatPatternDxf(a.document, folder + "/Fehlt/Deckel.dxf");
+    EXPECT_EQ(refused.number(), host::kPathNotFound);
+    EXPECT_EQ(refused.description(),
+              "models SaveAsFlatDXFEx: the folder of \"" + folder + "/Fehlt/Deckel.dxf\" does not exist");
 
     host::HostResult<host::HostCollection> documents = host::GetDocuments(a.application);
     ASSERT_TRUE(documents.ok());
@@ -145,7 +150,8 @@ TEST(HostOperationsTest, TheFlatPatternIsAskedForByNameWithNullObjects) {
   host.Stop();
   json save;
   for (const json& c : host.Calls()) {
-    if (c.value("member", json()) == "SaveAsFlatDXFEx") save = c;
+    // The first request, the one written.
+    if (c.value("member", json()) == "SaveAsFlatDXFEx" && save.is_null()) save = c;
   }
   ASSERT_TRUE(save.is_object());
   EXPECT_EQ(save["args"].dump(), json({{{"type", "bstr"}, {"value", folder + "/Deckel.dxf"}},
