@@ -84,7 +84,7 @@ Result<bool> RequestSaveAs(WriteContext& c, const PlannedFile& file) {
 // single entity is no flat pattern either, and does not stay.
 Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
   // A document the host knows no flat patterns of (the name unknown) has none either.
-  const std::optional<std::int32_t> count = c.mode.Take(host::GetFlatPatternCount(c.plan.document));
+  const std::optional<std::int32_t> count = c.mode.Take(host::GetFlatPatternCount(c.plan.document, c.plan.type, c.link.members));
   c.mode.Clear();
   if (!count || *count < 1) return Failure::NoFlatPattern(c.plan.path);
   // Only a file the request wrote is ever deleted: a host may report the pattern saved and leave
@@ -107,7 +107,7 @@ Result<bool> RequestFlatPattern(WriteContext& c, const PlannedFile& file) {
   }
   bool empty = false;
   const bool written = [&] {
-    if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path))) return false;
+    if (!c.mode.Ok(host::SaveFlatPatternDxf(c.plan.document, file.path, c.plan.type, c.link.members))) return false;
     if (!FileExists(c.platform, file.path)) return false;
     if (DxfFileHasEntities(file.path)) return true;
     empty = true;
@@ -387,7 +387,7 @@ DocumentOutcome WriteDocument(Platform& platform, HostLink& link, const Settings
 
   // View preparation, for the picture; a drawing has no model view to prepare.
   if (!plan.Drawing() && plan.File(OutputKind::kPicture)) {
-    if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document);
+    if (settings.general.view == ViewAfterExport::kRestore && !closesDocument()) view.Take(plan.document, plan.type, link.members);
     constexpr char kViewAsItIs[] = "a view left as it is is still pictured";
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandFirst), kViewAsItIs);
     host::IgnoreHostError(host::RunHostCommand(link.application, kViewCommandSecond), kViewAsItIs);

@@ -3,6 +3,7 @@
 // the view for the picture, and put back after the last file request.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "host/host_automation.h"
@@ -12,8 +13,10 @@ namespace quendal {
 
 class ViewKeeper {
  public:
-  // Reads the view of document. A view that cannot be read in full is not put back.
-  void Take(const host::HostRef& document);
+  // Reads the view of document, of type where it is known, its members reached by name looked up
+  // through members, which outlives the keeper. A view that cannot be read in full is not put
+  // back.
+  void Take(const host::HostRef& document, std::optional<std::int32_t> type, host::LookedUpMembers& members);
   // Puts back what Take read, once: the camera, and the coordinate systems shown again when they
   // were shown (the export only hides them). Then lets go of the window. Does nothing when no
   // view was taken.
@@ -28,6 +31,8 @@ class ViewKeeper {
   bool given_ = false;
   bool lost_ = false;
   host::HostRef document_, window_;
+  std::optional<std::int32_t> type_;
+  host::LookedUpMembers* members_ = nullptr;
   std::optional<host::ViewCamera> camera_;
   bool coordinateSystemsShown_ = false;
 };

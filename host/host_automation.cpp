@@ -99,6 +99,21 @@ HostResult<DispId> LookUp(const HostRef& object, const char* name) {
   return {kOk, id};
 }
 
+// The same, once a run for the objects of documents of type, kept in members under key (the
+// member's name, with its object's kind where the name alone does not tell); looked up each time
+// where the type is unknown.
+HostResult<DispId> LookUp(const HostRef& object, const char* name, const char* key,
+                          std::optional<std::int32_t> type, LookedUpMembers& members) {
+  if (type) {
+    if (const auto known = members.byType.find({*type, key}); known != members.byType.end()) {
+      return {kOk, known->second};
+    }
+  }
+  HostResult<DispId> found = LookUp(object, name);
+  if (found.ok() && type) members.byType.emplace(std::pair<std::int32_t, std::string>(*type, key), found.value());
+  return found;
+}
+
 // An object-valued member, used through late-bound dispatch as handed out (for objects the
 // program has no interface identifier for).
 HostResult<HostRef> GetDispatchObject(const HostRef& object, DispId id,
@@ -270,19 +285,7 @@ HResult HideCoordinateSystems(const HostRef& document) {
 
 HResult HideCoordinateSystems(const HostRef& document, std::optional<std::int32_t> type,
                               LookedUpMembers& members) {
-  DispId id = 0;
-  if (const auto known = type ? members.coordinateSystems.find(*type) : members.coordinateSystems.end();
-      known != members.coordinateSystems.end()) {
-    id = known->second;
-  } else {
-    HostResult<DispId> found = LookUp(document, "CoordinateSystems");
-    if (!found.ok()) return found.error();
-    id = found.value();
-    if (type) members.coordinateSystems.emplace(*type, id);
-  }
-  HostResult<HostRef> systems = GetObject(document, id, iid::kCoordinateSystems);
-  if (!systems.ok()) return systems.error();
-  return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(false)});
+  return SetCoordinateSystemsVisible(document, false, type, members);
 }
 
 HostError SaveDocumentAs(const HostRef& document, const std::string& fileName) {
@@ -307,8 +310,9 @@ namespace {
 // The view of a window, used through late-bound dispatch: its camera's members are looked up.
 HostResult<HostRef> GetView(const HostRef& window) { return GetObject(window, member::kWindowView, iid::kView); }
 
-HostResult<HostRef> GetCoordinateSystems(const HostRef& document) {
-  HostResult<DispId> id = LookUp(document, "CoordinateSystems");
+HostResult<HostRef> GetCoordinateSystems(const HostRef& document, std::optional<std::int32_t> type,
+                                         LookedUpMembers& members) {
+  HostResult<DispId> id = LookUp(document, "CoordinateSystems", "CoordinateSystems", type, members);
   if (!id.ok()) return {id.error(), nullptr};
   return GetObject(document, id.value(), iid::kCoordinateSystems);
 }
@@ -316,9 +320,15 @@ HostResult<HostRef> GetCoordinateSystems(const HostRef& document) {
 }  // namespace
 
 HostResult<ViewCamera> GetViewCamera(const HostRef& window) {
+  LookedUpMembers members;
+  return GetViewCamera(window, std::nullopt, members);
+}
+
+HostResult<ViewCamera> GetViewCamera(const HostRef& window, std::optional<std::int32_t> type,
+                                     LookedUpMembers& members) {
   HostResult<HostRef> view = GetView(window);
   if (!view.ok()) return {view.error(), {}};
-  HostResult<DispId> get = LookUp(view.value(), "GetCamera");
+  HostResult<DispId> get = LookUp(view.value(), "GetCamera", "View.GetCamera", type, members);
   if (!get.ok()) return {get.error(), {}};
   // Eleven variables of the caller's, by reference: nine doubles, a boolean and a double.
   std::vector<Value> args;
@@ -343,9 +353,15 @@ HostResult<ViewCamera> GetViewCamera(const HostRef& window) {
 }
 
 HResult SetViewCamera(const HostRef& window, const ViewCamera& camera) {
+  LookedUpMembers members;
+  return SetViewCamera(window, camera, std::nullopt, members);
+}
+
+HResult SetViewCamera(const HostRef& window, const ViewCamera& camera, std::optional<std::int32_t> type,
+                      LookedUpMembers& members) {
   HostResult<HostRef> view = GetView(window);
   if (!view.ok()) return view.error();
-  HostResult<DispId> set = LookUp(view.value(), "SetCamera");
+  HostResult<DispId> set = LookUp(view.value(), "SetCamera", "View.SetCamera", type, members);
   if (!set.ok()) return set.error();
   const std::array<double, 9>& f = camera.frame;
   return Invoke(view.value(), set.value(), kReadOrCall,
@@ -355,7 +371,13 @@ HResult SetViewCamera(const HostRef& window, const ViewCamera& camera) {
 }
 
 HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document) {
-  HostResult<HostRef> systems = GetCoordinateSystems(document);
+  LookedUpMembers members;
+  return GetCoordinateSystemsVisible(document, std::nullopt, members);
+}
+
+HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document, std::optional<std::int32_t> type,
+                                             LookedUpMembers& members) {
+  HostResult<HostRef> systems = GetCoordinateSystems(document, type, members);
   if (!systems.ok()) return {systems.error(), false};
   Value v;
   if (HResult hr = Invoke(systems.value(), member::kCoordinateSystemsVisible, kReadOrCall, {}, v); hr != kOk)
@@ -365,27 +387,45 @@ HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document) {
 }
 
 HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible) {
-  HostResult<HostRef> systems = GetCoordinateSystems(document);
+  LookedUpMembers members;
+  return SetCoordinateSystemsVisible(document, visible, std::nullopt, members);
+}
+
+HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible, std::optional<std::int32_t> type,
+                                    LookedUpMembers& members) {
+  HostResult<HostRef> systems = GetCoordinateSystems(document, type, members);
   if (!systems.ok()) return systems.error();
   return Invoke(systems.value(), member::kCoordinateSystemsVisible, kPropertyPut, {Value::Bool(visible)});
 }
 
 HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document) {
-  HostResult<DispId> id = LookUp(document, "FlatPatternModels");
+  LookedUpMembers members;
+  return GetFlatPatternCount(document, std::nullopt, members);
+}
+
+HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document, std::optional<std::int32_t> type,
+                                             LookedUpMembers& members) {
+  HostResult<DispId> id = LookUp(document, "FlatPatternModels", "FlatPatternModels", type, members);
   if (!id.ok()) return {id.error(), 0};
   HostResult<HostRef> flattened = GetDispatchObject(document, id.value());
   if (!flattened.ok()) return {flattened.error(), 0};
-  HostResult<DispId> count = LookUp(flattened.value(), "Count");
+  HostResult<DispId> count = LookUp(flattened.value(), "Count", "FlatPatternModels.Count", type, members);
   if (!count.ok()) return {count.error(), 0};
   return GetInteger(flattened.value(), count.value());
 }
 
 HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName) {
-  HostResult<DispId> id = LookUp(document, "Models");
+  LookedUpMembers members;
+  return SaveFlatPatternDxf(document, fileName, std::nullopt, members);
+}
+
+HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName, std::optional<std::int32_t> type,
+                             LookedUpMembers& members) {
+  HostResult<DispId> id = LookUp(document, "Models", "Models", type, members);
   if (!id.ok()) return id.error();
   HostResult<HostRef> models = GetDispatchObject(document, id.value());
   if (!models.ok()) return models.error();
-  HostResult<DispId> save = LookUp(models.value(), "SaveAsFlatDXFEx");
+  HostResult<DispId> save = LookUp(models.value(), "SaveAsFlatDXFEx", "Models.SaveAsFlatDXFEx", type, members);
   if (!save.ok()) return save.error();
   // The faces, edges and vertices to orient the blank by: none (Nothing), as macros pass them.
   const Value nothing = Value::Object(nullptr);

@@ -52,7 +52,9 @@ HostResult<HostRef> GetFirstWindow(const HostRef& document);
 // The numbers of members reached by name, kept for a run: objects of one kind share them, so
 // each name is looked up once. Documents of different types are objects of different kinds.
 struct LookedUpMembers {
-  std::map<std::int32_t, std::int32_t> coordinateSystems;  // by document type
+  // By the document type of the object looked up on and the member's name: a host gives each
+  // kind of object its own numbers, and the objects of documents of one type are of one kind.
+  std::map<std::pair<std::int32_t, std::string>, std::int32_t> byType;
   std::optional<std::int32_t> occurrenceFileName;
 };
 // HideCoordinateSystems for a document of type (none: unknown, looked up on the document).
@@ -73,17 +75,31 @@ struct ViewCamera {
   double scaleOrAngle = 0;
   friend bool operator==(const ViewCamera&, const ViewCamera&) = default;
 };
+// The members reached by name are looked up once a run per document type (type: that of the
+// window's or the object's document; none: unknown, looked up each time).
 HostResult<ViewCamera> GetViewCamera(const HostRef& window);
+HostResult<ViewCamera> GetViewCamera(const HostRef& window, std::optional<std::int32_t> type,
+                                     LookedUpMembers& members);
 [[nodiscard]] HResult SetViewCamera(const HostRef& window, const ViewCamera& camera);
+[[nodiscard]] HResult SetViewCamera(const HostRef& window, const ViewCamera& camera,
+                                    std::optional<std::int32_t> type, LookedUpMembers& members);
 // Whether the document's coordinate systems are shown, and showing or hiding them.
 HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document);
 [[nodiscard]] HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible);
+HostResult<bool> GetCoordinateSystemsVisible(const HostRef& document, std::optional<std::int32_t> type,
+                                             LookedUpMembers& members);
+[[nodiscard]] HResult SetCoordinateSystemsVisible(const HostRef& document, bool visible,
+                                                  std::optional<std::int32_t> type, LookedUpMembers& members);
 
 // A sheet-metal document's flattened models: how many (0 for a part never flattened; a document
 // of another type fails with kUnknownName), and the flat pattern written as DXF to fileName (a
 // refusal carries the host's text where it gave one).
 HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document);
+HostResult<std::int32_t> GetFlatPatternCount(const HostRef& document, std::optional<std::int32_t> type,
+                                             LookedUpMembers& members);
 [[nodiscard]] HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName);
+[[nodiscard]] HostError SaveFlatPatternDxf(const HostRef& document, const std::string& fileName,
+                                           std::optional<std::int32_t> type, LookedUpMembers& members);
 
 // The open documents and an assembly's occurrences. These members have no numbers the program
 // can rely on: each is looked up by name on the object it belongs to. Indices are from 1.

@@ -15,7 +15,7 @@ std::string FileNameOf(const std::string& fullName) {
 }  // namespace
 
 void BatchEnding::Start() {
-  if (settings_.general.view == ViewAfterExport::kRestore) activeView_.Take(link_.activeDocument);
+  if (settings_.general.view == ViewAfterExport::kRestore) activeView_.Take(link_.activeDocument, std::nullopt, link_.members);
 }
 
 void BatchEnding::Progress(const RunEntry& entry, int index, int known) {

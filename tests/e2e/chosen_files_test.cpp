@@ -39,10 +39,9 @@ class ChosenFilesTest : public ::testing::Test {
     return RunAll({{"documents", {document}}, {"active", 0}, {"faults", json::array()}}, settings);
   }
   QuendalRun RunAll(const json& scenario, const std::string& settings) {
-    std::vector<json> trace;
-    QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace);
+    QuendalRun run = RunAgainstHost(temp_.path(), scenario, settings, trace_);
     EXPECT_NE(run.status, -1) << "the host did not start, or the run did not end";
-    calls_ = NumberedCalls(trace);
+    calls_ = NumberedCalls(trace_);
     return run;
   }
   // Every file requested, in order, each marked by how: "Bild", "SaveAs", "DXF".
@@ -66,8 +65,34 @@ class ChosenFilesTest : public ::testing::Test {
   std::vector<std::string> StatusTexts() const { return StatusTextsOf(calls_); }
 
   TempFolder temp_;
+  std::vector<json> trace_;
   std::vector<json> calls_;
 };
+
+// A batch of the designer's open sheet-metal parts with their flat patterns and their views kept:
+// each member reached by name is looked up once for the run, not once per document.
+TEST_F(ChosenFilesTest, MembersReachedByNameAreLookedUpOncePerRun) {
+  json scenario = {{"documents", {Doc("K/Rahmen.asm", 3)}}, {"active", 0}, {"faults", json::array()}};
+  for (const char* part : {"K/Blech1.psm", "K/Blech2.psm", "K/Blech3.psm"}) {
+    scenario["documents"].push_back(Doc(part, 4, kBlank));
+  }
+  const QuendalRun run = RunAll(scenario, Settings("Umfang=Offen\r\nAnsicht=wiederherstellen\r\n", "[DXF]\r\n"));
+  EXPECT_EQ(run.status, 0) << run.messages;
+  EXPECT_EQ(CallsTo("SaveAsFlatDXFEx"), 3);
+  std::map<std::string, int> lookUps;
+  for (const json& e : trace_) {
+    if (e.contains("lookup") && e.value("document", "").ends_with(".psm")) {
+      ++lookUps[e["object"].get<std::string>() + "." + e["lookup"].get<std::string>()];
+    }
+  }
+  EXPECT_EQ(lookUps, (std::map<std::string, int>{{"document.CoordinateSystems", 1},
+                                                 {"document.FlatPatternModels", 1},
+                                                 {"document.Models", 1},
+                                                 {"flatPatternModels.Count", 1},
+                                                 {"models.SaveAsFlatDXFEx", 1},
+                                                 {"view.GetCamera", 1},
+                                                 {"view.SetCamera", 1}}));
+}
 
 TEST_F(ChosenFilesTest, TheListChoosesTheRequestsOfEachDocumentType) {
   struct Case {
